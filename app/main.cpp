@@ -1,0 +1,38 @@
+// Entry point: fixes the version, records it for the other programs of the installation,
+// then creates the main window and processes messages until it has closed.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/Unit1.h"
+#include "app/VersionRecord.h"
+#include "platform/IniFile.h"
+#include "ui/Application.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    AppVersion = L"2.06";
+
+    try {
+        IniFile record(version_record::PathFor(app::ExeName()));
+        record.WriteString(version_record::kSection, version_record::KeyFor(app::ExeName()), AppVersion);
+    } catch (...) {
+        // Recording the version must never stop the program: any failure is swallowed.
+    }
+
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    app::ApplicationHandle();
+
+    TForm1 form;
+    Form1 = &form;
+    form.Show();
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (IsWindow(form.Handle()) && IsDialogMessageW(form.Handle(), &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    Form1 = nullptr;
+    return 0;
+}

@@ -1,0 +1,19 @@
+# Example build settings for development and tests ONLY: loopback hosts, a test password and
+# test keys. A deploying company copies this file, puts its own values in, and configures with
+#   cmake --preset win32-release -DKALVANE_SETTINGS=/path/to/its-settings.cmake
+set(KALVANE_SETTINGS_ARE_EXAMPLES TRUE)
+
+# The VNC server's access password as the server stores it in UltraVNC.ini: 18 upper-case hex digits.
+set(VncServerPassword "0123456789ABCDEF01")
+# Host of the VNC repeater (port 80 is always used).
+set(RepeaterHost "repeater.localhost")
+# Keys with which the technician directory's addresses are scrambled (0 to 65535 each).
+set(DirectoryStartKey 4242)
+set(DirectoryKeyMultiplier 52845)
+set(DirectoryKeyAddend 22719)
+# Where the technician directory is downloaded from.
+set(DirectoryUrl "https://localhost:47443/_media/download/kalvane.ini")
+# Hosts of the web shortcuts (opened as http://HOST...).
+set(IpCheckHost "ipcheck.localhost")
+set(TeamViewerHost "teamviewer.localhost")
+set(ProgramDownloadHost "download.localhost")

@@ -1,0 +1,80 @@
+// TImgBtn: the picture button behind every action button of the window, drawn from a glyph
+// strip of four equal frames (normal, hot, pressed, disabled). It takes no focus and reacts
+// to the mouse only; its hint is its window text and its tooltip.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "controls/ImgButtonState.h"
+#include "ui/Controls.h"
+
+// An owned GDI bitmap.
+class Bitmap {
+public:
+    Bitmap() = default;
+    explicit Bitmap(HBITMAP h) : handle_(h) {}
+    ~Bitmap() { Reset(); }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    HBITMAP Get() const { return handle_; }
+    void Reset(HBITMAP h = nullptr) {
+        if (handle_) DeleteObject(handle_);
+        handle_ = h;
+    }
+    int Width() const;
+    int Height() const;
+
+private:
+    HBITMAP handle_ = nullptr;
+};
+
+class TImgBtn : public ui::Control {
+public:
+    TImgBtn(ui::Control* parent, ui::Bounds b, int id);
+
+    // Assigning the glyph applies it: frame size, button size, transparent colour, frames.
+    void SetGlyph(HBITMAP strip);
+    void SetTransparentColor(COLORREF color);
+    COLORREF TransparentColor() const { return FColor; }
+    void SetTransparent(bool transparent);
+    bool Transparent() const { return FTransparent; }
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+    void SetHint(const std::wstring& hint);
+    void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
+    float ScaleFactor() const { return scaleFactor_; }
+    int State() const { return ImgValeur; }
+
+    std::function<void()> onClick;
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
+
+    void PlaceAt(const RECT& r) override;
+    void ChangeScale(int newDpi, int oldDpi) override;
+
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+
+private:
+    void ApplyGlyph();
+    void BuildFrames();
+    void Paint(HDC dc);
+    void PaintNow();
+    void MouseDown(bool leftButton);
+    void MouseUp(bool leftButton);
+    void MouseEntered();
+    void MouseLeft();
+
+    int ImgValeur = imgbtn::kNormal;
+    Bitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;
+    COLORREF FColor = RGB(255, 0, 255);
+    bool FTransparent = true;
+
+    float scaleFactor_ = 1.0f;
+    HCURSOR cursor_ = nullptr;
+    bool tracking_ = false;     // leave notification requested
+    bool clickPending_ = false; // the left button went down on this button
+    imgbtn::RepaintHandshake handshake_;
+};

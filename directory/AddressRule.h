@@ -1,0 +1,15 @@
+// The safe form of a technician's address: the only text from the directory that may reach the
+// server's command line, behind "-connect ".
+#pragma once
+
+#include <string>
+
+// One host (a DNS name, a dotted IPv4 address or a bracketed IPv6 address), optionally followed
+// by ":" and a display number (0 to 65535) or by "::" and a port (1 to 65535), and nothing else.
+bool IsAcceptableTechnicianAddress(const std::wstring& address);
+
+// The text with every control character (below 0x20, and 0x7F) written as \xNN.
+std::wstring EscapeForMessage(const std::wstring& text);
+
+// "Adresse du technicien invalide : " followed by the escaped address.
+std::wstring InvalidAddressMessage(const std::wstring& address);

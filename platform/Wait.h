@@ -1,0 +1,28 @@
+// Waits that keep the window alive: every wait of the program (2000 ms after a termination,
+// the 500 ms pauses and the 5000 ms bound of the shutdown) goes through WaitPumpingMessages.
+// The header needs no <windows.h>, so Windows-free code may use TickElapsed.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds from start to now on the 32-bit tick counter. The subtraction is taken modulo
+// 2^32, so it stays right across the counter's wrap after about 49.7 days of uptime.
+inline uint32_t TickElapsed(uint32_t start, uint32_t now) {
+    return static_cast<uint32_t>(now - start);
+}
+
+// The system's millisecond tick counter (GetTickCount).
+uint32_t SystemTick();
+
+// Dispatches every message pending for this thread (the platform's "process the pending
+// messages once"). Returns false when it met WM_QUIT: the quit is posted again for the
+// message loop and no further message is taken.
+bool ProcessMessagesOnce();
+
+// Processes pending messages at least once, then keeps doing so until more than boundMs have
+// passed on `tick` since the call began. Between messages the thread sleeps in
+// MsgWaitForMultipleObjectsEx, so a wait costs next to no processor time yet handles each
+// message as soon as it arrives; nested handlers thus run inside the wait.
+// If WM_QUIT turns up, the wait stops dispatching but still lasts its full bound, then posts
+// the quit again, so callers can count on the duration at any time.
+void WaitPumpingMessages(uint32_t boundMs, uint32_t (*tick)() = &SystemTick);

@@ -1,0 +1,106 @@
+# Shared by scripts/test.sh and scripts/run-demo.sh (sourced, not run): a virtual screen, a
+# fresh 64-bit Wine prefix, and the clean-up that stops both. Every function keeps what it
+# started in a KV_* variable so that kv_stop_session ends exactly that and nothing else.
+
+KV_WINE64=/usr/lib/wine/wine64
+KV_WINESERVER=/usr/lib/wine/wineserver
+KV_XVFB_PID=""
+KV_PREFIX=""
+KV_PREFIX_IS_TEMP=0
+KV_BOOT_PID=""
+
+# Wine's own helpers that only slow a headless run down or ask to download something.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export WINEDEBUG=-all
+# The product is French, its tests must not depend on the machine's language: Wine takes its
+# Windows locale (code page 1252, ":" as time separator) from these.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+kv_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+# Does this machine run 32-bit x86 programs itself? A qemu-i386 handler registered with
+# binfmt_misc would take over every 32-bit program, at a speed useless for Wine.
+kv_native_32bit() {
+  if [ -r /proc/sys/fs/binfmt_misc/qemu-i386 ] &&
+     head -n1 /proc/sys/fs/binfmt_misc/qemu-i386 | grep -qx enabled; then
+    return 1
+  fi
+  /lib/ld-linux.so.2 --help >/dev/null 2>&1
+}
+
+# Starts Xvfb on the first free display from :57 on and exports DISPLAY.
+kv_start_xvfb() {
+  local n
+  for n in $(seq 57 120); do
+    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || break
+  done
+  Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  KV_XVFB_PID=$!
+  export DISPLAY=":${n}"
+  local i
+  for i in $(seq 1 100); do
+    if xdpyinfo >/dev/null 2>&1; then
+      kv_log "Xvfb ready on $DISPLAY (pid $KV_XVFB_PID)"
+      return 0
+    fi
+    kill -0 "$KV_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "Xvfb did not start on $DISPLAY" >&2
+  return 1
+}
+
+# Starts creating a 64-bit prefix in DIR in the background (it takes minutes: Wine boots some
+# 32-bit parts too). kv_finish_prefix waits for it and fits it for our tests.
+kv_begin_prefix() {
+  KV_PREFIX=$1
+  export WINEPREFIX=$KV_PREFIX
+  export WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
+  ( "$KV_WINE64" wineboot -i && "$KV_WINESERVER" -w ) >"${2:-/dev/null}" 2>&1 &
+  KV_BOOT_PID=$!
+}
+
+kv_finish_prefix() {
+  if [ -n "$KV_BOOT_PID" ]; then
+    wait "$KV_BOOT_PID" || { echo "wineboot failed in $KV_PREFIX" >&2; KV_BOOT_PID=""; return 1; }
+    KV_BOOT_PID=""
+  fi
+  # Wine's own Tahoma, so that the window font is the one designed for (else DejaVu Sans).
+  local fonts="$KV_PREFIX/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$fonts/"
+  # A crashing program must end, not wait for someone to close Wine's crash dialog.
+  local reg
+  reg=$(mktemp --suffix=.reg)
+  cat >"$reg" <<'EOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:00000060
+EOF
+  "$KV_WINE64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+  rm -f "$reg"
+  # One wineserver for the whole run: every later program starts faster.
+  "$KV_WINESERVER" -p
+}
+
+kv_stop_session() {
+  if [ -n "$KV_BOOT_PID" ]; then
+    kill -- "$KV_BOOT_PID" 2>/dev/null || true
+    wait "$KV_BOOT_PID" 2>/dev/null || true
+  fi
+  if [ -n "$KV_PREFIX" ] && [ -d "$KV_PREFIX" ]; then
+    WINEPREFIX=$KV_PREFIX "$KV_WINESERVER" -k 2>/dev/null || true
+    WINEPREFIX=$KV_PREFIX "$KV_WINESERVER" -w 2>/dev/null || true
+    if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
+      rm -rf "$KV_PREFIX"
+    fi
+  fi
+  if [ -n "$KV_XVFB_PID" ]; then
+    kill "$KV_XVFB_PID" 2>/dev/null || true
+    wait "$KV_XVFB_PID" 2>/dev/null || true
+  fi
+}

@@ -1,0 +1,312 @@
+// End-to-end: kalvane.exe started in a temporary program folder; its version record and its
+// window (controls, texts, layout at 96 and 144 dots per inch, resizing, the log pane's "x")
+// checked from outside.
+#include "Harness.h"
+
+#include "app/ControlIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace e2e;
+
+namespace {
+
+std::wstring IniValue(const fs::path& file, const wchar_t* section, const wchar_t* key)
+{
+    wchar_t value[256] = {};
+    GetPrivateProfileStringW(section, key, L"<missing>", value, DWORD(std::size(value)),
+                             file.c_str());
+    return value;
+}
+
+std::vector<std::wstring> IniSections(const fs::path& file)
+{
+    wchar_t names[1024] = {};
+    DWORD length = GetPrivateProfileSectionNamesW(names, DWORD(std::size(names)), file.c_str());
+    std::vector<std::wstring> sections;
+    for (const wchar_t* p = names; p < names + length && *p; p += wcslen(p) + 1)
+        sections.emplace_back(p);
+    return sections;
+}
+
+// A started program whose main window is there; every test ends it again.
+struct Started {
+    explicit Started(ProgramFolder::Options options = {}) : folder(options), program(folder.Exe())
+    {
+        form = program.WaitForMainWindow();
+    }
+    HWND Control(int id) const
+    {
+        HWND hwnd = FindControl(form, id);
+        EXPECT_NE(hwnd, nullptr) << "no control with identifier " << id;
+        return hwnd;
+    }
+    ProgramFolder folder;
+    Program program;
+    HWND form = nullptr;
+};
+
+} // namespace
+
+// ---- Version record ------------------------------------------------------------------------
+
+TEST(VersionRecord, WritesOwnKeyAndKeepsEveryOtherSectionAndKey)
+{
+    ProgramFolder folder;
+    fs::path record = folder.Root() / L"versions.ini";
+    WriteFileBytes(record, "[autre]\r\ncle=valeur\r\n"
+                           "[programmes]\r\nqorvel.exe=5.1\r\nkalvane.exe=1.00\r\n");
+    Program program(folder.Exe());
+    ASSERT_NE(program.WaitForMainWindow(), nullptr);
+
+    EXPECT_EQ(IniValue(record, L"programmes", L"kalvane.exe"), L"2.06");
+    EXPECT_EQ(IniValue(record, L"programmes", L"qorvel.exe"), L"5.1");
+    EXPECT_EQ(IniValue(record, L"autre", L"cle"), L"valeur");
+    EXPECT_EQ(IniSections(record), (std::vector<std::wstring>{L"autre", L"programmes"}));
+    // Nothing is written beside the program itself.
+    EXPECT_FALSE(fs::exists(folder.ProgramDir() / L"versions.ini"));
+}
+
+TEST(VersionRecord, KeyIsTheProgramFileNameAndTheFileIsCreated)
+{
+    ProgramFolder folder({.exeName = L"Aide.exe"});
+    fs::path record = folder.Root() / L"versions.ini";
+    Program program(folder.Exe());
+    ASSERT_NE(program.WaitForMainWindow(), nullptr);
+
+    EXPECT_EQ(IniValue(record, L"programmes", L"Aide.exe"), L"2.06");
+    EXPECT_EQ(IniValue(record, L"programmes", L"kalvane.exe"), L"<missing>");
+}
+
+// The process runs as root in CI, where a read-only parent folder would still be writable, so
+// the record is made unwritable the two ways Windows refuses a write to an existing path.
+TEST(VersionRecord, UnwritableRecordLeavesTheWindowToOpen)
+{
+    {
+        SCOPED_TRACE("versions.ini is a folder");
+        ProgramFolder folder;
+        fs::create_directories(folder.Root() / L"versions.ini");
+        Program program(folder.Exe());
+        EXPECT_NE(program.WaitForMainWindow(), nullptr);
+        EXPECT_TRUE(fs::is_directory(folder.Root() / L"versions.ini"));
+    }
+    {
+        SCOPED_TRACE("versions.ini is locked by another program");
+        ProgramFolder folder;
+        fs::path record = folder.Root() / L"versions.ini";
+        const std::string before = "[programmes]\r\nkalvane.exe=1.00\r\n";
+        WriteFileBytes(record, before);
+        HANDLE lock = CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        Program program(folder.Exe());
+        EXPECT_NE(program.WaitForMainWindow(), nullptr);
+        CloseHandle(lock);
+        EXPECT_EQ(ReadFileBytes(record), before);
+    }
+}
+
+// ---- The window's controls and texts ---------------------------------------------------------
+
+TEST(MainWindow, ControlsCarryTheirDesignedTexts)
+{
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+
+    // The startup sequence puts the version and the bits into the caption.
+    EXPECT_EQ(TextOf(app.form).rfind(L"Kalvane v", 0), 0u) << TextOf(app.form).size();
+    RECT client = ClientRectOf(app.form);
+    EXPECT_EQ(Width(client), 423);
+    EXPECT_EQ(Height(client), 292);
+
+    struct Row {
+        int id;
+        const wchar_t* text;
+    };
+    const Row texts[] = {
+        {IDC_Label3, L"Temps de connexion :"},
+        {IDC_Label2, L"00:00:00"},
+        {IDC_chk_gardeconnection, L"Garder la connexion"},
+        {IDC_chk_gardeconnection2, L"Garder la connexion"},
+        {IDC_Label1, L"Verifier ma connexion internet "},
+        {IDC_Label8, L"Charger TeamViewer"},
+        {IDC_grp_1, L"Boite de dialogue"},
+        {IDC_Button1, L"x"},
+        {IDC_Button3, L"S"},
+        // Image buttons carry their hint as their text.
+        {IDC_live_btn, L"Mise à jour"},
+        {IDC_connect_quindo, L"Lancer la kalvane"},
+        {IDC_ImgBtn1, L"Récupérer liste à jour"},
+        {IDC_connect_rpeteur, L"Lancer la kalvane"},
+        {IDC_voir_ip, L"Tester la connexion internet"},
+        {IDC_imgbtn_1, L"Accès au site TeamViewer"},
+    };
+    for (const Row& row : texts) {
+        HWND hwnd = app.Control(row.id);
+        EXPECT_EQ(TextOf(hwnd), row.text) << "control " << row.id;
+    }
+    for (int id : {IDC_live_btn, IDC_connect_quindo, IDC_ImgBtn1, IDC_connect_rpeteur, IDC_voir_ip,
+                   IDC_imgbtn_1})
+        EXPECT_EQ(ClassNameOf(app.Control(id)), L"TImgBtn") << "control " << id;
+
+    // "..." until the startup sequence writes the client code line.
+    std::wstring clientCode = TextOf(app.Control(IDC_entref_lbl));
+    EXPECT_TRUE(clientCode == L"..." || clientCode.rfind(L"Code Client:", 0) == 0) << clientCode.size();
+
+    HWND pages = app.Control(IDC_PageControl1);
+    EXPECT_EQ(ClassNameOf(pages), L"SysTabControl32");
+    EXPECT_EQ(TabItems(pages),
+              (std::vector<std::wstring>{L"Mode standard", L"Mode avancé", L"Outils"}));
+    EXPECT_EQ(TabSelection(pages), 0);
+    for (int id : {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1})
+        EXPECT_EQ(ClassNameOf(app.Control(id)), L"TTabSheet") << "page " << id;
+    EXPECT_TRUE(IsWindowVisible(app.Control(IDC_Tab_zet)));
+    EXPECT_FALSE(IsWindowVisible(app.Control(IDC_tab_repeteur)));
+
+    HWND channels = app.Control(IDC_id_display);
+    std::vector<std::wstring> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back(L"Canal " + std::to_wstring(i));
+    EXPECT_EQ(ListItems(channels), expected);
+    EXPECT_EQ(ListSelection(channels), -1);
+
+    EXPECT_FALSE(IsChecked(app.Control(IDC_chk_gardeconnection)));
+    EXPECT_FALSE(IsChecked(app.Control(IDC_chk_gardeconnection2)));
+    // The log pane starts with one empty line; the startup's lines come under it.
+    EXPECT_EQ(TextOf(app.Control(IDC_Memo2)).substr(0, 2), L"\r\n");
+
+    Screenshot(L"main-window-96dpi.png");
+}
+
+// ---- Layout at 96 and 144 dots per inch -------------------------------------------------------
+
+namespace {
+
+// Position of a control in its parent's client area at 96 dots per inch; a size of -1 is not
+// checked (labels size themselves to their text, whose width depends on font hinting).
+struct Placement {
+    int id;
+    int parent; // 0: the form
+    int x, y, width, height;
+};
+
+const Placement kPlacements[] = {
+    {IDC_Panel3, 0, 0, 0, 423, 49},
+    {IDC_Image1, IDC_Panel3, 3, 4, 148, 40},
+    {IDC_entref_lbl, IDC_Panel3, 166, 4, -1, 13},
+    {IDC_Label3, IDC_Panel3, 166, 20, -1, 13},
+    {IDC_Label2, IDC_Panel3, 172, 31, -1, 13},
+    {IDC_live_btn, IDC_Panel3, 380, 11, 36, 28},
+    {IDC_PageControl1, 0, 0, 49, 423, 122},
+    {IDC_ListBox1, IDC_Tab_zet, 0, 0, 354, 77},
+    {IDC_chk_gardeconnection, IDC_Tab_zet, 0, 77, 415, 17},
+    {IDC_Panel2, IDC_Tab_zet, 354, 0, 61, 77},
+    {IDC_connect_quindo, IDC_Panel2, 6, 0, 36, 28},
+    {IDC_ImgBtn1, IDC_Panel2, 6, 34, 36, 28},
+    {IDC_id_display, IDC_tab_repeteur, 0, 0, 354, 77},
+    {IDC_connect_rpeteur, IDC_tab_repeteur, 376, 20, 36, 28},
+    {IDC_chk_gardeconnection2, IDC_tab_repeteur, 0, 77, 415, 17},
+    {IDC_Label1, IDC_TabSheet1, 1, 5, -1, 13},
+    {IDC_voir_ip, IDC_TabSheet1, 156, 3, 36, 28},
+    {IDC_Label8, IDC_TabSheet1, 3, 43, -1, 13},
+    {IDC_imgbtn_1, IDC_TabSheet1, 156, 37, 36, 28},
+    {IDC_list_process, IDC_TabSheet1, 198, 3, 214, 88},
+    {IDC_grp_1, 0, 0, 171, 423, 121},
+    {IDC_Memo2, IDC_grp_1, 2, 15, 419, 104},
+    {IDC_Button1, IDC_grp_1, 186, 4, 21, 13},
+    {IDC_Button3, IDC_grp_1, 394, -1, 21, 17},
+};
+
+class Layout : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
+{
+    const int dpi = GetParam();
+    ScreenDpi screen(DWORD(dpi));
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+
+    // Scaling rounds each figure on its own, and docked sizes are differences of rounded
+    // figures: one pixel either way is allowed once scaled.
+    const double scale = dpi / 96.0;
+    const int tolerance = dpi == 96 ? 0 : 1;
+    auto expectNear = [&](int actual, int designed, const char* what, int id) {
+        EXPECT_LE(std::abs(actual - designed * scale), tolerance + 0.5)
+            << what << " of control " << id << ": " << actual << " for " << designed
+            << " at 96 dpi";
+    };
+
+    RECT client = ClientRectOf(app.form);
+    expectNear(Width(client), 423, "client width", 0);
+    expectNear(Height(client), 292, "client height", 0);
+    for (const Placement& p : kPlacements) {
+        HWND hwnd = app.Control(p.id);
+        HWND parent = p.parent ? app.Control(p.parent) : app.form;
+        if (!hwnd || !parent)
+            continue;
+        RECT r = RectIn(hwnd, parent);
+        expectNear(r.left, p.x, "left", p.id);
+        expectNear(r.top, p.y, "top", p.id);
+        if (p.width >= 0)
+            expectNear(Width(r), p.width, "width", p.id);
+        expectNear(Height(r), p.height, "height", p.id);
+    }
+    if (dpi != 96)
+        Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, Layout, ::testing::Values(96, 144),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
+
+TEST(MainWindow, ResizingStretchesTheBandsAndMovesOnlyTheUpdateButton)
+{
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    RECT frame{};
+    GetWindowRect(app.form, &frame);
+    SetWindowPos(app.form, nullptr, 0, 0, Width(frame) + 100, Height(frame) + 50,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([&] { return Width(ClientRectOf(app.form)) == 523; }, 5s));
+    ASSERT_EQ(Height(ClientRectOf(app.form)), 342);
+
+    HWND panel3 = app.Control(IDC_Panel3);
+    HWND group = app.Control(IDC_grp_1);
+    RECT live = RectIn(app.Control(IDC_live_btn), panel3);
+    EXPECT_EQ(live.left, 480) << "live_btn keeps its distance to the right edge";
+    EXPECT_EQ(live.top, 11);
+    EXPECT_EQ(Width(RectIn(panel3, app.form)), 523);
+    EXPECT_EQ(Height(RectIn(panel3, app.form)), 49);
+    RECT pages = RectIn(app.Control(IDC_PageControl1), app.form);
+    EXPECT_EQ(Width(pages), 523);
+    EXPECT_EQ(Height(pages), 122);
+    RECT log = RectIn(group, app.form);
+    EXPECT_EQ(log.top, 171);
+    EXPECT_EQ(Width(log), 523);
+    EXPECT_EQ(Height(log), 171);
+    EXPECT_EQ(Width(RectIn(app.Control(IDC_Memo2), group)), 519);
+    EXPECT_EQ(Height(RectIn(app.Control(IDC_Memo2), group)), 154);
+    EXPECT_EQ(RectIn(app.Control(IDC_Button3), group).left, 394);
+    EXPECT_EQ(RectIn(app.Control(IDC_Button1), group).left, 186);
+    EXPECT_EQ(RectIn(app.Control(IDC_Image1), panel3).left, 3);
+}
+
+// ---- The log pane's "x" ------------------------------------------------------------------------
+
+TEST(LogPane, XButtonClearsWhatThePaneHolds)
+{
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    HWND memo = app.Control(IDC_Memo2);
+    // Text the user typed, without a final line break.
+    SendMessageW(memo, WM_SETTEXT, 0, LPARAM(L"Adresse IP:10.0.0.1\r\nnote de l'utilisateur"));
+    ASSERT_EQ(TextOf(memo), L"Adresse IP:10.0.0.1\r\nnote de l'utilisateur");
+
+    ClickButton(app.Control(IDC_Button1));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(memo).empty(); }, 5s)) << TextOf(memo).size();
+    EXPECT_TRUE(MessageBoxes(app.program.Pid()).empty());
+    EXPECT_TRUE(app.program.CloseAndWait());
+}

@@ -1,0 +1,668 @@
+// Driver for the end-to-end tests: everything here works from a second process, through the
+// same Win32 calls that screen readers and automation tools use.
+#include "Harness.h"
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+// Our coordinates must be the program's physical pixels, whatever resolution it runs at.
+const bool kDpiAware = [] {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (set && (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3))))
+        return true;
+    return SetProcessDPIAware() != FALSE;
+}();
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string EnvVar(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::wstring Lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return wchar_t(std::towlower(c)); });
+    return text;
+}
+
+struct HandleCloser {
+    void operator()(HANDLE h) const
+    {
+        if (h && h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Memory inside the program's process, for messages whose pointers Windows does not marshal.
+class RemoteMemory {
+public:
+    RemoteMemory(HWND hwnd, size_t size) : size_(size)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        process_.reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
+                                   FALSE, pid));
+        if (process_)
+            address_ = VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                      PAGE_READWRITE);
+    }
+    ~RemoteMemory()
+    {
+        if (address_)
+            VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE);
+    }
+    explicit operator bool() const { return address_ != nullptr; }
+    char* Address() const { return static_cast<char*>(address_); }
+    bool Write(size_t offset, const void* data, size_t size)
+    {
+        return WriteProcessMemory(process_.get(), Address() + offset, data, size, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t size) const
+    {
+        return ReadProcessMemory(process_.get(), Address() + offset, data, size, nullptr);
+    }
+
+private:
+    UniqueHandle process_;
+    void* address_ = nullptr;
+    size_t size_;
+};
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        return -1;
+    return LRESULT(result);
+}
+
+std::atomic<int> folderCounter{0};
+
+} // namespace
+
+// ---- Paths and files ------------------------------------------------------------------------
+
+std::wstring WindowsPathOf(const std::string& path)
+{
+    std::wstring wide = Widen(path);
+    if (wide.empty() || wide[0] != L'/')
+        return wide;
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return L"Z:" + wide;
+}
+
+fs::path KalvaneExe()
+{
+    std::string fromEnv = EnvVar("KALVANE_EXE");
+#ifdef KALVANE_EXE_PATH
+    if (fromEnv.empty())
+        fromEnv = KALVANE_EXE_PATH;
+#endif
+    return fs::path(WindowsPathOf(fromEnv));
+}
+
+std::optional<fs::path> VncStubExe()
+{
+    std::string fromEnv = EnvVar("KALVANE_VNCSTUB");
+#ifdef KALVANE_VNCSTUB_PATH
+    if (fromEnv.empty())
+        fromEnv = KALVANE_VNCSTUB_PATH;
+#endif
+    if (fromEnv.empty())
+        return std::nullopt;
+    return fs::path(WindowsPathOf(fromEnv));
+}
+
+fs::path ArtifactsDir()
+{
+    std::string dir = EnvVar("KALVANE_ARTIFACTS_DIR");
+#ifdef KALVANE_ARTIFACTS_PATH
+    if (dir.empty())
+        dir = KALVANE_ARTIFACTS_PATH;
+#endif
+    fs::path path = dir.empty() ? fs::temp_directory_path() : fs::path(WindowsPathOf(dir));
+    std::error_code ignored;
+    fs::create_directories(path, ignored);
+    return path;
+}
+
+std::string ReadFileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+ProgramFolder::ProgramFolder() : ProgramFolder(Options{}) {}
+
+ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName)
+{
+    root_ = fs::temp_directory_path() /
+            (L"kalvane-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++folderCounter));
+    program_ = root_ / L"kalvane";
+    fs::create_directories(program_);
+    fs::copy_file(KalvaneExe(), Exe(), fs::copy_options::overwrite_existing);
+    if (options.serverFolders) {
+        for (const wchar_t* bits : {L"32", L"64"}) {
+            fs::create_directories(program_ / bits);
+            if (auto stub = VncStubExe(); stub && fs::exists(*stub))
+                fs::copy_file(*stub, program_ / bits / L"WinVNC.exe",
+                              fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    // Files of a program that just ended may stay locked for a moment.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::error_code error;
+        fs::remove_all(root_, error);
+        if (!error)
+            return;
+        ::Sleep(100);
+    }
+}
+
+// ---- The program under test ------------------------------------------------------------------
+
+Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.parent_path())
+{
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+    std::wstring directory = (workingDir.empty() ? folder_ : workingDir).wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.c_str(), &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << exe.string() << " (error " << GetLastError() << ")";
+        return;
+    }
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    pid_ = info.dwProcessId;
+}
+
+Program::~Program()
+{
+    if (!process_)
+        return;
+    if (!HasExited() && !CloseAndWait(10s))
+        Kill();
+    Kill(); // whatever it started from the program folder (the server stand-in) goes too
+    CloseHandle(process_);
+}
+
+HWND Program::WaitForMainWindow(Millis timeout)
+{
+    if (!process_)
+        return nullptr;
+    WaitUntil(
+        [&] {
+            auto windows = TopLevelWindows(pid_, L"TForm1");
+            main_ = windows.empty() ? nullptr : windows.front();
+            return main_ != nullptr || HasExited();
+        },
+        timeout);
+    if (!main_)
+        ADD_FAILURE() << "no visible TForm1 window of process " << pid_ << " after "
+                      << timeout.count() << " ms" << (HasExited() ? " (the process ended)" : "");
+    return main_;
+}
+
+bool Program::HasExited() const
+{
+    return !process_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
+
+bool Program::CloseAndWait(Millis timeout)
+{
+    if (HasExited())
+        return true;
+    for (HWND hwnd : TopLevelWindows(pid_, L"TForm1"))
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return WaitForExit(timeout);
+}
+
+bool Program::WaitForExit(Millis timeout)
+{
+    return !process_ || WaitForSingleObject(process_, DWORD(timeout.count())) == WAIT_OBJECT_0;
+}
+
+DWORD Program::ExitCode() const
+{
+    DWORD code = STILL_ACTIVE;
+    if (process_)
+        GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+void Program::Kill()
+{
+    if (process_ && !HasExited()) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+    }
+    std::wstring folder = Lower(folder_.wstring());
+    if (folder.empty())
+        return;
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        UniqueHandle process(OpenProcess(
+            PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+            entry.th32ProcessID));
+        if (!process)
+            continue;
+        wchar_t image[MAX_PATH * 2];
+        DWORD size = DWORD(std::size(image));
+        if (QueryFullProcessImageNameW(process.get(), 0, image, &size) &&
+            Lower(image).rfind(folder, 0) == 0) {
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), 5000);
+        }
+    }
+}
+
+// ---- Waiting ------------------------------------------------------------------------------
+
+bool WaitUntil(const std::function<bool()>& pred, Millis timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return pred();
+        ::Sleep(50);
+    }
+}
+
+void Sleep(Millis duration) { ::Sleep(DWORD(duration.count())); }
+
+// ---- Windows and controls --------------------------------------------------------------------
+
+std::wstring ClassNameOf(HWND hwnd)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(hwnd, name, int(std::size(name)));
+    return name;
+}
+
+std::wstring TextOf(HWND hwnd)
+{
+    LRESULT length = Send(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0)
+        return {};
+    std::wstring text(size_t(length) + 1, L'\0');
+    LRESULT copied = Send(hwnd, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
+    text.resize(copied > 0 ? size_t(copied) : 0);
+    return text;
+}
+
+HWND FindControl(HWND root, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        root,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (GetDlgCtrlID(hwnd) != s->id)
+                return TRUE;
+            s->found = hwnd;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className)
+{
+    struct Search {
+        DWORD pid;
+        const std::wstring* className;
+        std::vector<HWND> found;
+    } search{pid, &className, {}};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == s->pid && IsWindowVisible(hwnd) && ClassNameOf(hwnd) == *s->className)
+                s->found.push_back(hwnd);
+            return TRUE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+RECT RectIn(HWND hwnd, HWND reference)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(HWND_DESKTOP, reference, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+RECT ClientRectOf(HWND hwnd)
+{
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return r;
+}
+
+POINT CentreOnScreen(HWND hwnd)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+std::vector<std::wstring> ListItems(HWND list)
+{
+    std::vector<std::wstring> items;
+    LRESULT count = Send(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = Send(list, LB_GETTEXTLEN, WPARAM(i), 0);
+        std::wstring text(size_t(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        LRESULT copied = Send(list, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+        text.resize(copied > 0 ? size_t(copied) : 0);
+        items.push_back(text);
+    }
+    return items;
+}
+
+int ListSelection(HWND list) { return int(Send(list, LB_GETCURSEL, 0, 0)); }
+
+void SelectListItem(HWND list, int index)
+{
+    Send(list, LB_SETCURSEL, WPARAM(index), 0);
+    PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                 LPARAM(list));
+}
+
+std::vector<std::wstring> TabItems(HWND tab)
+{
+    std::vector<std::wstring> items;
+    constexpr size_t capacity = 512;
+    RemoteMemory memory(tab, sizeof(TCITEMW) + capacity * sizeof(wchar_t));
+    if (!memory) {
+        ADD_FAILURE() << "cannot reach the memory of the tab control's process";
+        return items;
+    }
+    LRESULT count = Send(tab, TCM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = reinterpret_cast<wchar_t*>(memory.Address() + sizeof(TCITEMW));
+        item.cchTextMax = int(capacity);
+        wchar_t empty = 0;
+        memory.Write(0, &item, sizeof item);
+        memory.Write(sizeof item, &empty, sizeof empty);
+        Send(tab, TCM_GETITEMW, WPARAM(i), LPARAM(memory.Address()));
+        std::wstring text(capacity, L'\0');
+        memory.Read(sizeof item, text.data(), capacity * sizeof(wchar_t));
+        text.resize(wcsnlen(text.c_str(), capacity));
+        items.push_back(text);
+    }
+    return items;
+}
+
+int TabSelection(HWND tab) { return int(Send(tab, TCM_GETCURSEL, 0, 0)); }
+
+bool IsChecked(HWND button) { return Send(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void ClickButton(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void ClickImageButton(HWND button)
+{
+    RECT r = ClientRectOf(button);
+    LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(button, WM_MOUSEMOVE, 0, centre);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(button, WM_LBUTTONUP, 0, centre);
+}
+
+// ---- Real input and the screen ------------------------------------------------------------------
+
+int RunUnix(const std::wstring& commandLine, Millis timeout)
+{
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &info))
+        return -1;
+    CloseHandle(info.hThread);
+    UniqueHandle process(info.hProcess);
+    if (WaitForSingleObject(info.hProcess, DWORD(timeout.count())) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    return int(code);
+}
+
+namespace {
+int Xdotool(const std::wstring& arguments) { return RunUnix(L"/usr/bin/xdotool " + arguments); }
+} // namespace
+
+bool MouseMove(int x, int y)
+{
+    return Xdotool(L"mousemove --sync " + std::to_wstring(x) + L" " + std::to_wstring(y)) == 0;
+}
+bool MouseDown() { return Xdotool(L"mousedown 1") == 0; }
+bool MouseUp() { return Xdotool(L"mouseup 1") == 0; }
+bool MouseClick(int x, int y) { return MouseMove(x, y) && Xdotool(L"click 1") == 0; }
+
+COLORREF ScreenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+namespace {
+
+// The Unix name of a Windows path, through Wine's own kernel32 export.
+std::string UnixPathOf(const fs::path& path)
+{
+    using Convert = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert)
+        return {};
+    char* unixPath = convert(path.c_str());
+    if (!unixPath)
+        return {};
+    std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+// Fallback when ImageMagick cannot be run: the screen through GDI, as a 24-bit BMP.
+bool SaveScreenBitmap(const fs::path& file)
+{
+    int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, GetSystemMetrics(SM_XVIRTUALSCREEN),
+           GetSystemMetrics(SM_YVIRTUALSCREEN), SRCCOPY);
+    GdiFlush();
+    DWORD stride = DWORD((width * 3 + 3) & ~3);
+    BITMAPFILEHEADER header{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) +
+                                          stride * DWORD(height)),
+                            0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    std::string bytes(reinterpret_cast<char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    bytes.append(static_cast<char*>(bits), stride * size_t(height));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    WriteFileBytes(file, bytes);
+    return true;
+}
+
+} // namespace
+
+bool Screenshot(const std::wstring& name)
+{
+    fs::path file = ArtifactsDir() / name;
+    std::string unixFile = UnixPathOf(file);
+    if (!unixFile.empty() &&
+        RunUnix(L"/usr/bin/import -window root \"" + Widen(unixFile) + L"\"") == 0 &&
+        fs::exists(file))
+        return true;
+    return SaveScreenBitmap(fs::path(file).replace_extension(L".bmp"));
+}
+
+// ---- Message boxes -------------------------------------------------------------------------
+
+std::vector<MessageBoxView> MessageBoxes(DWORD pid)
+{
+    std::vector<MessageBoxView> boxes;
+    for (HWND hwnd : TopLevelWindows(pid, L"#32770")) {
+        MessageBoxView box;
+        box.hwnd = hwnd;
+        box.caption = TextOf(hwnd);
+        std::vector<HWND> children;
+        EnumChildWindows(
+            hwnd,
+            [](HWND child, LPARAM param) -> BOOL {
+                reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+                return TRUE;
+            },
+            LPARAM(&children));
+        for (HWND child : children) {
+            std::wstring cls = ClassNameOf(child);
+            std::wstring text = TextOf(child);
+            if (_wcsicmp(cls.c_str(), L"Static") == 0 && !text.empty())
+                box.text += (box.text.empty() ? L"" : L"\n") + text;
+            else if (_wcsicmp(cls.c_str(), L"Button") == 0)
+                box.buttons.push_back(text);
+        }
+        boxes.push_back(std::move(box));
+    }
+    return boxes;
+}
+
+std::optional<MessageBoxView> WaitForMessageBox(DWORD pid, Millis timeout)
+{
+    std::optional<MessageBoxView> found;
+    WaitUntil(
+        [&] {
+            auto boxes = MessageBoxes(pid);
+            if (!boxes.empty())
+                found = boxes.front();
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
+bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& caption)
+{
+    HWND target = nullptr;
+    for (HWND child = GetWindow(box.hwnd, GW_CHILD); child && !target;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (_wcsicmp(ClassNameOf(child).c_str(), L"Button") == 0 && TextOf(child) == caption)
+            target = child;
+    if (!target)
+        return false;
+    // WM_COMMAND as the button itself sends it: the box ends with that button's identifier.
+    PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                 LPARAM(target));
+    return true;
+}
+
+// ---- Settings of the Wine prefix ------------------------------------------------------------
+
+namespace {
+constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
+}
+
+ScreenDpi::ScreenDpi(DWORD dotsPerInch)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot open HKCU\\Control Panel\\Desktop";
+        return;
+    }
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &size) == ERROR_SUCCESS &&
+        type == REG_DWORD)
+        previous_ = value;
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dotsPerInch),
+                   sizeof dotsPerInch);
+    RegCloseKey(key);
+}
+
+ScreenDpi::~ScreenDpi()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    if (previous_)
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*previous_),
+                       sizeof(DWORD));
+    else
+        RegDeleteValueW(key, L"LogPixels");
+    RegCloseKey(key);
+}
+
+} // namespace e2e

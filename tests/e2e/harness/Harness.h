@@ -1,0 +1,177 @@
+// Driver for the end-to-end tests: starts kalvane.exe in a temporary program folder and reads
+// and drives its window from this second process through Win32 alone, as automation would.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+
+inline constexpr Millis kDefaultTimeout = 20s;
+
+// ---- Paths and files ------------------------------------------------------------------------
+
+// The kalvane.exe under test: KALVANE_EXE from the environment, else the path the build gave.
+fs::path KalvaneExe();
+// The WinVNC.exe stand-in, if the build has one (KALVANE_VNCSTUB, else the build's path).
+std::optional<fs::path> VncStubExe();
+// Where screenshots go: KALVANE_ARTIFACTS_DIR (a Unix or Windows path), else the build's.
+fs::path ArtifactsDir();
+// "/work/x" -> "Z:\work\x"; a Windows path is returned as it is.
+std::wstring WindowsPathOf(const std::string& path);
+
+std::string ReadFileBytes(const fs::path& path);
+void WriteFileBytes(const fs::path& path, const std::string& bytes);
+
+// A fresh folder tree for one test, removed when the object goes:
+//   Root()            the parent folder (where ..\versions.ini and ..\qorvel.ini live)
+//   ProgramFolder()   Root()\kalvane, holding the program under its chosen name
+class ProgramFolder {
+public:
+    struct Options {
+        std::wstring exeName = L"kalvane.exe";
+        // The server folders "32" and "64" (with the stand-in, when there is one), which the
+        // startup needs in the working directory.
+        bool serverFolders = true;
+    };
+    ProgramFolder();
+    explicit ProgramFolder(const Options& options);
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const fs::path& Root() const { return root_; }
+    const fs::path& ProgramDir() const { return program_; }
+    fs::path Exe() const { return program_ / exeName_; }
+
+private:
+    fs::path root_;
+    fs::path program_;
+    std::wstring exeName_;
+};
+
+// ---- The program under test ------------------------------------------------------------------
+
+// One started program. The destructor closes it and, if it does not end, terminates it and
+// every process started from the program folder, so no test leaves a process behind.
+class Program {
+public:
+    // Starts exe with workingDir as its current directory (the program folder by default).
+    explicit Program(const fs::path& exe, const fs::path& workingDir = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    DWORD Pid() const { return pid_; }
+    HANDLE Process() const { return process_; }
+    // The visible main window ("TForm1") of the process; fails the test after the timeout.
+    HWND WaitForMainWindow(Millis timeout = kDefaultTimeout);
+    HWND MainWindow() const { return main_; }
+    bool HasExited() const;
+    // Asks the window to close (WM_CLOSE) and waits for the process to end.
+    bool CloseAndWait(Millis timeout = kDefaultTimeout);
+    bool WaitForExit(Millis timeout = kDefaultTimeout);
+    DWORD ExitCode() const;
+    // Terminates the program and every process whose file lies under `folder`.
+    void Kill();
+
+private:
+    fs::path folder_;
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    HWND main_ = nullptr;
+};
+
+// ---- Waiting ------------------------------------------------------------------------------
+
+// Polls every 50 ms until pred holds or the timeout passes; returns pred's last value.
+bool WaitUntil(const std::function<bool()>& pred, Millis timeout = kDefaultTimeout);
+void Sleep(Millis duration);
+
+// ---- Windows and controls --------------------------------------------------------------------
+
+std::wstring ClassNameOf(HWND hwnd);
+// WM_GETTEXT through SendMessageTimeout, so edit controls of the other process answer too.
+std::wstring TextOf(HWND hwnd);
+// The descendant of root with this control identifier (depth-first), or null.
+HWND FindControl(HWND root, int id);
+// Top-level visible windows of the process with this class name.
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className);
+
+// The window's rectangle in client coordinates of `reference` (usually the form).
+RECT RectIn(HWND hwnd, HWND reference);
+RECT ClientRectOf(HWND hwnd);
+POINT CentreOnScreen(HWND hwnd);
+int Width(const RECT& r);
+int Height(const RECT& r);
+
+// List boxes.
+std::vector<std::wstring> ListItems(HWND list);
+int ListSelection(HWND list);
+// Selects an item as a user would: the selection, then LBN_SELCHANGE to the list's parent.
+void SelectListItem(HWND list, int index);
+
+// Tab control (read through memory of the program's process: TCM_GETITEM is not marshalled).
+std::vector<std::wstring> TabItems(HWND tab);
+int TabSelection(HWND tab);
+
+bool IsChecked(HWND button);
+// Posted, not sent: a handler that opens a modal box must not block the test.
+void ClickButton(HWND button);
+// Mouse press and release at the centre of the control, as window messages.
+void ClickImageButton(HWND button);
+
+// ---- Real input and the screen ------------------------------------------------------------------
+
+// Moves the real pointer (xdotool); returns false when xdotool cannot be run.
+bool MouseMove(int x, int y);
+bool MouseDown();
+bool MouseUp();
+bool MouseClick(int x, int y);
+// Runs a Unix program (its path as /usr/bin/x) and waits; returns its exit code or -1.
+int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
+COLORREF ScreenPixel(int x, int y);
+// A screenshot of the whole screen into ArtifactsDir()/name (PNG); false on failure.
+bool Screenshot(const std::wstring& name);
+
+// ---- Message boxes -------------------------------------------------------------------------
+
+struct MessageBoxView {
+    HWND hwnd = nullptr;
+    std::wstring caption;
+    std::wstring text;                 // the static texts, joined with "\n"
+    std::vector<std::wstring> buttons; // captions, in child order
+};
+
+std::vector<MessageBoxView> MessageBoxes(DWORD pid);
+// The first message box of the process to appear within the timeout.
+std::optional<MessageBoxView> WaitForMessageBox(DWORD pid, Millis timeout = kDefaultTimeout);
+// Presses the box's button with this caption ("OK", "&Oui"...); false when it has none.
+bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& caption);
+
+// ---- Settings of the Wine prefix ------------------------------------------------------------
+
+// Sets HKCU\Control Panel\Desktop LogPixels for the programs started while the object lives,
+// and puts the previous value back afterwards.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(DWORD dotsPerInch);
+    ~ScreenDpi();
+    ScreenDpi(const ScreenDpi&) = delete;
+    ScreenDpi& operator=(const ScreenDpi&) = delete;
+
+private:
+    std::optional<DWORD> previous_;
+};
+
+} // namespace e2e

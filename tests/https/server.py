@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""HTTPS distribution server for tests and the demo, on 127.0.0.1 only.
+
+GET /_media/download/kalvane.ini answers with the file given by --content, or, when the
+--scenario file exists, with what that JSON file describes (it is read again on every request):
+  status (200), reason ("OK"), content_type ("text/plain; charset=utf-8"; null sends none),
+  content_encoding (none; "gzip" compresses the body), redirects (0: that many 302 hops first),
+  and the body: body_hex (bytes in hexadecimal), or body (text) encoded with encode_as ("utf-8"),
+  or body_file (a path); without any of them the --content file.
+A second port (--untrusted-port) serves the same with a self-signed certificate.
+--ready FILE receives "PORT UNTRUSTED_PORT" once both listen (use port 0 for free ports).
+"""
+import argparse
+import gzip
+import http.server
+import json
+import os
+import ssl
+import sys
+import threading
+
+DIRECTORY_PATH = "/_media/download/kalvane.ini"
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        if self.server.options.log:
+            with open(self.server.options.log, "a", encoding="utf-8") as log:
+                log.write("%s %s\n" % (self.server.name, fmt % args))
+
+    def scenario(self):
+        path = self.server.options.scenario
+        if path and os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                return json.load(f)
+        return {}
+
+    def body(self, scenario):
+        if "body_hex" in scenario:
+            return bytes.fromhex(scenario["body_hex"])
+        if "body" in scenario:
+            return scenario["body"].encode(scenario.get("encode_as", "utf-8"))
+        path = scenario.get("body_file") or self.server.options.content
+        if not path:
+            return b""
+        with open(path, "rb") as f:
+            return f.read()
+
+    def answer(self, status, reason, headers, body):
+        self.send_response(status, reason)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def redirect(self, location):
+        self.answer(302, "Found", [("Location", location)], b"")
+
+    def do_GET(self):
+        scenario = self.scenario()
+        path = self.path.split("?", 1)[0]
+        if path == DIRECTORY_PATH:
+            hops = int(scenario.get("redirects", 0))
+            if hops > 0:
+                return self.redirect("/hop/%d" % (hops - 1))
+        elif path.startswith("/hop/"):
+            left = int(path[len("/hop/"):])
+            if left > 0:
+                return self.redirect("/hop/%d" % (left - 1))
+        else:
+            return self.answer(404, "Not Found", [("Content-Type", "text/plain")], b"no such page")
+
+        body = self.body(scenario)
+        headers = []
+        content_type = scenario.get("content_type", "text/plain; charset=utf-8")
+        if content_type is not None:
+            headers.append(("Content-Type", content_type))
+        if scenario.get("content_encoding") == "gzip":
+            body = gzip.compress(body)
+            headers.append(("Content-Encoding", "gzip"))
+        self.answer(int(scenario.get("status", 200)), scenario.get("reason", "OK"), headers, body)
+
+
+def serve(name, port, certfile, keyfile, options):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    server.name = name
+    server.options = options
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(certfile, keyfile)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    return server
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--certs", required=True, help="folder made by make_ca.sh")
+    parser.add_argument("--port", type=int, default=47443)
+    parser.add_argument("--untrusted-port", type=int)
+    parser.add_argument("--content", help="file served as the directory")
+    parser.add_argument("--scenario", help="JSON file choosing the answer, read per request")
+    parser.add_argument("--ready", help="file that receives the ports once listening")
+    parser.add_argument("--log", help="file that receives one line per request")
+    options = parser.parse_args()
+
+    servers = [serve("trusted", options.port, os.path.join(options.certs, "server.pem"),
+                     os.path.join(options.certs, "server.key"), options)]
+    if options.untrusted_port is not None:
+        servers.append(serve("untrusted", options.untrusted_port,
+                             os.path.join(options.certs, "untrusted.pem"),
+                             os.path.join(options.certs, "untrusted.key"), options))
+    for server in servers[1:]:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    if options.ready:
+        ports = " ".join(str(s.server_address[1]) for s in servers)
+        with open(options.ready + ".part", "w") as f:
+            f.write(ports + "\n")
+        os.replace(options.ready + ".part", options.ready)
+    try:
+        servers[0].serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

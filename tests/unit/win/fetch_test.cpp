@@ -1,0 +1,201 @@
+// The directory download: body decoding and inflating on their own, then DownloadText over
+// real HTTPS against tests/https/server.py (run by tests/https/run_fetch_tests.sh, which sets
+// KALVANE_TEST_HTTPS_URL, KALVANE_TEST_UNTRUSTED_URL and KALVANE_TEST_SCENARIO).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "directory/Charset.h"
+#include "directory/Fetch.h"
+#include "platform/Failure.h"
+
+namespace {
+
+std::string Gzip(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::wstring FailureOf(auto&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.Message();
+    }
+    return L"(no failure)";
+}
+
+TEST(FetchDecode, BodyByCharset) {
+    const struct {
+        std::string bytes;
+        const wchar_t* charset;
+        std::wstring text;
+    } cases[] = {
+        {"J\xc3\xa9r\xc3\xb4me\r\n", L"", L"J\u00e9r\u00f4me\r\n"},
+        {"\xef\xbb\xbf[techniciens]", L"utf-8", L"\uFEFF[techniciens]"},  // the mark stays
+        {"J\xe9r\xf4me", L"latin1", L"J\u00e9r\u00f4me"},
+        {"\x80", L"windows-1252", L"\u20ac"},
+        {"\xa4", L"ISO-8859-15", L"\u20ac"},
+        {"\xff\xfe" "A\0\xe9\0", L"utf-16", L"\uFEFFA\u00e9"},
+        {"\xfe\xff\0A\0\xe9", L"utf-16", L"\uFEFFA\u00e9"},
+        {"", L"latin1", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "charset " << c.charset);
+        EXPECT_EQ(DecodeBody(c.bytes, c.charset), c.text);
+    }
+    EXPECT_EQ(FailureOf([] { DecodeBody("abc", L"x-klingon"); }), InvalidCharsetMessage());
+}
+
+TEST(FetchDecode, InflatesGzip) {
+    std::string large;
+    for (int i = 0; i < 20000; ++i) large += "Technicien " + std::to_string(i) + "=41424344\r\n";
+    EXPECT_EQ(InflateGzip(Gzip(large)), large);
+    EXPECT_EQ(InflateGzip(Gzip("one ") + Gzip("two")), "one two");  // members are joined
+    EXPECT_EQ(InflateGzip(""), "");
+
+    const std::string gz = Gzip(large);
+    const std::wstring damaged = FailureOf([&] { InflateGzip(gz.substr(0, gz.size() / 2)); });
+    EXPECT_NE(damaged, L"(no failure)");
+    EXPECT_NE(FailureOf([] { InflateGzip("not gzip at all"); }), L"(no failure)");
+}
+
+TEST(FetchDecode, ErrorTextOfWinHttp) {
+    // Windows has a text for its WinHTTP errors; a number it does not know gets ours.
+    EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
+    EXPECT_EQ(WinHttpErrorText(0x2fffffff), L"Erreur WinHTTP 805306367");
+}
+
+// ---- Against the test server -------------------------------------------------------------
+
+std::optional<std::wstring> Environment(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    if (value == nullptr || *value == L'\0') return std::nullopt;
+    return std::wstring(value);
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+class FetchServer : public testing::Test {
+protected:
+    void SetUp() override {
+        auto url = Environment(L"KALVANE_TEST_HTTPS_URL");
+        auto scenario = Environment(L"KALVANE_TEST_SCENARIO");
+        if (!url || !scenario)
+            GTEST_SKIP() << "no test HTTPS server (run tests/https/run_fetch_tests.sh)";
+        url_ = *url + L"/_media/download/kalvane.ini";
+        scenario_ = *scenario;
+    }
+    void TearDown() override {
+        if (!scenario_.empty()) std::filesystem::remove(scenario_);
+    }
+
+    // `fields` is the JSON object's inside, without the body; the body goes as hex.
+    void Serve(const std::string& fields, const std::string& body) {
+        std::ofstream out(std::filesystem::path(scenario_), std::ios::binary | std::ios::trunc);
+        out << "{" << fields << (fields.empty() ? "" : ", ") << "\"body_hex\": \"" << Hex(body)
+            << "\"}";
+    }
+
+    std::wstring url_;
+    std::wstring scenario_;
+};
+
+const std::string kDirectory = "[techniciens]\r\nJ\xc3\xa9r\xc3\xb4me=41424344\r\n";
+const std::wstring kDirectoryText = L"[techniciens]\r\nJ\u00e9r\u00f4me=41424344\r\n";
+
+TEST_F(FetchServer, DecodesWhatTheServerSends) {
+    const struct {
+        const char* name;
+        std::string fields;
+        std::string body;
+        std::wstring text;
+    } cases[] = {
+        {"plain", "", kDirectory, kDirectoryText},
+        {"no content type", "\"content_type\": null", kDirectory, kDirectoryText},
+        {"byte-order mark", "", "\xef\xbb\xbf" + kDirectory, L"\uFEFF" + kDirectoryText},
+        {"latin1", "\"content_type\": \"text/plain; charset=latin1\"",
+         "[techniciens]\r\nJ\xe9r\xf4me=41424344\r\n", kDirectoryText},
+        {"UTF-8 in capitals", "\"content_type\": \"text/plain; charset=\\\"UTF-8\\\"\"",
+         kDirectory, kDirectoryText},
+        {"gzip", "\"content_encoding\": \"gzip\"", kDirectory, kDirectoryText},
+        {"gzip latin1",
+         "\"content_encoding\": \"gzip\", \"content_type\": \"text/plain;charset=ISO-8859-1\"",
+         "J\xe9r\xf4me", L"J\u00e9r\u00f4me"},
+        {"five redirects", "\"redirects\": 5", kDirectory, kDirectoryText},
+        {"empty body", "", "", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.fields, c.body);
+        try {
+            EXPECT_EQ(DownloadText(url_), c.text);
+        } catch (const Failure& failure) {
+            ADD_FAILURE() << "failed: " << testing::PrintToString(failure.Message());
+        }
+    }
+}
+
+TEST_F(FetchServer, RefusesBadAnswers) {
+    const struct {
+        const char* name;
+        std::string fields;
+        std::wstring message;
+    } cases[] = {
+        {"unknown charset", "\"content_type\": \"text/plain; charset=x-klingon\"",
+         L"Nom d'encodage non valide :"},
+        {"404", "\"status\": 404, \"reason\": \"Not Found\"",
+         L"Le serveur a r\u00e9pondu 404 Not Found"},
+        {"500", "\"status\": 500, \"reason\": \"Internal Server Error\"",
+         L"Le serveur a r\u00e9pondu 500 Internal Server Error"},
+        {"six redirects", "\"redirects\": 6",
+         L"Nombre maximal de redirections (5) d\u00e9pass\u00e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.fields, kDirectory);
+        EXPECT_EQ(FailureOf([&] { DownloadText(url_); }), c.message);
+    }
+}
+
+TEST_F(FetchServer, UntrustedCertificateFails) {
+    auto untrusted = Environment(L"KALVANE_TEST_UNTRUSTED_URL");
+    if (!untrusted) GTEST_SKIP() << "KALVANE_TEST_UNTRUSTED_URL not set";
+    Serve("", kDirectory);
+    const std::wstring message =
+        FailureOf([&] { DownloadText(*untrusted + L"/_media/download/kalvane.ini"); });
+    // The client's own text for the TLS error (12175 or 12157 depending on the Windows).
+    EXPECT_TRUE(message == WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE) ||
+                message == WinHttpErrorText(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
+        << testing::PrintToString(message);
+}
+
+TEST(Fetch, UnreachableServerFails) {
+    // Port 1 on loopback: nothing listens, the connection is refused at once.
+    EXPECT_EQ(FailureOf([] { DownloadText(L"https://127.0.0.1:1/_media/download/kalvane.ini"); }),
+              WinHttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT));
+}
+
+}  // namespace

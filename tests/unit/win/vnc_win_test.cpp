@@ -1,0 +1,117 @@
+// The server build choice, UltraVNC.ini as written into the working directory, and launches
+// through the shell.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "kalvane_settings.h"
+#include "platform/Failure.h"
+#include "ui/Application.h"
+#include "vnc/Launcher.h"
+#include "vnc/ServerSetup.h"
+
+// Until the application object is linked in, launches are owned by no window. Weak, so the
+// real definition wins wherever it is present.
+__attribute__((weak)) HWND app::ApplicationHandle() { return nullptr; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary folder made the working directory for one test, restored afterwards.
+class InTemporaryFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() /
+                  (L"kalvane-vnc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(GetTickCount()));
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    static std::wstring Read(const std::wstring& path, const wchar_t* section, const wchar_t* key) {
+        wchar_t buffer[256] = {};
+        GetPrivateProfileStringW(section, key, L"<none>", buffer, 256, path.c_str());
+        return buffer;
+    }
+
+    fs::path previous_;
+    fs::path folder_;
+};
+
+TEST(ServerSetup, ThisBuildPicksTheServerBuildOfItsWindows) {
+#if defined(_WIN64)
+    // A 64-bit program runs on 64-bit Windows only, and never under WOW64.
+    EXPECT_FALSE(RunsUnderWow64());
+    EXPECT_EQ(GetSystemBits(), L"64");
+#else
+    EXPECT_EQ(GetSystemBits(), RunsUnderWow64() ? L"64" : L"32");
+#endif
+    EXPECT_EQ(VncDirFor(L"C:\\Kalvane\\"), L"C:\\Kalvane\\" + GetSystemBits() + L"\\");
+}
+
+using WriteServerSettingsTest = InTemporaryFolder;
+
+TEST_F(WriteServerSettingsTest, WritesTheSixValuesAndKeepsTheRest) {
+    const std::wstring bits = GetSystemBits();
+    fs::create_directory(folder_ / bits);
+    const std::wstring path = (folder_ / bits / L"UltraVNC.ini").wstring();
+    std::ofstream(path) << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
+                           "[admin]\r\nRemoveAero=0\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
+    WriteServerSettings();
+    EXPECT_EQ(Read(path, L"UltraVNC", L"passwd"), settings::VncServerPassword);
+    for (const wchar_t* key : {L"Pollfullscreen", L"RemoveWallpaper", L"FileTransferEnabled",
+                               L"BlankMonitorEnabled", L"RemoveAero"}) {
+        EXPECT_EQ(Read(path, L"admin", key), L"1") << key;
+    }
+    EXPECT_EQ(Read(path, L"UltraVNC", L"other"), L"kept");
+    EXPECT_EQ(Read(path, L"admin", L"Port"), L"5900");
+    EXPECT_EQ(Read(path, L"poll", L"x"), L"y");
+}
+
+TEST_F(WriteServerSettingsTest, FailsWithoutTheBuildFolderInTheWorkingDirectory) {
+    try {
+        WriteServerSettings();
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Message(),
+                  L"Impossible d'\u00e9crire dans .\\" + GetSystemBits() + L"\\UltraVNC.ini");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / GetSystemBits()));
+}
+
+using LaunchProgramTest = InTemporaryFolder;
+
+TEST_F(LaunchProgramTest, StartsTheFileWithItsParametersInTheFolder) {
+    const fs::path target = folder_ / L"sub";
+    fs::create_directory(target);
+    const uint32_t code = LaunchProgram(L"cmd.exe", L"/c echo launched> out.txt", target.wstring(),
+                                        TLaunchShowState::lsHidden);
+    EXPECT_GT(code, 32u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(target / L"out.txt") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(fs::exists(target / L"out.txt"));
+}
+
+TEST_F(LaunchProgramTest, EmptyTextsAndMissingFiles) {
+    // Empty parameters and folder reach the shell as empty strings: the launch works.
+    EXPECT_GT(LaunchProgram(L"cmd.exe", L"/c exit", L"", TLaunchShowState::lsHidden), 32u);
+    EXPECT_GT(LaunchProgram(L"hostname.exe", L"", L"", TLaunchShowState::lsHidden), 32u);
+    EXPECT_EQ(LaunchProgram((folder_ / L"missing.exe").wstring(), L"-run", folder_.wstring(),
+                            TLaunchShowState::lsNormal),
+              2u);
+}
+
+}  // namespace

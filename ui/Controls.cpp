@@ -1,0 +1,410 @@
+// The control kinds of our window layer, each over its real Win32 control.
+#include "ui/Controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/Failure.h"
+#include "ui/Form.h"
+#include "ui/LogText.h"
+
+namespace ui {
+
+namespace {
+
+constexpr wchar_t kControlProp[] = L"Kalvane.Control";
+constexpr wchar_t kPanelClass[] = L"TPanel";
+constexpr wchar_t kPageClass[] = L"TTabSheet";
+constexpr wchar_t kImageClass[] = L"TImage";
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// Our own container classes hand their children's notifications to the form.
+LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_DRAWITEM:
+            return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
+        case WM_ERASEBKGND: {
+            auto* panel = dynamic_cast<Panel*>(reinterpret_cast<Control*>(GetPropW(hwnd, kControlProp)));
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wParam), &r,
+                     panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
+            return 1;
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_DRAWITEM:
+            return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+void RegisterOnce(const wchar_t* name, WNDPROC proc, HCURSOR cursor) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(Instance(), name, &wc)) return;
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = Instance();
+    wc.hCursor = cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
+
+}  // namespace
+
+Control* ControlOf(HWND hwnd) {
+    return hwnd ? reinterpret_cast<Control*>(GetPropW(hwnd, kControlProp)) : nullptr;
+}
+
+// ---- Control -------------------------------------------------------------------------------
+
+Control::Control(Control* parent, Bounds d, int id) : design(d), parent_(parent), id_(id) {
+    if (parent_) parent_->children.push_back(this);
+}
+
+Form& Control::Owner() const {
+    const Control* c = this;
+    while (c->parent_) c = c->parent_;
+    return *static_cast<Form*>(const_cast<Control*>(c));
+}
+
+HWND Control::ParentHandle() const { return parent_ ? parent_->Handle() : nullptr; }
+
+void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
+    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design.left,
+                            design.top, design.width, design.height, ParentHandle(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
+    SetPropW(hwnd_, kControlProp, this);
+}
+
+void Control::ForwardNotifications() { SetWindowSubclass(hwnd_, ForwardingSubclass, 1, 0); }
+
+std::wstring Control::Text() const {
+    int n = GetWindowTextLengthW(hwnd_);
+    std::wstring text(n + 1, L'\0');
+    n = GetWindowTextW(hwnd_, text.data(), n + 1);
+    text.resize(n);
+    return text;
+}
+
+void Control::SetText(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
+
+void Control::SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
+
+void Control::PlaceAt(const RECT& r) {
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Control::ChildArea() const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r;
+}
+
+// ---- Panel -------------------------------------------------------------------------------------
+
+Panel::Panel(Control* parent, Bounds b, int id, COLORREF c, bool use)
+    : Control(parent, b, id), color(c), useColor(use) {
+    RegisterOnce(kPanelClass, ContainerProc, nullptr);
+    Create(kPanelClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    designClientWidth = b.width;
+}
+
+HBRUSH Panel::Brush() {
+    if (!useColor) return GetSysColorBrush(COLOR_BTNFACE);
+    if (!brush_) brush_ = CreateSolidBrush(color);  // lives as long as the program
+    return brush_;
+}
+
+HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
+    if (!useColor) return nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->textColor);
+    return Brush();
+}
+
+// ---- Label ---------------------------------------------------------------------------------------
+
+Label::Label(Control* parent, Bounds b, int id, const std::wstring& caption, bool autoSize)
+    : Control(parent, b, id), autoSize_(autoSize) {
+    Create(WC_STATICW, caption.c_str(), SS_LEFT | SS_NOPREFIX);
+}
+
+void Label::SetCaption(const std::wstring& caption) {
+    SetText(caption);
+    if (autoSize_) PlaceAt(lastPlace_);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Label::PlaceAt(const RECT& r) {
+    lastPlace_ = r;
+    RECT place = r;
+    if (autoSize_) {
+        // The label sizes itself to its text in the current font.
+        HDC dc = GetDC(hwnd_);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+        std::wstring text = Text();
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(hwnd_, dc);
+        place.right = place.left + std::max<LONG>(size.cx, 1);
+    }
+    Control::PlaceAt(place);
+}
+
+// ---- Image -------------------------------------------------------------------------------------
+
+Image::Image(Control* parent, Bounds b, int id, HBITMAP bitmap) : Control(parent, b, id), bitmap_(bitmap) {
+    RegisterOnce(kImageClass, Proc, nullptr);
+    Create(kImageClass, L"", 0);
+    usesFont = false;
+}
+
+Image::~Image() {
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<Image*>(ControlOf(hwnd));
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (self && self->bitmap_) {
+                RECT r;
+                GetClientRect(hwnd, &r);
+                BITMAP bm{};
+                GetObjectW(self->bitmap_, sizeof(bm), &bm);
+                HDC mem = CreateCompatibleDC(dc);
+                HGDIOBJ old = SelectObject(mem, self->bitmap_);
+                SetStretchBltMode(dc, HALFTONE);
+                StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+                SelectObject(mem, old);
+                DeleteDC(mem);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+            if (self) self->pressed_ = true;
+            SetCapture(hwnd);
+            return 0;
+        case WM_LBUTTONUP: {
+            ReleaseCapture();
+            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            RECT r;
+            GetClientRect(hwnd, &r);
+            if (self && self->pressed_ && PtInRect(&r, pt) && self->onClick) {
+                self->pressed_ = false;
+                Form::Guard(self->onClick);
+            }
+            if (self) self->pressed_ = false;
+            return 0;
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// ---- GroupBox -----------------------------------------------------------------------------------
+
+GroupBox::GroupBox(Control* parent, Bounds b, int id, const std::wstring& caption)
+    : Control(parent, b, id) {
+    Create(WC_BUTTONW, caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    ForwardNotifications();
+    boldFont = true;
+    designClientWidth = b.width;
+}
+
+RECT GroupBox::ChildArea() const {
+    // The caption band and the frame, as designed: 15 pixels above, 2 on the other sides.
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    Form& form = Owner();
+    r.left += form.Scale(2);
+    r.top += form.Scale(15);
+    r.right -= form.Scale(2);
+    r.bottom -= form.Scale(2);
+    return r;
+}
+
+// ---- PushButton ---------------------------------------------------------------------------------
+
+PushButton::PushButton(Control* parent, Bounds b, int id, const std::wstring& caption)
+    : Control(parent, b, id) {
+    Create(WC_BUTTONW, caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP);
+}
+
+void PushButton::OnCommand(int code) {
+    if (code == BN_CLICKED && onClick) onClick();
+}
+
+// ---- CheckBox -----------------------------------------------------------------------------------
+
+CheckBox::CheckBox(Control* parent, Bounds b, int id, const std::wstring& caption)
+    : Control(parent, b, id) {
+    Create(WC_BUTTONW, caption.c_str(), BS_AUTOCHECKBOX | WS_TABSTOP);
+}
+
+bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- ListBox ------------------------------------------------------------------------------------
+
+ListBox::ListBox(Control* parent, Bounds b, int id, int columns, int itemHeight)
+    : Control(parent, b, id), columns_(columns), itemHeight_(itemHeight) {
+    DWORD style = WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+    style |= columns > 1 ? (LBS_MULTICOLUMN | WS_HSCROLL) : WS_VSCROLL;
+    Create(WC_LISTBOXW, L"", style, WS_EX_CLIENTEDGE);
+}
+
+void ListBox::PlaceAt(const RECT& r) {
+    Control::PlaceAt(r);
+    Form& form = Owner();
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, form.Scale(itemHeight_));
+    if (columns_ > 1) SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, (r.right - r.left) / columns_, 0);
+}
+
+void ListBox::OnCommand(int code) {
+    if (code == LBN_SELCHANGE && onClick) onClick();
+}
+
+int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
+
+std::wstring ListBox::Item(int index) const {
+    if (index < 0 || index >= Count()) throw Failure(ListIndexError(index));
+    auto n = SendMessageW(hwnd_, LB_GETTEXTLEN, index, 0);
+    std::wstring text(n + 1, L'\0');
+    n = SendMessageW(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(n < 0 ? 0 : n);
+    return text;
+}
+
+std::vector<std::wstring> ListBox::Items() const {
+    std::vector<std::wstring> items;
+    for (int i = 0, n = Count(); i < n; ++i) items.push_back(Item(i));
+    return items;
+}
+
+void ListBox::Clear() { SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0); }
+
+void ListBox::Add(const std::wstring& item) {
+    SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+void ListBox::SetItems(const std::vector<std::wstring>& items) {
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    Clear();
+    for (const auto& item : items) Add(item);
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+int ListBox::ItemIndex() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0)); }
+
+void ListBox::SetItemIndex(int index) { SendMessageW(hwnd_, LB_SETCURSEL, index, 0); }
+
+std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
+
+// ---- Memo ---------------------------------------------------------------------------------------
+
+Memo::Memo(Control* parent, Bounds b, int id) : Control(parent, b, id) {
+    Create(WC_EDITW, L"",
+           WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+           WS_EX_CLIENTEDGE);
+    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
+}
+
+void Memo::SetText(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
+
+void Memo::AppendLine(const std::wstring& line) {
+    std::wstring added = TextToAppend(Text(), line);
+    int end = GetWindowTextLengthW(hwnd_);
+    SendMessageW(hwnd_, EM_SETSEL, end, end);
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
+// ---- PageControl and TabSheet -----------------------------------------------------------------
+
+PageControl::PageControl(Control* parent, Bounds b, int id) : Control(parent, b, id) {
+    Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    ForwardNotifications();
+}
+
+void PageControl::AddPage(TabSheet* page, const std::wstring& caption) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(caption.c_str());
+    SendMessageW(hwnd_, TCM_INSERTITEMW, pages_.size(), reinterpret_cast<LPARAM>(&item));
+    pages_.push_back(page);
+    ShowActivePage();
+}
+
+void PageControl::SetActivePage(int index) {
+    SendMessageW(hwnd_, TCM_SETCURSEL, index, 0);
+    ShowActivePage();
+}
+
+int PageControl::ActivePage() const { return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0)); }
+
+void PageControl::ShowActivePage() {
+    int active = ActivePage();
+    for (int i = 0; i < static_cast<int>(pages_.size()); ++i) pages_[i]->SetVisible(i == active);
+}
+
+LRESULT PageControl::OnNotify(NMHDR* header) {
+    if (header->code == TCN_SELCHANGE) {
+        ShowActivePage();
+        if (onChange) onChange();
+    }
+    return 0;
+}
+
+RECT PageControl::ChildArea() const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    SendMessageW(hwnd_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+void PageControl::PlaceAt(const RECT& r) {
+    Control::PlaceAt(r);
+    RECT area = ChildArea();
+    for (TabSheet* page : pages_) page->Control::PlaceAt(area);
+}
+
+TabSheet::TabSheet(PageControl* parent, int id, int designWidth, int designHeight)
+    : Control(parent, Bounds{0, 0, designWidth, designHeight}, id) {
+    RegisterOnce(kPageClass, ContainerProc, nullptr);
+    Create(kPageClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    designClientWidth = designWidth;
+    // Pages are placed by their page control, not by docking.
+    align = Align::None;
+}
+
+}  // namespace ui

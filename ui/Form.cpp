@@ -1,0 +1,325 @@
+// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips
+// and the guard that turns an escaped failure into the default error box.
+#include "ui/Form.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/Failure.h"
+#include "ui/Application.h"
+
+namespace ui {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TForm1";
+
+template <class F>
+F Bind(const wchar_t* module, const char* name) {
+    HMODULE m = GetModuleHandleW(module);
+    return m ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
+    using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static Fn adjust = Bind<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    if (adjust) return adjust(r, style, FALSE, exStyle, dpi);
+    return AdjustWindowRectEx(r, style, FALSE, exStyle);
+}
+
+}  // namespace
+
+int DpiOfWindow(HWND hwnd) {
+    using Fn = UINT(WINAPI*)(HWND);
+    static Fn forWindow = Bind<Fn>(L"user32.dll", "GetDpiForWindow");
+    if (forWindow && hwnd) {
+        UINT dpi = forWindow(hwnd);
+        if (dpi) return static_cast<int>(dpi);
+    }
+    HDC dc = GetDC(nullptr);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+Form::Form(int designClientWidth, int designClientHeight)
+    : Control(nullptr, Bounds{0, 0, designClientWidth, designClientHeight}, 0),
+      designClientHeight_(designClientHeight) {
+    this->designClientWidth = designClientWidth;
+}
+
+Form::~Form() {
+    if (font_) DeleteObject(font_);
+    if (boldFont_) DeleteObject(boldFont_);
+}
+
+void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = icon;
+    wc.hIconSm = icon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    RegisterClassExW(&wc);
+    CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc.hInstance, this);
+    app::SetMainWindowHandle(hwnd_);
+    dpi_ = DpiOfWindow(hwnd_);
+    MakeFonts();
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                               nullptr, wc.hInstance, nullptr);
+}
+
+void Form::MakeFonts() {
+    if (font_) DeleteObject(font_);
+    if (boldFont_) DeleteObject(boldFont_);
+    LOGFONTW lf{};
+    lf.lfHeight = -Scale(11);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    font_ = CreateFontIndirectW(&lf);
+    lf.lfWeight = FW_BOLD;
+    boldFont_ = CreateFontIndirectW(&lf);
+}
+
+void Form::ApplyFonts(Control* control) {
+    for (Control* child : control->children) {
+        if (child->usesFont)
+            SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font(child->boldFont)),
+                         TRUE);
+        ApplyFonts(child);
+    }
+}
+
+void Form::Relayout() {
+    ApplyFonts(this);
+    LayoutChildren(this);
+}
+
+void Form::LayoutChildren(Control* container) {
+    RECT area = container->ChildArea();
+    RECT client;
+    GetClientRect(container->Handle(), &client);
+    const bool pages = dynamic_cast<PageControl*>(container) != nullptr;
+
+    auto ordered = [&](Align a) {
+        std::vector<Control*> list;
+        for (Control* c : container->children)
+            if (c->align == a) list.push_back(c);
+        // Docked controls stack in the order of their designed positions.
+        std::stable_sort(list.begin(), list.end(), [a](Control* x, Control* y) {
+            switch (a) {
+                case Align::Top: return x->design.top < y->design.top;
+                case Align::Bottom: return x->design.top > y->design.top;
+                case Align::Left: return x->design.left < y->design.left;
+                case Align::Right: return x->design.left > y->design.left;
+                default: return false;
+            }
+        });
+        return list;
+    };
+
+    if (!pages) {
+        for (Control* c : ordered(Align::Top)) {
+            RECT r{area.left, area.top, area.right, area.top + Scale(c->design.height)};
+            area.top = r.bottom;
+            c->PlaceAt(r);
+        }
+        for (Control* c : ordered(Align::Bottom)) {
+            RECT r{area.left, area.bottom - Scale(c->design.height), area.right, area.bottom};
+            area.bottom = r.top;
+            c->PlaceAt(r);
+        }
+        for (Control* c : ordered(Align::Left)) {
+            RECT r{area.left, area.top, area.left + Scale(c->design.width), area.bottom};
+            area.left = r.right;
+            c->PlaceAt(r);
+        }
+        for (Control* c : ordered(Align::Right)) {
+            RECT r{area.right - Scale(c->design.width), area.top, area.right, area.bottom};
+            area.right = r.left;
+            c->PlaceAt(r);
+        }
+        for (Control* c : ordered(Align::Client)) c->PlaceAt(area);
+        for (Control* c : ordered(Align::None)) {
+            RECT r{Scale(c->design.left), Scale(c->design.top), 0, 0};
+            if (c->anchorRight) {
+                int margin = container->designClientWidth - (c->design.left + c->design.width);
+                r.left = client.right - Scale(margin) - Scale(c->design.width);
+            }
+            r.right = r.left + Scale(c->design.width);
+            r.bottom = r.top + Scale(c->design.height);
+            c->PlaceAt(r);
+        }
+    }
+    for (Control* c : container->children) LayoutChildren(c);
+}
+
+void Form::AddTooltip(HWND tool, const std::wstring& text) {
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = hwnd_;
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.lpszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+Form::Timer* Form::AddTimer(UINT interval) {
+    timers_.push_back(std::make_unique<Timer>(*this, static_cast<UINT>(timers_.size() + 1), interval));
+    return timers_.back().get();
+}
+
+void Form::Timer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (enabled)
+        SetTimer(form_.Handle(), id_, interval_, nullptr);
+    else
+        KillTimer(form_.Handle(), id_);
+}
+
+void Form::Show() {
+    // The show handler runs before the window is positioned and becomes visible.
+    Guard(onShow);
+    RECT r{0, 0, Scale(designClientWidth), Scale(designClientHeight_)};
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+    AdjustForDpi(&r, style, exStyle, dpi_);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    // Centred on the desktop: the rectangle that spans all monitors.
+    int x = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - w) / 2;
+    int y = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2;
+    SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    Relayout();
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+}
+
+void Form::Guard(const std::function<void()>& handler) {
+    if (!handler) return;
+    try {
+        handler();
+    } catch (const Failure& failure) {
+        app::ShowDefaultError(failure.Message());
+    } catch (const std::bad_alloc&) {
+        app::ShowDefaultError(L"M\u00e9moire insuffisante");
+    } catch (const std::exception& e) {
+        std::string what = e.what();
+        app::ShowDefaultError(std::wstring(what.begin(), what.end()));
+    }
+}
+
+bool Form::QueryClose() {
+    // A close request that arrives while the question is being answered (the sequence
+    // processes messages while it waits) is refused: no second run, nothing released twice.
+    if (closing_) return false;
+    closing_ = true;
+    bool canClose = true;
+    bool failed = true;
+    Guard([&] {
+        if (onCloseQuery) onCloseQuery(canClose);
+        failed = false;
+    });
+    closing_ = false;
+    return canClose && !failed;
+}
+
+LRESULT CALLBACK Form::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetPropW(hwnd, L"Kalvane.Control", self);
+    }
+    auto* self = static_cast<Form*>(ControlOf(hwnd));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return self->HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) LayoutChildren(this);
+            return 0;
+        case WM_DPICHANGED: {
+            int oldDpi = dpi_;
+            dpi_ = HIWORD(wParam);
+            MakeFonts();
+            std::function<void(Control*)> rescale = [&](Control* c) {
+                for (Control* child : c->children) {
+                    child->ChangeScale(dpi_, oldDpi);
+                    rescale(child);
+                }
+            };
+            rescale(this);
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            Relayout();
+            return 0;
+        }
+        case WM_COMMAND: {
+            Control* c = ControlOf(reinterpret_cast<HWND>(lParam));
+            if (c) {
+                int code = HIWORD(wParam);
+                Guard([&] { c->OnCommand(code); });
+            }
+            return 0;
+        }
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            Control* c = ControlOf(header->hwndFrom);
+            LRESULT result = 0;
+            if (c) Guard([&] { result = c->OnNotify(header); });
+            return result;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            Control* child = ControlOf(reinterpret_cast<HWND>(lParam));
+            if (child && child->Parent()) {
+                if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child)) {
+                    return reinterpret_cast<LRESULT>(brush);
+                }
+            }
+            if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->textColor);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_TIMER:
+            if (wParam >= 1 && wParam <= timers_.size()) {
+                Timer& timer = *timers_[wParam - 1];
+                if (timer.Enabled()) Guard(timer.onTimer);
+            }
+            return 0;
+        case WM_CLOSE:
+            if (QueryClose()) {
+                Guard(onClose);
+                DestroyWindow(hwnd_);
+            }
+            return 0;
+        case WM_QUERYENDSESSION:
+            // Windows asks whether the user may be logged off: the same question as a close.
+            return QueryClose() ? TRUE : FALSE;
+        case WM_ENDSESSION:
+            if (wParam) {
+                Guard(onClose);
+                DestroyWindow(hwnd_);
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+}  // namespace ui

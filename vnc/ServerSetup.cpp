@@ -1,0 +1,50 @@
+// Choice of the server build and its settings file.
+#include "vnc/ServerSetup.h"
+
+#include <windows.h>
+
+#include "kalvane_settings.h"
+#include "platform/Failure.h"
+#include "platform/IniFile.h"
+
+bool RunsUnderWow64() {
+    using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+    HMODULE kernel = GetModuleHandleW(L"kernel32");
+    FARPROC address = kernel ? GetProcAddress(kernel, "IsWow64Process") : nullptr;
+    if (!address) return false;  // Windows from before WOW64 knew no 64-bit build
+    // Through void(*)(): the cast that GCC accepts between unrelated function pointer types.
+    auto isWow64Process =
+        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void (*)()>(address));
+    BOOL wow64 = FALSE;
+    if (!isWow64Process(GetCurrentProcess(), &wow64)) throw Failure(L"Bad process handle");
+    return wow64 != FALSE;
+}
+
+std::wstring GetSystemBits() {
+    OSVERSIONINFOW version{};
+    static_assert(sizeof(version) == 276);
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(&version)) return L"";
+#if defined(_WIN64)
+    // The tests run these same sources as a 64-bit program, which never runs under WOW64 and
+    // can only run on 64-bit Windows. The product itself is the 32-bit build below.
+    return L"64";
+#else
+    return RunsUnderWow64() ? L"64" : L"32";
+#endif
+}
+
+void WriteServerSettings() {
+    // Relative on purpose: resolved against the working directory, not the program folder.
+    IniFile ini(L".\\" + GetSystemBits() + L"\\UltraVNC.ini");
+    ini.WriteString(L"UltraVNC", L"passwd", settings::VncServerPassword);
+    ini.WriteBool(L"admin", L"Pollfullscreen", true);
+    ini.WriteBool(L"admin", L"RemoveWallpaper", true);
+    ini.WriteBool(L"admin", L"FileTransferEnabled", true);
+    ini.WriteBool(L"admin", L"BlankMonitorEnabled", true);
+    ini.WriteBool(L"admin", L"RemoveAero", true);
+}
+
+std::wstring VncDirFor(const std::wstring& exeFolder) {
+    return exeFolder + GetSystemBits() + L"\\";
+}

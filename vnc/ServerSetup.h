@@ -1,0 +1,20 @@
+// The server build that matches Windows ("32" or "64"), its settings file UltraVNC.ini and the
+// VNC folder.
+#pragma once
+
+#include <string>
+
+// Whether this process runs under WOW64; throws Failure "Bad process handle" if Windows cannot
+// tell.
+bool RunsUnderWow64();
+
+// "64" or "32" for the Windows the program runs on; "" when GetVersionExW fails. Asks Windows
+// on every call.
+std::wstring GetSystemBits();
+
+// Writes the six server settings into ".\<bits>\UltraVNC.ini", relative to the working
+// directory; a refused write throws Failure "Impossible d'écrire dans <path>".
+void WriteServerSettings();
+
+// The VNC folder: exeFolder (with its trailing backslash) + bits + "\".
+std::wstring VncDirFor(const std::wstring& exeFolder);

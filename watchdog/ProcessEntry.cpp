@@ -1,0 +1,59 @@
+// Building process entries and reading the process id back out of them.
+#include "watchdog/ProcessEntry.h"
+
+#include "platform/Failure.h"
+
+namespace {
+
+// The snapshot's file-name field holds 260 characters (MAX_PATH).
+constexpr size_t ExeFileChars = 260;
+
+}  // namespace
+
+std::wstring MakeProcessEntry(const wchar_t* exeFile, uint32_t pid) {
+    size_t length = 0;
+    while (length < ExeFileChars && exeFile[length] != L'\0') ++length;
+    const std::wstring name(exeFile, length);
+    // The snapshot gives bare names, but a folder prefix would be cut here all the same.
+    const size_t cut = name.find_last_of(L"\\:");
+    const std::wstring bare = cut == std::wstring::npos ? name : name.substr(cut + 1);
+    return name + L"-" + bare + L"(" + std::to_wstring(pid) + L")";
+}
+
+bool IsVncEntry(const std::wstring& entry) {
+    std::wstring lowered = entry;
+    // Only ASCII letters are folded: other letters keep their case and never match "vnc".
+    for (wchar_t& c : lowered) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return lowered.find(L"vnc") != std::wstring::npos;
+}
+
+bool HasOpeningParenthesis(const std::wstring& entry) {
+    return entry.find(L'(') != std::wstring::npos;
+}
+
+uint32_t ProcessIdOfEntry(const std::wstring& entry) {
+    const size_t open = entry.rfind(L'(');
+    if (open == std::wstring::npos) throw Failure(NotAnIntegerError(L""));
+    const size_t close = entry.find(L')', open + 1);
+    // Without a closing ")" the id is unreadable: reject the rest rather than guess a process.
+    if (close == std::wstring::npos) throw Failure(NotAnIntegerError(entry.substr(open + 1)));
+    const std::wstring text = entry.substr(open + 1, close - open - 1);
+    if (text.empty() || text.size() > 10) throw Failure(NotAnIntegerError(text));
+    uint64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') throw Failure(NotAnIntegerError(text));
+        value = value * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    if (value > UINT32_MAX) throw Failure(NotAnIntegerError(text));
+    return static_cast<uint32_t>(value);
+}
+
+std::wstring CannotStopMessage(const std::wstring& entry) {
+    return L"Ne peux pas arr\u00eater le processus \"" + entry + L"\" ne contient pas de \"(\"";
+}
+
+std::wstring StopQuestion(const std::wstring& entry) {
+    return L"Arr\u00eater le processus" + entry;
+}

@@ -1,0 +1,23 @@
+// The Windows side of the watchdog: the system's process snapshot and process termination.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The entries (ProcessEntry.h) of the running processes whose file name contains "vnc" in any
+// case, in snapshot order. The snapshot functions are looked up in kernel32 at the first call
+// and kept. By default the snapshot holds the processes only; fullSnapshot asks for heap
+// lists, threads and modules too (flags 15), which the walk does not use: it is there for
+// the benchmark. No function found or no snapshot: an empty list, nothing reported.
+std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot = false);
+
+// Opens the process with full access and terminates it with exit code 0. A process that has
+// ended already or that the user may not touch is left alone without a report.
+void TerminateProcessId(uint32_t pid);
+
+// The list's termination of one entry: an entry without "(" gets the message box
+// CannotStopMessage(entry) and nothing more; otherwise the process named by the entry's id is
+// terminated (an id that is no number throws the conversion Failure, terminating nothing),
+// then the call waits more than 2000 ms, handling the window's messages.
+void KillListedProcess(const std::wstring& entry);

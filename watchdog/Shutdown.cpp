@@ -1,0 +1,48 @@
+// The shutdown sequence and the leftover cleanup, over WatchdogPort.
+#include "watchdog/Shutdown.h"
+
+#include "platform/Wait.h"
+
+bool RunShutdownSequence(WatchdogPort& port) {
+    port.AppendLine(StopRequestedLine);
+    port.RequestServerStop();  // not checked: without a server the polling sees it all the same
+    const uint32_t start = port.Tick();
+    bool found = false;
+    for (;;) {
+        port.AppendLine(CheckPassLine);
+        port.ProcessMessagesOnce();
+        port.WaitPumping(PollPauseMs);
+        found = port.ScanVncProcesses();
+        // The bound is tested after the scan, so the last pass may end past the 5000 ms mark.
+        if (TickElapsed(start, port.Tick()) > PollBoundMs || !found) break;
+    }
+    if (!found) return true;
+
+    port.AppendLine(ForcingLine);
+    // A copy: the list refills whenever a nested handler rescans during a kill's wait.
+    const std::vector<std::wstring> entries = port.ListedEntries();
+    for (const std::wstring& entry : entries) {
+        port.AppendLine(KillingPrefix + entry);
+        port.KillListedProcess(entry);
+    }
+    if (!port.ScanVncProcesses()) return true;
+    return port.AskQuitAnyway();
+}
+
+void RemoveLeftoverVncProcesses(WatchdogPort& port) {
+    if (!port.ScanVncProcesses()) return;
+    const std::vector<std::wstring> entries = port.ListedEntries();
+    for (const std::wstring& entry : entries) port.KillListedProcess(entry);
+    if (port.ScanVncProcesses()) port.ShowLeftoverMessage();
+}
+
+bool ShutdownGuard::Run(WatchdogPort& port) {
+    if (running_) return false;
+    running_ = true;
+    // Reset on every way out, a failure escaping a port call included.
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{running_};
+    return RunShutdownSequence(port);
+}
