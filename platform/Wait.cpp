@@ -3,9 +3,7 @@
 
 #include <windows.h>
 
-uint32_t SystemTick() {
-    return GetTickCount();
-}
+uint32_t SystemTick() { return GetTickCount(); }
 
 namespace {
 

@@ -54,6 +54,13 @@ LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         case WM_CTLCOLOREDIT:
         case WM_DRAWITEM:
             return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
+        case WM_ERASEBKGND: {
+            // The form clips its children, so a group box must clear its own inside.
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
+            return 1;
+        }
     }
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
@@ -148,7 +155,7 @@ HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
 
 Label::Label(Control* parent, Bounds b, int id, const std::wstring& caption, bool autoSize)
     : Control(parent, b, id), autoSize_(autoSize) {
-    Create(WC_STATICW, caption.c_str(), SS_LEFT | SS_NOPREFIX);
+    Create(WC_STATICW, caption.c_str(), SS_LEFTNOWORDWRAP | SS_NOPREFIX);
 }
 
 void Label::SetCaption(const std::wstring& caption) {

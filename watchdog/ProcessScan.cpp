@@ -12,7 +12,7 @@ namespace {
 // Owns a kernel handle; the snapshot reports failure as INVALID_HANDLE_VALUE, OpenProcess as
 // null, so both count as "no handle".
 class KernelHandle {
-public:
+  public:
     explicit KernelHandle(HANDLE handle) : handle_(handle) {}
     KernelHandle(const KernelHandle&) = delete;
     KernelHandle& operator=(const KernelHandle&) = delete;
@@ -22,7 +22,7 @@ public:
     bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -64,7 +64,8 @@ std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot) {
     std::vector<std::wstring> entries;
     const SnapshotFunctions& fn = Functions();
     if (!fn.create || !fn.first || !fn.next) return entries;
-    const KernelHandle snapshot(fn.create(fullSnapshot ? FullSnapshotFlags : TH32CS_SNAPPROCESS, 0));
+    const KernelHandle snapshot(
+        fn.create(fullSnapshot ? FullSnapshotFlags : TH32CS_SNAPPROCESS, 0));
     if (!snapshot.valid()) return entries;
     PROCESSENTRY32W process{};
     process.dwSize = sizeof process;

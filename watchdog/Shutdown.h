@@ -17,7 +17,7 @@ struct WatchdogPort {
     virtual bool ScanVncProcesses() = 0;             // refills the list; true when one matched
     virtual std::vector<std::wstring> ListedEntries() = 0;          // the list's current items
     virtual void KillListedProcess(const std::wstring& entry) = 0;  // terminate, then 2000 ms
-    virtual bool AskQuitAnyway() = 0;       // ShutdownQuestion in the "Informations" box; Yes
+    virtual bool AskQuitAnyway() = 0;        // ShutdownQuestion in the "Informations" box; Yes
     virtual void ShowLeftoverMessage() = 0;  // LeftoverMessage in a plain box
 };
 
@@ -29,7 +29,8 @@ inline constexpr wchar_t KillingPrefix[] = L"Killing :";  // followed directly b
 inline constexpr wchar_t ShutdownQuestion[] =
     L"Je n'ai pas pu \"killer\" les process VNC viewer.\r\nVoulez vous quitter ?";
 inline constexpr wchar_t LeftoverMessage[] =
-    L"Je n'ai pas pu \"killer\" les process VNC viewer restants.\r\nVoulez devriez redemarrer le PC";
+    L"Je n'ai pas pu \"killer\" les process VNC viewer restants.\r\nVoulez devriez redemarrer le "
+    L"PC";
 
 inline constexpr uint32_t PollPauseMs = 500;
 inline constexpr uint32_t PollBoundMs = 5000;
@@ -48,10 +49,10 @@ void RemoveLeftoverVncProcesses(WatchdogPort& port);
 // nothing runs twice and the window cannot close under the running sequence. The outer run's
 // answer decides.
 class ShutdownGuard {
-public:
+  public:
     bool Run(WatchdogPort& port);
     bool Running() const { return running_; }
 
-private:
+  private:
     bool running_ = false;
 };

@@ -1,5 +1,7 @@
 // The shutdown sequence and the start's leftover cleanup against a fake system: fake VNC
 // processes that stop (or not) after the stop request, a fake tick counter and fake answers.
+#include "watchdog/Shutdown.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "watchdog/ProcessEntry.h"
-#include "watchdog/Shutdown.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr uint32_t ScanCostMs = 20;
 
 // A system on a virtual clock: waits and scans move the clock, nothing really sleeps.
 class FakeSystem : public WatchdogPort {
-public:
+  public:
     explicit FakeSystem(uint32_t firstTick = 1000) : now(firstTick) {}
 
     void AppendLine(const std::wstring& line) override { lines.push_back(line); }
@@ -82,7 +83,7 @@ public:
     bool rescanDuringKill = false;
     std::function<void()> duringWait;
 
-private:
+  private:
     bool Alive(const FakeProcess& p) const {
         if (p.killed) return false;
         if (!stopAt || !p.stopsAfterMs) return true;

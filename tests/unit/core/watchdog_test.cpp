@@ -17,7 +17,8 @@ struct EntryCase {
 TEST(ProcessEntry, IsNameDashBareNameAndIdInParentheses) {
     const EntryCase cases[] = {
         {L"WinVNC.exe", 1234, L"WinVNC.exe-WinVNC.exe(1234)"},
-        {L"C:\\Program Files\\uvnc\\winvnc.exe", 7, L"C:\\Program Files\\uvnc\\winvnc.exe-winvnc.exe(7)"},
+        {L"C:\\Program Files\\uvnc\\winvnc.exe", 7,
+         L"C:\\Program Files\\uvnc\\winvnc.exe-winvnc.exe(7)"},
         {L"d:vnc.exe", 0, L"d:vnc.exe-vnc.exe(0)"},
         {L"a\\b:c.exe", 4294967295u, L"a\\b:c.exe-c.exe(4294967295)"},
         {L"trailing\\", 5, L"trailing\\-(5)"},
@@ -80,7 +81,8 @@ TEST(ProcessEntry, UnreadableIdThrowsTheConversionErrorWithTheTextRead) {
             ProcessIdOfEntry(entry);
             ADD_FAILURE() << "no failure for " << entry;
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.Message(), L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte");
+            EXPECT_EQ(failure.Message(),
+                      L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte");
         }
     }
 }

@@ -3,6 +3,7 @@
 // KALVANE_TEST_HTTPS_URL, KALVANE_TEST_UNTRUSTED_URL and KALVANE_TEST_SCENARIO).
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winhttp.h>
 #include <zlib.h>
 
 #include <cstdlib>

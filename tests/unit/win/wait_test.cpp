@@ -1,12 +1,12 @@
 // The message-pumping wait against the real message queue: messages are handled during the
 // wait, the wait outlasts its bound on any tick source, and sleeping costs no processor time.
+#include "platform/Wait.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
 #include <thread>
-
-#include "platform/Wait.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 
 // A message-only window that notes when it receives WM_APP.
 class Receiver : public ::testing::Test {
-protected:
+  protected:
     static inline int received = 0;
     static inline Clock::time_point receivedAt;
 
@@ -64,13 +64,14 @@ TEST_F(Receiver, HandlesPendingMessagesAndLastsMoreThanItsBoundWhileSleeping) {
     const Clock::time_point start = Clock::now();
     const uint64_t cpuBefore = ThreadCpuMs();
 
-    WaitPumpingMessages(300);
+    WaitPumpingMessages(500);
 
     EXPECT_EQ(received, 1);
-    EXPECT_GT(TickElapsed(startTick, GetTickCount()), 300u);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(290));
-    // Polling without sleeping would use the whole 300 ms.
-    EXPECT_LT(ThreadCpuMs() - cpuBefore, 60u);
+    EXPECT_GT(TickElapsed(startTick, GetTickCount()), 500u);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(490));
+    // Polling without sleeping keeps the thread busy: under Wine, where much of each message
+    // check runs in wineserver, still about a fifth of the wait on this thread.
+    EXPECT_LT(ThreadCpuMs() - cpuBefore, 30u);
 }
 
 TEST_F(Receiver, MessageArrivingDuringTheWaitIsHandledAtOnce) {

@@ -12,7 +12,7 @@
 namespace {
 
 class StandIn : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -1,0 +1,86 @@
+// The window's Windows-free rules: the log pane's append rule, the connection clock, the image
+// button's states and size, and where the version is recorded.
+#include <gtest/gtest.h>
+
+#include "app/Clock.h"
+#include "app/VersionRecord.h"
+#include "controls/ImgButtonState.h"
+#include "ui/LogText.h"
+
+TEST(LogPane, AppendRule) {
+    struct Case {
+        const wchar_t* current;
+        const wchar_t* added;
+    } cases[] = {
+        {L"", L"line\r\n"},              // after "x": the line becomes the first line
+        {L"\r\n", L"line\r\n"},          // the initial empty line: the line becomes the second
+        {L"typed", L"\r\nline"},         // text left without a final break: a new line first
+        {L"a\r\nb\r\n", L"line\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::TextToAppend(c.current, L"line"), c.added) << c.current;
+    // Two appends after start: empty first line, then the two lines.
+    std::wstring pane = L"\r\n";
+    pane += ui::TextToAppend(pane, L"one");
+    pane += ui::TextToAppend(pane, L"two");
+    EXPECT_EQ(pane, L"\r\none\r\ntwo\r\n");
+}
+
+TEST(ConnectionClock, ElapsedText) {
+    using clock_text::ElapsedText;
+    using clock_text::TimeOfDay;
+    const double start = TimeOfDay(10, 0, 0, 0);
+    EXPECT_EQ(ElapsedText(start, start, L":"), L"00:00:00");
+    EXPECT_EQ(ElapsedText(start, TimeOfDay(10, 0, 1, 999), L":"), L"00:00:01");  // truncated
+    EXPECT_EQ(ElapsedText(TimeOfDay(23, 59, 50, 0), TimeOfDay(0, 0, 10, 0), L":"), L"00:00:20");
+    EXPECT_EQ(ElapsedText(start, start + 1.0, L":"), L"00:00:00");  // 24 hours wrap
+    EXPECT_EQ(ElapsedText(start, TimeOfDay(10, 1, 5, 0), L"."), L"00.01.05");
+    EXPECT_EQ(ElapsedText(start, TimeOfDay(23, 59, 59, 0), L":"), L"13:59:59");
+}
+
+TEST(ImageButton, FramesFollowState) {
+    using imgbtn::Frame;
+    EXPECT_EQ(imgbtn::FrameToShow(true, imgbtn::kNormal), Frame::Up);
+    EXPECT_EQ(imgbtn::FrameToShow(true, imgbtn::kPressed), Frame::Down);
+    EXPECT_EQ(imgbtn::FrameToShow(true, imgbtn::kHot), Frame::Hot);
+    EXPECT_EQ(imgbtn::FrameToShow(false, imgbtn::kHot), Frame::Disabled);
+}
+
+TEST(ImageButton, MouseTransitions) {
+    EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, true), imgbtn::kPressed);
+    EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, false), imgbtn::kHot);  // other buttons: no change
+    EXPECT_EQ(imgbtn::AfterMouseUp(true, true), imgbtn::kHot);
+    EXPECT_EQ(imgbtn::AfterMouseUp(true, false), imgbtn::kNormal);  // pointer already left
+    EXPECT_EQ(imgbtn::AfterMouseUp(false, true), imgbtn::kNormal);  // right button inside
+}
+
+TEST(ImageButton, SizeFollowsGlyphAndScale) {
+    EXPECT_EQ(imgbtn::FrameHeight(112), 28);
+    EXPECT_EQ(imgbtn::FrameHeight(113), 28);  // the bottom row is never shown
+    EXPECT_EQ(imgbtn::ScaledSize(28, 1.0f), 28);
+    EXPECT_EQ(imgbtn::ScaledSize(28, 1.5f), 42);
+    EXPECT_EQ(imgbtn::ScaledSize(36, 1.5f), 54);
+    EXPECT_EQ(imgbtn::ScaledSize(5, 1.5f), 8);   // 7.5: the even neighbour
+    EXPECT_EQ(imgbtn::ScaledSize(7, 1.5f), 10);  // 10.5: the even neighbour
+}
+
+TEST(ImageButton, OneExtraPaintAfterEnabledChange) {
+    imgbtn::RepaintHandshake a, b;
+    EXPECT_FALSE(a.Painted(true));
+    EXPECT_FALSE(b.Painted(false));
+    // Buttons in different states painted in turn do not ask each other for repaints.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(a.Painted(true));
+        EXPECT_FALSE(b.Painted(false));
+    }
+    EXPECT_TRUE(a.Painted(false));   // disabled: one more paint
+    EXPECT_FALSE(a.Painted(false));
+    EXPECT_TRUE(a.Painted(true));    // enabled again: one more paint
+}
+
+TEST(VersionRecord, PathAndKey) {
+    EXPECT_EQ(version_record::PathFor(L"C:\\Outils\\Support\\kalvane.exe"),
+              L"C:\\Outils\\Support\\..\\versions.ini");
+    EXPECT_EQ(version_record::KeyFor(L"C:\\Outils\\Support\\kalvane.exe"), L"kalvane.exe");
+    EXPECT_EQ(version_record::KeyFor(L"C:\\Aide.exe"), L"Aide.exe");
+    EXPECT_EQ(version_record::PathFor(L"C:\\Aide.exe"), L"C:\\..\\versions.ini");
+}
