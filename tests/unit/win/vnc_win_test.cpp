@@ -66,7 +66,7 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesAndKeepsTheRest) {
     const std::wstring bits = GetSystemBits();
     fs::create_directory(folder_ / bits);
     const std::wstring path = (folder_ / bits / L"UltraVNC.ini").wstring();
-    std::ofstream(path) << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
+    std::ofstream(fs::path(path), std::ios::binary) << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
                            "[admin]\r\nRemoveAero=0\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
     WriteServerSettings();
     EXPECT_EQ(Read(path, L"UltraVNC", L"passwd"), settings::VncServerPassword);
