@@ -89,20 +89,50 @@ std::wstring DecodeUtf16(const std::string& bytes, bool bigEndian) {
     return text;
 }
 
+// Our own short texts for the failures a download meets most, used where Windows has none.
+const wchar_t* KnownWinHttpError(unsigned long error) {
+    switch (error) {
+        case ERROR_WINHTTP_TIMEOUT:
+            return L"d\u00e9lai d'attente d\u00e9pass\u00e9";
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return L"nom de serveur introuvable";
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return L"connexion au serveur impossible";
+        case ERROR_WINHTTP_CONNECTION_ERROR:
+            return L"connexion au serveur interrompue";
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+            return L"r\u00e9ponse du serveur non valide";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+        case ERROR_WINHTTP_SECURE_INVALID_CA:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+        case ERROR_WINHTTP_SECURE_INVALID_CERT:
+            return L"erreur de s\u00e9curit\u00e9 (certificat ou TLS) sur la connexion";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 std::wstring WinHttpErrorText(unsigned long error) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-            FORMAT_MESSAGE_IGNORE_INSERTS,
-        GetModuleHandleW(L"winhttp.dll"), error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-        nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                           FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), error, 0,
+                       reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
     std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.pop_back();
-    if (text.empty()) text = L"Erreur WinHTTP " + std::to_wstring(error);
+    if (text.empty()) {
+        // Wine's winhttp.dll has no message table: say at least what kind of failure it was.
+        text = L"Erreur WinHTTP " + std::to_wstring(error);
+        if (const wchar_t* what = KnownWinHttpError(error)) text += std::wstring(L" : ") + what;
+    }
     return text;
 }
 
@@ -129,7 +159,8 @@ std::string InflateGzip(const std::string& compressed) {
             if (stream.avail_in == 0) return output;
             inflateReset(&stream);  // another gzip member follows
         } else if (result == Z_BUF_ERROR && stream.avail_in == 0) {
-            throw Failure(L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur");  // cut off
+            throw Failure(
+                L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur");  // cut off
         }
     }
 }
@@ -166,9 +197,6 @@ std::wstring DownloadText(const std::wstring& url) {
                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) FailWithLastError();
     Check(WinHttpSetTimeouts(session.get(), 0, kTimeoutMs, kTimeoutMs, kTimeoutMs));
-    DWORD redirects = kMaxRedirects;
-    Check(WinHttpSetOption(session.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
-                           sizeof redirects));
     // TLS 1.2, and 1.3 where Windows has it; a Windows without 1.3 refuses the pair.
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | kTls13;
     if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
@@ -184,6 +212,10 @@ std::wstring DownloadText(const std::wstring& url) {
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                               secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) FailWithLastError();
+    // On the request: Wine accepts the redirect limit there only (Windows on either handle).
+    DWORD redirects = kMaxRedirects;
+    Check(WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
+                           sizeof redirects));
     DWORD responseTimeout = kTimeoutMs;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
                      sizeof responseTimeout);  // already the receive time-out where unsupported
@@ -198,12 +230,12 @@ std::wstring DownloadText(const std::wstring& url) {
                               WINHTTP_NO_HEADER_INDEX));
     // An error page is no directory: it fails here and never reaches the pane or the file.
     if (status < 200 || status > 299)
-        throw Failure(StatusFailureMessage(status, QueryHeader(request.get(),
-                                                               WINHTTP_QUERY_STATUS_TEXT)));
+        throw Failure(
+            StatusFailureMessage(status, QueryHeader(request.get(), WINHTTP_QUERY_STATUS_TEXT)));
 
     std::string body = ReadWholeBody(request.get());
     if (IsGzip(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_ENCODING)))
         body = InflateGzip(body);
-    return DecodeBody(body, CharsetParameter(QueryHeader(request.get(),
-                                                         WINHTTP_QUERY_CONTENT_TYPE)));
+    return DecodeBody(body,
+                      CharsetParameter(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_TYPE)));
 }

@@ -18,11 +18,9 @@ using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 std::wstring SystemText(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                            FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                        nullptr);
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
     std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
@@ -38,8 +36,8 @@ std::wstring SystemText(DWORD error) {
 std::string ToUtf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr,
-                                           nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
     return bytes;
@@ -50,8 +48,8 @@ std::string ToUtf8(const std::wstring& text) {
 std::wstring LongPathForm(const std::wstring& path) {
     if (path.size() < kMaxPathLength || path.starts_with(L"\\\\?\\")) return path;
     std::wstring full(32768, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
-                                          full.data(), nullptr);
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length == 0 || length >= full.size()) return path;
     full.resize(length);
     if (full.size() > 2 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
@@ -61,7 +59,7 @@ std::wstring LongPathForm(const std::wstring& path) {
 
 // The temporary file beside the target, removed again unless Keep() is called.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
     ~TemporaryFile() {
         if (!kept_) DeleteFileW(path_.c_str());
@@ -71,7 +69,7 @@ public:
     const std::wstring& Path() const { return path_; }
     void Keep() { kept_ = true; }
 
-private:
+  private:
     std::wstring path_;
     bool kept_ = false;
 };
@@ -90,8 +88,7 @@ void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
 
     // Same folder, so the final move is a rename on one volume and happens in one step.
     const std::string bytes = ToUtf8(text);
-    TemporaryFile temporary(
-        LongPathForm(path + L".tmp-" + std::to_wstring(GetCurrentProcessId())));
+    TemporaryFile temporary(LongPathForm(path + L".tmp-" + std::to_wstring(GetCurrentProcessId())));
     {
         FileHandle file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

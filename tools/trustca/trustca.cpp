@@ -2,6 +2,7 @@
 // installation) by adding its DER certificate to the machine's ROOT store.
 // Usage: trustca CA.der
 #include <windows.h>
+// wincrypt.h needs the types of windows.h first.
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -26,12 +27,12 @@ int wmain(int argc, wchar_t** argv) {
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<unsigned char> der{std::istreambuf_iterator<char>(in),
                                          std::istreambuf_iterator<char>()};
-    if (!in.eof() || der.empty()) {
+    if (!in || der.empty()) {
         std::fwprintf(stderr, L"trustca: cannot read %ls\n", argv[1]);
         return 1;
     }
-    std::unique_ptr<void, StoreCloser> store(CertOpenStore(
-        CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT"));
+    std::unique_ptr<void, StoreCloser> store(
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT"));
     if (!store) {
         std::fwprintf(stderr, L"trustca: CertOpenStore failed (%lu)\n", GetLastError());
         return 1;

@@ -470,9 +470,41 @@ void ClickImageButton(HWND button)
 
 // ---- Real input and the screen ------------------------------------------------------------------
 
+namespace {
+// The Unix name of a Windows path, through Wine's own kernel32 export.
+std::string UnixPathOf(const fs::path& path)
+{
+    using Convert = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert)
+        return {};
+    char* unixPath = convert(path.c_str());
+    if (!unixPath)
+        return {};
+    std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+} // namespace
+
+// Wine starts a Unix program from CreateProcessW but hands back a handle that neither waits
+// for it nor carries its exit code, so the shell writes the exit code into a file we wait for.
 int RunUnix(const std::wstring& commandLine, Millis timeout)
 {
-    std::wstring line = commandLine;
+    static std::atomic<int> counter{0};
+    fs::path marker = fs::temp_directory_path() /
+                      (L"kalvane-e2e-unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                       std::to_wstring(++counter) + L".rc");
+    std::error_code ignored;
+    fs::remove(marker, ignored);
+    std::string unixMarker = UnixPathOf(marker);
+    if (unixMarker.empty())
+        return -1;
+    std::wstring line = L"/bin/sh -c \"" + commandLine + L"; echo $? > '" + Widen(unixMarker) +
+                        L".tmp'; mv '" + Widen(unixMarker) + L".tmp' '" + Widen(unixMarker) +
+                        L"'\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -480,12 +512,12 @@ int RunUnix(const std::wstring& commandLine, Millis timeout)
                         nullptr, &startup, &info))
         return -1;
     CloseHandle(info.hThread);
-    UniqueHandle process(info.hProcess);
-    if (WaitForSingleObject(info.hProcess, DWORD(timeout.count())) != WAIT_OBJECT_0)
+    CloseHandle(info.hProcess);
+    if (!WaitUntil([&] { return fs::exists(marker); }, timeout))
         return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    return int(code);
+    int code = std::atoi(ReadFileBytes(marker).c_str());
+    fs::remove(marker, ignored);
+    return code;
 }
 
 namespace {
@@ -509,22 +541,6 @@ COLORREF ScreenPixel(int x, int y)
 }
 
 namespace {
-
-// The Unix name of a Windows path, through Wine's own kernel32 export.
-std::string UnixPathOf(const fs::path& path)
-{
-    using Convert = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert)
-        return {};
-    char* unixPath = convert(path.c_str());
-    if (!unixPath)
-        return {};
-    std::string result = unixPath;
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return result;
-}
 
 // Fallback when ImageMagick cannot be run: the screen through GDI, as a 24-bit BMP.
 bool SaveScreenBitmap(const fs::path& file)
@@ -563,7 +579,7 @@ bool Screenshot(const std::wstring& name)
     fs::path file = ArtifactsDir() / name;
     std::string unixFile = UnixPathOf(file);
     if (!unixFile.empty() &&
-        RunUnix(L"/usr/bin/import -window root \"" + Widen(unixFile) + L"\"") == 0 &&
+        RunUnix(L"/usr/bin/import -window root '" + Widen(unixFile) + L"'") == 0 &&
         fs::exists(file))
         return true;
     return SaveScreenBitmap(fs::path(file).replace_extension(L".bmp"));

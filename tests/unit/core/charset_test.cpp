@@ -1,7 +1,7 @@
 // The charset chosen for a downloaded directory, and the download's failure texts.
-#include <gtest/gtest.h>
-
 #include "directory/Charset.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,13 +40,13 @@ TEST(Charset, ParameterOfContentType) {
 
 TEST(Charset, CodePageOfName) {
     const std::pair<const wchar_t*, unsigned> cases[] = {
-        {L"iso-8859-1", 28591}, {L"LATIN1", 28591},       {L"l1", 28591},
-        {L"windows-1252", 1252}, {L"ISO-8859-15", 28605}, {L"us-ascii", 20127},
-        {L"utf-16", 1200},       {L"UTF-16LE", 1200},     {L"utf-16be", 1201},
-        {L"utf8", 65001},        {L"klingon", 0},         {L"", 0},
+        {L"iso-8859-1", 28591},  {L"LATIN1", 28591},   {L"l1", 28591},    {L"windows-1252", 1252},
+        {L"ISO-8859-15", 28605}, {L"us-ascii", 20127}, {L"utf-16", 1200}, {L"UTF-16LE", 1200},
+        {L"utf-16be", 1201},     {L"utf8", 65001},     {L"klingon", 0},   {L"", 0},
         {L"latin", 0},
     };
-    for (const auto& [name, codePage] : cases) EXPECT_EQ(CodePageForCharset(name), codePage) << name;
+    for (const auto& [name, codePage] : cases)
+        EXPECT_EQ(CodePageForCharset(name), codePage) << name;
 }
 
 TEST(Charset, FailureTexts) {

@@ -1,6 +1,8 @@
 // The directory download: body decoding and inflating on their own, then DownloadText over
 // real HTTPS against tests/https/server.py (run by tests/https/run_fetch_tests.sh, which sets
 // KALVANE_TEST_HTTPS_URL, KALVANE_TEST_UNTRUSTED_URL and KALVANE_TEST_SCENARIO).
+#include "directory/Fetch.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winhttp.h>
@@ -12,7 +14,6 @@
 #include <optional>
 
 #include "directory/Charset.h"
-#include "directory/Fetch.h"
 #include "platform/Failure.h"
 
 namespace {
@@ -51,8 +52,13 @@ TEST(FetchDecode, BodyByCharset) {
         {"J\xe9r\xf4me", L"latin1", L"J\u00e9r\u00f4me"},
         {"\x80", L"windows-1252", L"\u20ac"},
         {"\xa4", L"ISO-8859-15", L"\u20ac"},
-        {"\xff\xfe" "A\0\xe9\0", L"utf-16", L"\uFEFFA\u00e9"},
-        {"\xfe\xff\0A\0\xe9", L"utf-16", L"\uFEFFA\u00e9"},
+        {std::string("\xff\xfe"
+                     "A\0\xe9\0",
+                     6),
+         L"utf-16", L"\uFEFFA\u00e9"},
+        {std::string("\xfe\xff\0A\0\xe9", 6), L"utf-16", L"\uFEFFA\u00e9"},
+        {std::string("\0A\0\xe9", 4), L"utf-16be", L"A\u00e9"},
+        {std::string("A\0\xe9", 3), L"utf-16le", L"A\uFFFD"},  // a cut-off last unit
         {"", L"latin1", L""},
     };
     for (const auto& c : cases) {
@@ -76,8 +82,9 @@ TEST(FetchDecode, InflatesGzip) {
 }
 
 TEST(FetchDecode, ErrorTextOfWinHttp) {
-    // Windows has a text for its WinHTTP errors; a number it does not know gets ours.
+    // Windows has texts for its WinHTTP errors, Wine has not: then ours say what went wrong.
     EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
+    EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT), L"Erreur WinHTTP 12029");
     EXPECT_EQ(WinHttpErrorText(0x2fffffff), L"Erreur WinHTTP 805306367");
 }
 
@@ -100,7 +107,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 class FetchServer : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto url = Environment(L"KALVANE_TEST_HTTPS_URL");
         auto scenario = Environment(L"KALVANE_TEST_SCENARIO");
@@ -139,8 +146,8 @@ TEST_F(FetchServer, DecodesWhatTheServerSends) {
         {"byte-order mark", "", "\xef\xbb\xbf" + kDirectory, L"\uFEFF" + kDirectoryText},
         {"latin1", "\"content_type\": \"text/plain; charset=latin1\"",
          "[techniciens]\r\nJ\xe9r\xf4me=41424344\r\n", kDirectoryText},
-        {"UTF-8 in capitals", "\"content_type\": \"text/plain; charset=\\\"UTF-8\\\"\"",
-         kDirectory, kDirectoryText},
+        {"UTF-8 in capitals", "\"content_type\": \"text/plain; charset=\\\"UTF-8\\\"\"", kDirectory,
+         kDirectoryText},
         {"gzip", "\"content_encoding\": \"gzip\"", kDirectory, kDirectoryText},
         {"gzip latin1",
          "\"content_encoding\": \"gzip\", \"content_type\": \"text/plain;charset=ISO-8859-1\"",

@@ -1,5 +1,7 @@
 // Saving the directory file: exact UTF-8 bytes, and on every failure the old file intact and no
 // temporary file left in the folder.
+#include "directory/SaveFile.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,7 +10,6 @@
 #include <iterator>
 #include <set>
 
-#include "directory/SaveFile.h"
 #include "platform/Failure.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class SaveFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
@@ -109,7 +110,8 @@ TEST_F(SaveFile, PathLengthLimit) {
     const std::wstring fileName = L"\\kalvane.ini";
     const size_t folderLength = 259 - fileName.size();
     ASSERT_LT(folder_.size() + 2, folderLength);
-    const std::wstring deep = folder_ + L"\\" + std::wstring(folderLength - folder_.size() - 1, L'd');
+    const std::wstring deep =
+        folder_ + L"\\" + std::wstring(folderLength - folder_.size() - 1, L'd');
     ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
 
     const std::wstring longest = deep + fileName;
@@ -118,8 +120,8 @@ TEST_F(SaveFile, PathLengthLimit) {
     EXPECT_EQ(Read(longest), "[techniciens]");
     EXPECT_EQ(Names(deep), std::set<std::wstring>{L"kalvane.ini"});
 
-    for (const std::wstring& tooLong : {deep + L"\\kalvane1.ini", deep + L"\\" +
-                                                                     std::wstring(200, L'k')}) {
+    for (const std::wstring& tooLong :
+         {deep + L"\\kalvane1.ini", deep + L"\\" + std::wstring(200, L'k')}) {
         SCOPED_TRACE(tooLong.size());
         EXPECT_EQ(FailureOf(tooLong, L"new"), L"Le chemin sp\u00e9cifi\u00e9 est trop long");
     }

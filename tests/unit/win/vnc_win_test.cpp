@@ -108,7 +108,7 @@ TEST_F(LaunchProgramTest, StartsTheFileWithItsParametersInTheFolder) {
 TEST_F(LaunchProgramTest, EmptyTextsAndMissingFiles) {
     // Empty parameters and folder reach the shell as empty strings: the launch works.
     EXPECT_GT(LaunchProgram(L"cmd.exe", L"/c exit", L"", TLaunchShowState::lsHidden), 32u);
-    EXPECT_GT(LaunchProgram(L"hostname.exe", L"", L"", TLaunchShowState::lsHidden), 32u);
+    EXPECT_GT(LaunchProgram(L"rundll32.exe", L"", L"", TLaunchShowState::lsHidden), 32u);
     EXPECT_EQ(LaunchProgram((folder_ / L"missing.exe").wstring(), L"-run", folder_.wstring(),
                             TLaunchShowState::lsNormal),
               2u);

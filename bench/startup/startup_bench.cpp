@@ -1,0 +1,279 @@
+// Start-up benchmark: times kalvane.exe from process start until its window is on the screen,
+// against a minimal window program started the same way in the same run, and compares their
+// peak working sets. It reports figures and never fails: it is a measurement, not a test.
+//
+//   startup_bench KALVANE_EXE MINIMAL_EXE [runs]
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kDefaultRuns = 10;
+constexpr DWORD kPollMs = 5;
+constexpr DWORD kWindowTimeoutMs = 60'000;
+// The window has painted and settled by then; the peak of the start itself is what we want,
+// and a little later it no longer grows.
+constexpr DWORD kSettleMs = 300;
+constexpr DWORD kExitTimeoutMs = 15'000;
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (handle_)
+            CloseHandle(handle_);
+    }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+struct Program {
+    const char* label;
+    fs::path exe;
+    const wchar_t* windowClass;  // the window that counts as "shown"
+};
+
+struct Sample {
+    double startToWindowMs = 0;
+    double peakWorkingSetMb = 0;
+    double closeMs = 0;
+    bool forcedToEnd = false;
+};
+
+std::string Narrow(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string result(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A visible top-level window of the given class that belongs to the process, or null.
+HWND FindShownWindow(DWORD processId, const wchar_t* windowClass)
+{
+    struct Search {
+        DWORD processId;
+        const wchar_t* windowClass;
+        HWND found;
+    } search{processId, windowClass, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner != s.processId || !IsWindowVisible(hwnd))
+                return TRUE;
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (std::wcscmp(name, s.windowClass) != 0)
+                return TRUE;
+            s.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A fresh program folder as it is deployed: the program, with the server folders 32 and 64
+// beside it (the start-up writes 64\UltraVNC.ini relative to the working directory). The
+// version record goes one folder up, so each run gets a parent of its own too.
+class ProgramFolder {
+public:
+    ProgramFolder(const fs::path& exe, int number)
+    {
+        root_ = fs::temp_directory_path() / (L"kalvane-bench-" + std::to_wstring(GetCurrentProcessId()) +
+                                             L"-" + std::to_wstring(number));
+        folder_ = root_ / L"program";
+        fs::create_directories(folder_ / L"32");
+        fs::create_directories(folder_ / L"64");
+        exe_ = folder_ / exe.filename();
+        fs::copy_file(exe, exe_, fs::copy_options::overwrite_existing);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    ~ProgramFolder()
+    {
+        // The files of a program that has just ended can stay locked for a moment.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::error_code error;
+            fs::remove_all(root_, error);
+            if (!error)
+                return;
+            Sleep(100);
+        }
+    }
+    const fs::path& Folder() const { return folder_; }
+    const fs::path& Exe() const { return exe_; }
+
+private:
+    fs::path root_, folder_, exe_;
+};
+
+std::optional<Sample> Measure(const Program& program, int number)
+{
+    ProgramFolder folder(program.exe, number);
+    std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+
+    Clock::time_point start = Clock::now();
+    if (!CreateProcessW(folder.Exe().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, folder.Folder().c_str(), &startup, &info)) {
+        std::printf("  %s: cannot start %s (error %lu)\n", program.label,
+                    Narrow(folder.Exe().wstring()).c_str(), GetLastError());
+        return std::nullopt;
+    }
+    Handle process(info.hProcess);
+    Handle thread(info.hThread);
+
+    Sample sample;
+    HWND window = nullptr;
+    while (!(window = FindShownWindow(info.dwProcessId, program.windowClass))) {
+        if (WaitForSingleObject(process.Get(), kPollMs) == WAIT_OBJECT_0) {
+            std::printf("  %s: ended before showing its window\n", program.label);
+            return std::nullopt;
+        }
+        if (MillisecondsSince(start) > kWindowTimeoutMs) {
+            std::printf("  %s: no window after %lu ms\n", program.label, kWindowTimeoutMs);
+            TerminateProcess(process.Get(), 1);
+            WaitForSingleObject(process.Get(), kExitTimeoutMs);
+            return std::nullopt;
+        }
+    }
+    sample.startToWindowMs = MillisecondsSince(start);
+
+    Sleep(kSettleMs);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(process.Get(), &memory, sizeof memory))
+        sample.peakWorkingSetMb = double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
+
+    Clock::time_point closing = Clock::now();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.Get(), kExitTimeoutMs) != WAIT_OBJECT_0) {
+        sample.forcedToEnd = true;
+        TerminateProcess(process.Get(), 1);
+        WaitForSingleObject(process.Get(), kExitTimeoutMs);
+    }
+    sample.closeMs = MillisecondsSince(closing);
+    return sample;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Results {
+    std::vector<double> startMs, peakMb, closeMs;
+    int failed = 0;
+    int forced = 0;
+
+    void Add(const std::optional<Sample>& sample)
+    {
+        if (!sample) {
+            ++failed;
+            return;
+        }
+        startMs.push_back(sample->startToWindowMs);
+        peakMb.push_back(sample->peakWorkingSetMb);
+        closeMs.push_back(sample->closeMs);
+        forced += sample->forcedToEnd;
+    }
+};
+
+void PrintSummary(const Program& program, const Results& results)
+{
+    std::printf("  %-8s start to window %8.1f ms   peak working set %6.2f MB   close %7.1f ms"
+                "   (%zu runs, %d failed, %d forced to end)\n",
+                program.label, Median(results.startMs), Median(results.peakMb),
+                Median(results.closeMs), results.startMs.size(), results.failed, results.forced);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 3) {
+        std::printf("usage: startup_bench KALVANE_EXE MINIMAL_EXE [runs]\n");
+        return 0;
+    }
+    int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : kDefaultRuns;
+    const Program kalvane{"kalvane", argv[1], L"TForm1"};
+    const Program minimal{"minimal", argv[2], L"MinimalWindow"};
+    for (const Program* program : {&kalvane, &minimal}) {
+        if (!fs::exists(program->exe)) {
+            std::printf("no such program: %s\n", Narrow(program->exe.wstring()).c_str());
+            return 0;
+        }
+    }
+
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("start-up benchmark: %d runs of each program, alternating, after one warm-up "
+                "start of each\n",
+                runs);
+    int number = 0;
+    // The first start pays for loading Wine's and Windows' files from disk: not counted.
+    Measure(kalvane, ++number);
+    Measure(minimal, ++number);
+
+    Results kalvaneResults, minimalResults;
+    for (int run = 0; run < runs; ++run) {
+        // Alternating which goes first spreads any drift of the machine's load over both.
+        bool kalvaneFirst = run % 2 == 0;
+        for (int i = 0; i < 2; ++i) {
+            bool isKalvane = (i == 0) == kalvaneFirst;
+            const Program& program = isKalvane ? kalvane : minimal;
+            std::optional<Sample> sample = Measure(program, ++number);
+            (isKalvane ? kalvaneResults : minimalResults).Add(sample);
+            if (sample)
+                std::printf("  run %2d %-8s %8.1f ms  %6.2f MB  close %7.1f ms%s\n", run + 1,
+                            program.label, sample->startToWindowMs, sample->peakWorkingSetMb,
+                            sample->closeMs, sample->forcedToEnd ? " (forced)" : "");
+        }
+    }
+
+    double kalvaneMs = Median(kalvaneResults.startMs);
+    double minimalMs = Median(minimalResults.startMs);
+    double kalvaneMb = Median(kalvaneResults.peakMb);
+    double minimalMb = Median(minimalResults.peakMb);
+    std::printf("\nmedians:\n");
+    PrintSummary(kalvane, kalvaneResults);
+    PrintSummary(minimal, minimalResults);
+    if (minimalMs > 0)
+        std::printf("start to window, kalvane / minimal: %.2f (goal: at most 1.3)\n",
+                    kalvaneMs / minimalMs);
+    std::printf("peak working set, kalvane - minimal: %+.2f MB (goal: at most 4 MB)\n",
+                kalvaneMb - minimalMb);
+    return 0;
+}

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Runs the download and save tests of win_tests against a real HTTPS server on 127.0.0.1: makes a
+# test certificate authority, trusts it inside PREFIX only (trustca.exe), serves with server.py
+# on free ports, and stops the server whatever happens.
+# Usage: run_fetch_tests.sh BUILD_DIR PREFIX [gtest arguments...]
+#   BUILD_DIR: an x86_64 Windows build with win_tests and trustca; PREFIX: a 64-bit Wine prefix.
+#   WINE64 overrides the loader (default /usr/lib/wine/wine64).
+set -eu
+[ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+prefix=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+wine64=${WINE64:-/usr/lib/wine/wine64}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-https.XXXXXX")
+server=
+cleanup() {
+    status=$?
+    set +e
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Wine sees the Linux root as drive Z:.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+"$here/make_ca.sh" "$work/certs"
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
+    "$(windows_path "$work/certs/ca.der")"
+
+python3 "$here/server.py" --certs "$work/certs" --port 0 --untrusted-port 0 \
+    --scenario "$work/scenario.json" --ready "$work/ports" --log "$work/requests.log" &
+server=$!
+tries=0
+until [ -s "$work/ports" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "run_fetch_tests: the HTTPS test server did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+read -r port untrusted_port < "$work/ports"
+
+export KALVANE_TEST_HTTPS_URL="https://localhost:$port"
+export KALVANE_TEST_UNTRUSTED_URL="https://localhost:$untrusted_port"
+KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
+export KALVANE_TEST_SCENARIO
+status=0
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/win_tests.exe" \
+    --gtest_filter='Fetch*:SaveFile*' "$@" || status=$?
+exit $status
