@@ -25,6 +25,10 @@ struct InternetCloser {
 };
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
+std::wstring DamagedGzipMessage() {
+    return L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur";
+}
+
 std::wstring TooLargeMessage() { return L"La r\u00e9ponse du serveur est trop volumineuse"; }
 
 [[noreturn]] void FailWithLastError() {
@@ -139,8 +143,7 @@ std::wstring WinHttpErrorText(unsigned long error) {
 std::string InflateGzip(const std::string& compressed) {
     if (compressed.empty()) return {};
     z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        throw Failure(L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur");
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw Failure(DamagedGzipMessage());
     std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&stream, &inflateEnd);
 
     std::string output;
@@ -152,15 +155,14 @@ std::string InflateGzip(const std::string& compressed) {
         stream.avail_out = sizeof chunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-            throw Failure(L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur");
+            throw Failure(DamagedGzipMessage());
         output.append(reinterpret_cast<char*>(chunk), sizeof chunk - stream.avail_out);
         if (output.size() > kMaxBodyBytes) throw Failure(TooLargeMessage());
         if (result == Z_STREAM_END) {
             if (stream.avail_in == 0) return output;
             inflateReset(&stream);  // another gzip member follows
         } else if (result == Z_BUF_ERROR && stream.avail_in == 0) {
-            throw Failure(
-                L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur");  // cut off
+            throw Failure(DamagedGzipMessage());  // cut off
         }
     }
 }
