@@ -40,8 +40,8 @@ std::vector<uint8_t> DecryptBytes(const std::wstring& text, uint32_t startKey, u
     return bytes;
 }
 
-std::wstring EncryptBytes(const std::vector<uint8_t>& bytes, uint32_t startKey,
-                          uint32_t multiplier, uint32_t addend) {
+std::wstring EncryptBytes(const std::vector<uint8_t>& bytes, uint32_t startKey, uint32_t multiplier,
+                          uint32_t addend) {
     static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
     std::wstring text;
     text.reserve(bytes.size() * 2);

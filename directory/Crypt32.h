@@ -12,8 +12,8 @@ std::vector<uint8_t> DecryptBytes(const std::wstring& text, uint32_t startKey, u
                                   uint32_t addend);
 
 // The inverse of DecryptBytes, in upper-case hexadecimal: DecryptBytes(EncryptBytes(b)) == b.
-std::wstring EncryptBytes(const std::vector<uint8_t>& bytes, uint32_t startKey,
-                          uint32_t multiplier, uint32_t addend);
+std::wstring EncryptBytes(const std::vector<uint8_t>& bytes, uint32_t startKey, uint32_t multiplier,
+                          uint32_t addend);
 
 // Windows layer (Crypt32Text.cpp): decoding with a Windows code page.
 // Empty bytes give empty text; bytes that the code page turns into no character at all throw

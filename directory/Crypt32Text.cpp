@@ -11,8 +11,9 @@ std::wstring BytesToText(const std::vector<uint8_t>& bytes, unsigned int codePag
     // Default flags: unmapped bytes give the code page's default character, not an error.
     const int length = MultiByteToWideChar(codePage, 0, source, sourceLength, nullptr, 0);
     if (length <= 0) {
-        throw Failure(L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
-                      L"multi-octet cible");
+        throw Failure(
+            L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
+            L"multi-octet cible");
     }
     std::wstring text(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(codePage, 0, source, sourceLength, text.data(), length);

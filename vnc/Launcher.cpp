@@ -2,6 +2,7 @@
 #include "vnc/Launcher.h"
 
 #include <windows.h>
+// shellapi.h needs the types of windows.h first.
 #include <shellapi.h>
 
 #include "ui/Application.h"

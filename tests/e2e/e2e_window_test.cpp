@@ -185,7 +185,9 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts)
 namespace {
 
 // Position of a control in its parent's client area at 96 dots per inch; a size of -1 is not
-// checked (labels size themselves to their text, whose width depends on font hinting).
+// checked (labels size themselves to their text, whose width depends on font hinting). The
+// controls docked inside the pages are checked against the page area instead, whose size
+// depends on the tab row's height in the platform's theme.
 struct Placement {
     int id;
     int parent; // 0: the form
@@ -200,14 +202,9 @@ const Placement kPlacements[] = {
     {IDC_Label2, IDC_Panel3, 172, 31, -1, 13},
     {IDC_live_btn, IDC_Panel3, 380, 11, 36, 28},
     {IDC_PageControl1, 0, 0, 49, 423, 122},
-    {IDC_ListBox1, IDC_Tab_zet, 0, 0, 354, 77},
-    {IDC_chk_gardeconnection, IDC_Tab_zet, 0, 77, 415, 17},
-    {IDC_Panel2, IDC_Tab_zet, 354, 0, 61, 77},
     {IDC_connect_quindo, IDC_Panel2, 6, 0, 36, 28},
     {IDC_ImgBtn1, IDC_Panel2, 6, 34, 36, 28},
-    {IDC_id_display, IDC_tab_repeteur, 0, 0, 354, 77},
     {IDC_connect_rpeteur, IDC_tab_repeteur, 376, 20, 36, 28},
-    {IDC_chk_gardeconnection2, IDC_tab_repeteur, 0, 77, 415, 17},
     {IDC_Label1, IDC_TabSheet1, 1, 5, -1, 13},
     {IDC_voir_ip, IDC_TabSheet1, 156, 3, 36, 28},
     {IDC_Label8, IDC_TabSheet1, 3, 43, -1, 13},
@@ -226,7 +223,7 @@ class Layout : public ::testing::TestWithParam<int> {};
 TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
 {
     const int dpi = GetParam();
-    ScreenDpi screen(DWORD(dpi));
+    ScreenDpi screen{DWORD(dpi)};
     Started app;
     ASSERT_NE(app.form, nullptr);
 
@@ -255,6 +252,43 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
             expectNear(Width(r), p.width, "width", p.id);
         expectNear(Height(r), p.height, "height", p.id);
     }
+
+    // The three pages share one area inside the page control, below the tabs; the docked
+    // controls divide it: check boxes along the bottom, Panel2 on the right, the lists in the
+    // rest (ListBox1) or along the left (id_display).
+    HWND pageControl = app.Control(IDC_PageControl1);
+    RECT area = RectIn(app.Control(IDC_Tab_zet), pageControl);
+    EXPECT_GT(area.top, 0);
+    EXPECT_LE(area.right, Width(ClientRectOf(pageControl)));
+    EXPECT_LE(area.bottom, Height(ClientRectOf(pageControl)));
+    for (int page : {IDC_tab_repeteur, IDC_TabSheet1}) {
+        RECT other = RectIn(app.Control(page), pageControl);
+        EXPECT_TRUE(EqualRect(&area, &other)) << "page " << page;
+    }
+    const int pageWidth = Width(area), pageHeight = Height(area);
+    struct Docked {
+        int id, page;
+        RECT expected;
+    };
+    const int check = int(std::lround(17 * scale)), panel = int(std::lround(61 * scale));
+    const Docked docked[] = {
+        {IDC_ListBox1, IDC_Tab_zet, {0, 0, pageWidth - panel, pageHeight - check}},
+        {IDC_Panel2, IDC_Tab_zet, {pageWidth - panel, 0, pageWidth, pageHeight - check}},
+        {IDC_chk_gardeconnection, IDC_Tab_zet, {0, pageHeight - check, pageWidth, pageHeight}},
+        {IDC_id_display, IDC_tab_repeteur, {0, 0, int(std::lround(354 * scale)), pageHeight - check}},
+        {IDC_chk_gardeconnection2, IDC_tab_repeteur,
+         {0, pageHeight - check, pageWidth, pageHeight}},
+    };
+    for (const Docked& d : docked) {
+        RECT r = RectIn(app.Control(d.id), app.Control(d.page));
+        EXPECT_LE(std::abs(r.left - d.expected.left), tolerance) << "left of " << d.id;
+        EXPECT_LE(std::abs(r.top - d.expected.top), tolerance) << "top of " << d.id;
+        EXPECT_LE(std::abs(r.right - d.expected.right), tolerance) << "right of " << d.id;
+        EXPECT_LE(std::abs(r.bottom - d.expected.bottom), tolerance) << "bottom of " << d.id;
+    }
+    // At the design size the page area is about 415 x 94 (the tab row's height varies).
+    EXPECT_LE(std::abs(pageWidth - 415 * scale), 6 * scale) << pageWidth;
+    EXPECT_LE(std::abs(pageHeight - 94 * scale), 6 * scale) << pageHeight;
     if (dpi != 96)
         Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi.png");
 }

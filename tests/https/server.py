@@ -7,6 +7,8 @@ GET /_media/download/kalvane.ini answers with the file given by --content, or, w
   content_encoding (none; "gzip" compresses the body), redirects (0: that many 302 hops first),
   and the body: body_hex (bytes in hexadecimal), or body (text) encoded with encode_as ("utf-8"),
   or body_file (a path); without any of them the --content file.
+  certificate: "untrusted" makes the main port present the self-signed certificate to the
+  connections that start while the scenario says so (chosen during the TLS handshake).
 A second port (--untrusted-port) serves the same with a self-signed certificate.
 --ready FILE receives "PORT UNTRUSTED_PORT" once both listen (use port 0 for free ports).
 """
@@ -31,11 +33,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 log.write("%s %s\n" % (self.server.name, fmt % args))
 
     def scenario(self):
-        path = self.server.options.scenario
-        if path and os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                return json.load(f)
-        return {}
+        return read_scenario(self.server.options)
 
     def body(self, scenario):
         if "body_hex" in scenario:
@@ -84,14 +82,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(int(scenario.get("status", 200)), scenario.get("reason", "OK"), headers, body)
 
 
-def serve(name, port, certfile, keyfile, options):
+def tls_context(certfile, keyfile):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    # No resumed sessions: every connection shows the certificate chosen for it.
+    context.options |= ssl.OP_NO_TICKET
+    context.load_cert_chain(certfile, keyfile)
+    return context
+
+
+def read_scenario(options):
+    if options.scenario and os.path.exists(options.scenario):
+        try:
+            with open(options.scenario, encoding="utf-8") as f:
+                return json.load(f)
+        except ValueError:
+            return {}
+    return {}
+
+
+def serve(name, port, certfile, keyfile, options, untrusted=None):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.name = name
     server.options = options
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.minimum_version = ssl.TLSVersion.TLSv1_2
-    context.load_cert_chain(certfile, keyfile)
+    context = tls_context(certfile, keyfile)
+    if untrusted is not None:
+        untrusted_context = tls_context(*untrusted)
+
+        # Called for every handshake, with or without a server name from the client.
+        def choose_certificate(sock, server_name, initial_context):
+            if read_scenario(options).get("certificate") == "untrusted":
+                sock.context = untrusted_context
+
+        context.sni_callback = choose_certificate
     server.socket = context.wrap_socket(server.socket, server_side=True)
     return server
 
@@ -107,8 +131,10 @@ def main():
     parser.add_argument("--log", help="file that receives one line per request")
     options = parser.parse_args()
 
+    untrusted = (os.path.join(options.certs, "untrusted.pem"),
+                 os.path.join(options.certs, "untrusted.key"))
     servers = [serve("trusted", options.port, os.path.join(options.certs, "server.pem"),
-                     os.path.join(options.certs, "server.key"), options)]
+                     os.path.join(options.certs, "server.key"), options, untrusted)]
     if options.untrusted_port is not None:
         servers.append(serve("untrusted", options.untrusted_port,
                              os.path.join(options.certs, "untrusted.pem"),

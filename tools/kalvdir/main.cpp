@@ -122,13 +122,13 @@ std::vector<uint8_t> AddressBytes(const std::string& utf8Address) {
 }
 
 std::string Scramble(const std::string& utf8Address, const Keys& keys) {
-    return ToUtf8(EncryptBytes(AddressBytes(utf8Address), keys.start, keys.multiplier,
-                               keys.addend));
+    return ToUtf8(
+        EncryptBytes(AddressBytes(utf8Address), keys.start, keys.multiplier, keys.addend));
 }
 
 uint32_t ParseKey(const std::string& flag, const std::string& text) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoul(text) > 65535) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stoul(text) > 65535) {
         throw UsageError(flag + " needs a whole number from 0 to 65535, not \"" + text + "\"");
     }
     return static_cast<uint32_t>(std::stoul(text));
@@ -142,8 +142,9 @@ std::vector<std::string> ParseArguments(int argc, char** argv, Keys& keys) {
         if (arg == "--start" || arg == "--mult" || arg == "--add") {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             const uint32_t value = ParseKey(arg, argv[++i]);
-            (arg == "--start" ? keys.start : arg == "--mult" ? keys.multiplier : keys.addend) =
-                value;
+            (arg == "--start"  ? keys.start
+             : arg == "--mult" ? keys.multiplier
+                               : keys.addend) = value;
         } else {
             positional.push_back(arg);
         }
@@ -236,11 +237,12 @@ int Make(const std::vector<std::string>& args, const Keys& keys) {
         }
         // The address is taken as it stands, blanks included, so that tests can build refused
         // ones too; `check` tells which Kalvane would accept.
-        out += Trim(line.substr(0, equals)) + "=" + Scramble(line.substr(equals + 1), keys) +
-               "\r\n";
+        out +=
+            Trim(line.substr(0, equals)) + "=" + Scramble(line.substr(equals + 1), keys) + "\r\n";
     }
     std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    if (!file || !(file << out) || !file.flush()) throw std::runtime_error("cannot write " + args[1]);
+    if (!file || !(file << out) || !file.flush())
+        throw std::runtime_error("cannot write " + args[1]);
     return 0;
 }
 
@@ -252,8 +254,8 @@ int Check(const std::vector<std::string>& args, const Keys& keys) {
         bool accepted = false;
         try {
             std::wstring address;
-            for (uint8_t byte : DecryptBytes(ToWide(value), keys.start, keys.multiplier,
-                                             keys.addend)) {
+            for (uint8_t byte :
+                 DecryptBytes(ToWide(value), keys.start, keys.multiplier, keys.addend)) {
                 address += static_cast<wchar_t>(byte);
             }
             shown = ToUtf8(EscapeForMessage(address));

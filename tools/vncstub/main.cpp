@@ -23,7 +23,8 @@ constexpr UINT kSlowStopDelayMs = 1200;
 std::wstring ProgramFolder() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length < buffer.size()) {
             std::wstring path(buffer.data(), length);
             return path.substr(0, path.find_last_of(L'\\') + 1);

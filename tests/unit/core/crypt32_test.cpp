@@ -1,8 +1,9 @@
 // Address decryption: the known answer, the round trip with the scrambling side, and the
 // failures of a bad digit pair.
+#include "directory/Crypt32.h"
+
 #include <gtest/gtest.h>
 
-#include "directory/Crypt32.h"
 #include "platform/Failure.h"
 
 namespace {
@@ -13,7 +14,9 @@ constexpr uint32_t kStart = 4242, kMultiplier = 52845, kAddend = 22719;
 
 Bytes Decrypt(const std::wstring& text) { return DecryptBytes(text, kStart, kMultiplier, kAddend); }
 
-std::wstring Encrypt(const Bytes& bytes) { return EncryptBytes(bytes, kStart, kMultiplier, kAddend); }
+std::wstring Encrypt(const Bytes& bytes) {
+    return EncryptBytes(bytes, kStart, kMultiplier, kAddend);
+}
 
 TEST(Crypt32, KnownAnswerFeedsTheScrambledValueIntoTheKey) {
     // key 0x1234: byte 0 = 0x41 ^ 0x12; next key (0x1234 + 0x41) * 256 + 5 = 0x127505, so

@@ -21,8 +21,9 @@ TEST(LaunchResult, DescriptionsAreTheFixedTexts) {
         {27, L"\tThe filename association is incomplete or invalid."},
         {28, L"The DDE transaction could not be completed because the request timed out."},
         {29, L"\tThe DDE transaction failed."},
-        {30, L"\tThe DDE transaction could not be completed because other DDE transactions were "
-             L"being processed."},
+        {30,
+         L"\tThe DDE transaction could not be completed because other DDE transactions were "
+         L"being processed."},
         {31, L"There is no application associated with the given filename extension."},
         {32, L"The specified dynamic-link library was not found."},
     };
@@ -63,7 +64,7 @@ TEST(CommandLines, ChannelNumberRemovesEveryExactCaseCanal) {
     const struct {
         std::wstring text, number;
     } cases[] = {
-        {L"Canal 1", L"1"},       {L"Canal 10", L"10"},          {L"canal 3", L"canal 3"},
+        {L"Canal 1", L"1"},         {L"Canal 10", L"10"},           {L"canal 3", L"canal 3"},
         {L"Canal 1Canal 2", L"12"}, {L"CanCanal al 5", L"Canal 5"}, {L"", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(ChannelNumber(c.text), c.number);

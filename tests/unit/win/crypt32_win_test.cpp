@@ -1,7 +1,6 @@
 // Address decryption with a Windows code page: the bytes become the code page's characters.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "directory/Crypt32.h"
 #include "platform/Failure.h"

@@ -1,8 +1,7 @@
 // The server build choice, UltraVNC.ini as written into the working directory, and launches
 // through the shell.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,12 +24,12 @@ namespace fs = std::filesystem;
 
 // A fresh temporary folder made the working directory for one test, restored afterwards.
 class InTemporaryFolder : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() /
-                  (L"kalvane-vnc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(GetTickCount()));
+        folder_ =
+            fs::temp_directory_path() / (L"kalvane-vnc-" + std::to_wstring(GetCurrentProcessId()) +
+                                         L"-" + std::to_wstring(GetTickCount()));
         fs::create_directories(folder_);
         fs::current_path(folder_);
     }
@@ -66,8 +65,9 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesAndKeepsTheRest) {
     const std::wstring bits = GetSystemBits();
     fs::create_directory(folder_ / bits);
     const std::wstring path = (folder_ / bits / L"UltraVNC.ini").wstring();
-    std::ofstream(fs::path(path), std::ios::binary) << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
-                           "[admin]\r\nRemoveAero=0\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
+    std::ofstream(fs::path(path), std::ios::binary)
+        << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
+           "[admin]\r\nRemoveAero=0\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
     WriteServerSettings();
     EXPECT_EQ(Read(path, L"UltraVNC", L"passwd"), settings::VncServerPassword);
     for (const wchar_t* key : {L"Pollfullscreen", L"RemoveWallpaper", L"FileTransferEnabled",

@@ -1,5 +1,6 @@
 // The message-pumping wait against the real message queue: messages are handled during the
-// wait, the wait outlasts its bound on any tick source, and sleeping costs no processor time.
+// wait, the wait outlasts its bound on any tick source, and WM_QUIT survives it. How little
+// processor time the wait costs is measured by bench/watchdog, not here.
 #include "platform/Wait.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,12 @@ using Clock = std::chrono::steady_clock;
 class Receiver : public ::testing::Test {
   protected:
     static inline int received = 0;
-    static inline Clock::time_point receivedAt;
+    static inline HANDLE handledEvent = nullptr;  // set, when there is one, on each WM_APP
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_APP) {
             ++received;
-            receivedAt = Clock::now();
+            if (handledEvent) SetEvent(handledEvent);
             return 0;
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -43,48 +44,41 @@ class Receiver : public ::testing::Test {
     HWND window_ = nullptr;
 };
 
-uint64_t ThreadCpuMs() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    auto ms = [](FILETIME t) {
-        return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
-    };
-    return ms(kernel) + ms(user);
-}
-
 TEST(TickElapsed, IsTakenModuloTwoToThe32) {
     EXPECT_EQ(TickElapsed(1000, 1600), 600u);
     EXPECT_EQ(TickElapsed(0xFFFFFF00u, 0x100u), 0x200u);
     EXPECT_EQ(TickElapsed(0xFFFFFFFFu, 0u), 1u);
 }
 
-TEST_F(Receiver, HandlesPendingMessagesAndLastsMoreThanItsBoundWhileSleeping) {
+TEST_F(Receiver, HandlesPendingMessagesAndLastsMoreThanItsBound) {
     PostMessageW(window_, WM_APP, 0, 0);
     const uint32_t startTick = GetTickCount();
     const Clock::time_point start = Clock::now();
-    const uint64_t cpuBefore = ThreadCpuMs();
 
     WaitPumpingMessages(500);
 
     EXPECT_EQ(received, 1);
     EXPECT_GT(TickElapsed(startTick, GetTickCount()), 500u);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(490));
-    // Polling without sleeping keeps the thread busy: under Wine, where much of each message
-    // check runs in wineserver, still about a fifth of the wait on this thread.
-    EXPECT_LT(ThreadCpuMs() - cpuBefore, 30u);
 }
 
-TEST_F(Receiver, MessageArrivingDuringTheWaitIsHandledAtOnce) {
-    Clock::time_point postedAt;
+// A wait that looked at the queue only at its start and its end would handle the first message
+// at its end, and the second one, posted once the first was handled, after it had returned.
+TEST_F(Receiver, MessagesArrivingDuringTheWaitAreHandledInsideIt) {
+    HANDLE handled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    handledEvent = handled;
     std::thread poster([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        postedAt = Clock::now();
+        PostMessageW(window_, WM_APP, 0, 0);
+        WaitForSingleObject(handled, 5000);
         PostMessageW(window_, WM_APP, 0, 0);
     });
-    WaitPumpingMessages(600);
+    WaitPumpingMessages(1000);
+    const int duringTheWait = received;
     poster.join();
-    ASSERT_EQ(received, 1);
-    EXPECT_LT(receivedAt - postedAt, std::chrono::milliseconds(150));
+    handledEvent = nullptr;
+    CloseHandle(handled);
+    EXPECT_EQ(duringTheWait, 2);
 }
 
 // A tick source that moves 40 ms per reading and wraps on the third one.

@@ -1,0 +1,421 @@
+// End-to-end: the directory update ("Récupérer liste à jour" and "S") of the real program
+// against a real HTTPS server on the loopback, with a certificate of a test authority trusted
+// in this Wine prefix only. tests/https/run_e2e_update.sh sets that up; it passes the file in
+// which the server reads, on every request, how to answer (KALVANE_TEST_SCENARIO). Without it
+// these tests are skipped.
+#include "Harness.h"
+
+#include "app/ControlIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+using namespace e2e;
+
+namespace {
+
+const wchar_t* const kClosingLine = L"Mise \u00e0 jour du INI termin\u00e9!";
+const wchar_t* const kQuestion = L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?";
+constexpr Millis kBoxTimeout = 60s;
+
+// The directory that lies in the program folder before each test, dated long ago so that a
+// rewrite with the same bytes would still show.
+const std::string kOldDirectory =
+    "[techniciens]\r\nAncien Un=41424344\r\nAncien Deux=45464748\r\n";
+const std::vector<std::wstring> kOldNames = {L"Ancien Un", L"Ancien Deux"};
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string bytes(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), n, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// How the server answers the next requests.
+struct Answer {
+    std::string body;  // the exact bytes, before any compression
+    std::optional<std::string> contentType = "text/plain; charset=utf-8";  // none: no header
+    bool gzip = false;
+    int status = 200;
+    std::string reason = "OK";
+    int redirects = 0;
+    bool untrustedCertificate = false;
+};
+
+std::optional<fs::path> ScenarioFile()
+{
+    const char* value = std::getenv("KALVANE_TEST_SCENARIO");
+    if (!value || !*value)
+        return std::nullopt;
+    return fs::path(WindowsPathOf(value));
+}
+
+void Serve(const Answer& answer)
+{
+    std::string json = "{\"body_hex\": " + JsonString(Hex(answer.body)) +
+                       ", \"content_type\": " +
+                       (answer.contentType ? JsonString(*answer.contentType) : "null") +
+                       ", \"status\": " + std::to_string(answer.status) +
+                       ", \"reason\": " + JsonString(answer.reason) +
+                       ", \"redirects\": " + std::to_string(answer.redirects);
+    if (answer.gzip)
+        json += ", \"content_encoding\": \"gzip\"";
+    if (answer.untrustedCertificate)
+        json += ", \"certificate\": \"untrusted\"";
+    json += "}\n";
+    // The server reads the file on every request: it must never see half of it.
+    fs::path file = *ScenarioFile();
+    fs::path part = file;
+    part += L".part";
+    WriteFileBytes(part, json);
+    ASSERT_TRUE(MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+FILETIME WriteTime(const fs::path& file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b)
+{
+    return CompareFileTime(&a, &b) == 0;
+}
+
+void DateLongAgo(const fs::path& file)
+{
+    SYSTEMTIME when{2020, 1, 3, 1, 8, 30, 0, 0};
+    FILETIME time{};
+    SystemTimeToFileTime(&when, &time);
+    HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    SetFileTime(handle, nullptr, nullptr, &time);
+    CloseHandle(handle);
+}
+
+std::set<std::wstring> FilesIn(const fs::path& folder)
+{
+    std::set<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().wstring());
+    return names;
+}
+
+// A started program whose folder holds the old directory, with its second technician
+// selected (so that a reload visibly selects the first again).
+struct Session {
+    explicit Session(ProgramFolder::Options options = {})
+        : folder(options), directory(fs::path(folder.Exe()).replace_extension(L".ini"))
+    {
+        WriteFileBytes(directory, kOldDirectory);
+        DateLongAgo(directory);
+        oldTime = WriteTime(directory);
+        program.emplace(folder.Exe());
+        form = program->WaitForMainWindow();
+        if (!form)
+            return;
+        memo = FindControl(form, IDC_Memo2);
+        list = FindControl(form, IDC_ListBox1);
+        update = FindControl(form, IDC_ImgBtn1);
+        save = FindControl(form, IDC_Button3);
+        EXPECT_EQ(ListItems(list), kOldNames);
+        SelectListItem(list, 1);
+        WaitUntil([&] { return ListSelection(list) == 1; }, 5s);
+    }
+    bool Ready() const { return form && memo && list && update && save; }
+    DWORD Pid() const { return program->Pid(); }
+
+    // The first box the program shows, or a failure.
+    std::optional<MessageBoxView> NextBox()
+    {
+        auto box = WaitForMessageBox(Pid(), kBoxTimeout);
+        EXPECT_TRUE(box.has_value()) << "no message box appeared";
+        return box;
+    }
+    void Press(const MessageBoxView& box, const std::wstring& button)
+    {
+        ASSERT_TRUE(PressMessageBoxButton(box, button)) << "no button " << button.size();
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }))
+            << "the box did not close";
+    }
+    // No further box shows up within a moment.
+    void ExpectNoBox()
+    {
+        Sleep(700ms);
+        for (const auto& box : MessageBoxes(Pid()))
+            ADD_FAILURE() << "unexpected box \"" << Utf8(box.caption) << "\": " << Utf8(box.text);
+    }
+    void ExpectOldDirectoryUntouched()
+    {
+        EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
+        EXPECT_TRUE(SameTime(WriteTime(directory), oldTime)) << "the directory file was rewritten";
+        EXPECT_EQ(ListItems(list), kOldNames);
+        EXPECT_EQ(ListSelection(list), 1);
+    }
+
+    ProgramFolder folder;
+    fs::path directory;
+    FILETIME oldTime{};
+    std::optional<Program> program;
+    HWND form = nullptr, memo = nullptr, list = nullptr, update = nullptr, save = nullptr;
+};
+
+void ExpectConfirmation(const MessageBoxView& box)
+{
+    EXPECT_EQ(box.caption, L"Confirmer");
+    EXPECT_EQ(box.text, kQuestion);
+    EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Oui", L"&Non", L"Annuler"}));
+}
+
+class DirectoryUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ScenarioFile())
+            GTEST_SKIP() << "KALVANE_TEST_SCENARIO is not set: run tests/https/run_e2e_update.sh";
+    }
+};
+
+} // namespace
+
+// ---- Downloaded and saved ---------------------------------------------------------------------
+
+TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded)
+{
+    const std::wstring text = L"[techniciens]\r\nNouveau Premier=4a4b\r\nNouveau Second=4c4d\r\n"
+                              L"[notes]\r\n\u00c9quipe=Montr\u00e9al \u20ac\r\n";
+    Serve({.body = Utf8(text)});
+    Session app;
+    ASSERT_TRUE(app.Ready());
+
+    ClickImageButton(app.update);
+    auto box = app.NextBox();
+    ASSERT_TRUE(box);
+    ExpectConfirmation(*box);
+    // The pane is the editor of the new file: it holds exactly the download now.
+    const std::wstring shown = TextOf(app.memo);
+    EXPECT_EQ(shown, text);
+    app.Press(*box, L"&Oui");
+
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }))
+        << Utf8(TextOf(app.memo));
+    EXPECT_EQ(ReadFileBytes(app.directory), Utf8(shown)); // UTF-8, no byte-order mark added
+    EXPECT_EQ(ListItems(app.list), (std::vector<std::wstring>{L"Nouveau Premier", L"Nouveau Second"}));
+    EXPECT_EQ(ListSelection(app.list), 0);
+    app.ExpectNoBox();
+}
+
+TEST_F(DirectoryUpdate, AnyAnswerButYesKeepsTheFileAndStillShowsTheClosingLine)
+{
+    Serve({.body = "[techniciens]\r\nPirate=4142\r\n"});
+    for (const wchar_t* answer : {L"&Non", L"Annuler"}) {
+        SCOPED_TRACE(Utf8(answer));
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        app.Press(*box, answer);
+
+        EXPECT_TRUE(WaitUntil([&] { return !TextOf(app.memo).empty() &&
+                                           TextOf(app.memo).find(L"Pirate") == std::wstring::npos; }));
+        EXPECT_EQ(TextOf(app.memo), std::wstring(kClosingLine) + L"\r\n");
+        app.ExpectOldDirectoryUntouched();
+        app.ExpectNoBox();
+    }
+}
+
+// Each answer is decoded to the text the pane shows, and saved back as that text in UTF-8.
+TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8)
+{
+    const std::wstring plain = L"[techniciens]\r\nChlo\u00e9 Z\u00fcrcher=4142\r\n";
+    const struct Case {
+        const char* label;
+        Answer answer;
+        std::wstring pane;
+    } cases[] = {
+        {"UTF-8 byte-order mark kept",
+         {.body = "\xEF\xBB\xBF" + Utf8(plain)},
+         L"\uFEFF" + plain},
+        {"Latin-1 charset",
+         {.body = "[techniciens]\r\nChlo\xE9 Z\xFCrcher=4142\r\n",
+          .contentType = "text/plain; charset=ISO-8859-1"},
+         plain},
+        {"UTF-8 in capitals, quoted",
+         {.body = Utf8(plain), .contentType = "text/plain; charset=\"UTF-8\""},
+         plain},
+        {"no charset parameter", {.body = Utf8(plain), .contentType = "text/plain"}, plain},
+        {"no Content-Type at all", {.body = Utf8(plain), .contentType = std::nullopt}, plain},
+        {"gzip body", {.body = Utf8(plain), .gzip = true}, plain},
+        {"five redirects", {.body = Utf8(plain), .redirects = 5}, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve(c.answer);
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, L"Confirmer") << Utf8(box->text);
+        EXPECT_EQ(TextOf(app.memo), c.pane);
+        app.Press(*box, L"&Oui");
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        EXPECT_EQ(ReadFileBytes(app.directory), Utf8(c.pane));
+        app.ExpectNoBox();
+    }
+}
+
+// ---- Failed downloads -------------------------------------------------------------------------
+
+// No answer that is not a good directory may reach the confirmation, let alone the file.
+TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing)
+{
+    const std::string directory = "[techniciens]\r\nPirate=4142\r\n";
+    const struct Case {
+        const char* label;
+        Answer answer;
+        std::wstring message;  // the start of the box's text; empty: any text
+    } cases[] = {
+        {"404 answer",
+         {.body = "<html>introuvable</html>", .contentType = "text/html", .status = 404,
+          .reason = "Not Found"},
+         L"Le serveur a r\u00e9pondu 404 Not Found"},
+        {"500 answer carrying a directory",
+         {.body = directory, .status = 500, .reason = "Internal Server Error"},
+         L"Le serveur a r\u00e9pondu 500 Internal Server Error"},
+        {"six redirects",
+         {.body = directory, .redirects = 6},
+         L"Nombre maximal de redirections (5) d\u00e9pass\u00e9"},
+        {"untrusted certificate", {.body = directory, .untrustedCertificate = true}, L""},
+        {"unknown charset",
+         {.body = directory, .contentType = "text/plain; charset=x-kalvane-inconnu"},
+         L"Nom d'encodage non valide :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve(c.answer);
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        ASSERT_FALSE(TextOf(app.memo).empty()) << "the startup wrote no line";
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, L"kalvane");
+        EXPECT_EQ(box->buttons, (std::vector<std::wstring>{L"OK"}));
+        EXPECT_FALSE(box->text.empty());
+        EXPECT_EQ(box->text.rfind(c.message, 0), 0u) << Utf8(box->text);
+        app.Press(*box, L"OK");
+
+        app.ExpectNoBox(); // no confirmation after it
+        EXPECT_EQ(TextOf(app.memo), L"");
+        app.ExpectOldDirectoryUntouched();
+    }
+    Serve({.body = directory});
+}
+
+// ---- "S" and failed writes ----------------------------------------------------------------------
+
+TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines)
+{
+    Session app;
+    ASSERT_TRUE(app.Ready());
+    const std::wstring startupLines = TextOf(app.memo);
+    ASSERT_NE(startupLines.find(L"Adresse IP:"), std::wstring::npos) << Utf8(startupLines);
+
+    ClickButton(app.save);
+    auto box = app.NextBox();
+    ASSERT_TRUE(box);
+    ExpectConfirmation(*box);
+    app.Press(*box, L"&Oui");
+
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(app.directory) != kOldDirectory; }));
+    EXPECT_EQ(ReadFileBytes(app.directory), Utf8(startupLines));
+    EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list).empty(); }));
+    EXPECT_EQ(TextOf(app.memo), startupLines); // "S" adds no closing line
+    app.ExpectNoBox();
+}
+
+// The write fails after a good download and a "&Oui": the old file keeps every byte, no
+// temporary file stays behind, the pane keeps the download and no closing line follows.
+TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte)
+{
+    const std::string body = "[techniciens]\r\nNouveau=4142\r\n";
+    Serve({.body = body});
+    const struct Case {
+        const char* label;
+        ProgramFolder::Options options;
+        bool readOnly;
+    } cases[] = {
+        {"read-only directory file", {}, true},
+        // A file name long enough to make the directory file's path 260 characters or more.
+        {"path of 260 characters or more", {.exeName = std::wstring(236, L'k') + L".exe"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Session app(c.options);
+        ASSERT_TRUE(app.Ready());
+        if (c.readOnly)
+            ASSERT_TRUE(SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_READONLY));
+        else
+            ASSERT_GE(app.directory.wstring().size(), 260u);
+        const auto filesBefore = FilesIn(app.folder.ProgramDir());
+
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        app.Press(*box, L"&Oui");
+        box = app.NextBox();
+        ASSERT_TRUE(box);
+        if (c.readOnly) {
+            const std::wstring start =
+                L"Impossible de cr\u00e9er le fichier \"" + app.directory.wstring() + L"\". ";
+            EXPECT_EQ(_wcsnicmp(box->text.c_str(), start.c_str(), start.size()), 0)
+                << Utf8(box->text);
+            EXPECT_GT(box->text.size(), start.size() + 1) << "no reason given";
+        } else {
+            EXPECT_EQ(box->text, L"Le chemin sp\u00e9cifi\u00e9 est trop long.");
+        }
+        app.Press(*box, L"OK");
+
+        app.ExpectNoBox();
+        EXPECT_EQ(TextOf(app.memo), std::wstring(body.begin(), body.end()));
+        app.ExpectOldDirectoryUntouched();
+        EXPECT_EQ(FilesIn(app.folder.ProgramDir()), filesBefore);
+        if (c.readOnly)
+            SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Runs the end-to-end tests of the directory update (e2e_update_test) against a real HTTPS
+# server: makes a test certificate authority, trusts it inside PREFIX only (trustca.exe),
+# serves with server.py on 127.0.0.1:47443 (the port of the test build's DirectoryUrl), runs
+# the tests with KALVANE_TEST_SCENARIO naming the file in which they tell the server how to
+# answer, and stops the server whatever happens. The program under test needs a screen:
+# DISPLAY must name one (scripts/test.sh starts Xvfb).
+# Usage: run_e2e_update.sh BUILD_DIR PREFIX [gtest arguments...]
+#   BUILD_DIR: an x86_64 Windows build with e2e_update_test and trustca; PREFIX: a 64-bit Wine
+#   prefix. WINE64 overrides the loader (default /usr/lib/wine/wine64).
+set -eu
+[ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+prefix=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+wine64=${WINE64:-/usr/lib/wine/wine64}
+port=47443
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-e2e-update.XXXXXX")
+server=
+cleanup() {
+    status=$?
+    set +e
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Wine sees the Linux root as drive Z:.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+"$here/make_ca.sh" "$work/certs"
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
+    "$(windows_path "$work/certs/ca.der")"
+
+python3 "$here/server.py" --certs "$work/certs" --port $port \
+    --scenario "$work/scenario.json" --ready "$work/ports" --log "$work/requests.log" &
+server=$!
+tries=0
+until [ -s "$work/ports" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 300 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "run_e2e_update: the HTTPS test server did not start on 127.0.0.1:$port" \
+            "(is the port taken by another run or the demo?)" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+
+KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
+export KALVANE_TEST_SCENARIO
+status=0
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/e2e/e2e_update_test.exe" "$@" ||
+    status=$?
+if [ $status -ne 0 ] && [ -s "$work/requests.log" ]; then
+    echo "run_e2e_update: requests the server saw:" >&2
+    tail -n 40 "$work/requests.log" >&2
+fi
+exit $status
