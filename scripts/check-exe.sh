@@ -28,11 +28,11 @@ subsystem=$(awk '$1 == "Subsystem" {print $2}' <<<"$headers")
 check "Windows GUI subsystem (2)" $? "found '$subsystem'"
 
 # DLLs that every supported Windows (Vista to 10) ships.
-allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|winhttp|wsock32|ws2_32|winmm|crypt32|shlwapi|shell32|advapi32|msvcrt|ole32|oleaut32|uxtheme|version)\.dll$'
+allowed='^(kernel32|user32|gdi32|msimg32|comctl32|comdlg32|winhttp|wsock32|ws2_32|winmm|crypt32|shlwapi|shell32|advapi32|msvcrt|ole32|oleaut32|uxtheme|version)\.dll$'
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort -u)
 echo "  imports: $(tr '\n' ' ' <<<"$imports")"
 bad=$(grep -viE "$allowed" <<<"$imports" || true)
-[ -z "$bad" ]
+grep -qix kernel32.dll <<<"$imports" && [ -z "$bad" ]
 check "imports only system DLLs" $? "$(tr '\n' ' ' <<<"$bad")"
 grep -qiE 'libstdc\+\+|libgcc|libwinpthread' <<<"$imports"
 [ $? -ne 0 ]

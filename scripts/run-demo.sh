@@ -44,8 +44,8 @@ technicians=$(mktemp)
 cat >"$technicians" <<'EOF'
 # name=address of the technician's listening viewer (made-up, on this machine)
 Alice Martin=127.0.0.1
-Bruno Lefèvre=127.0.0.1:1
-Chloé Bernard=localhost::5500
+Bruno Lefevre=127.0.0.1:1
+Chloe Bernard=localhost::5500
 EOF
 build/host/tools/kalvdir/kalvdir make "$technicians" "$program/kalvane.ini"
 rm -f "$technicians"

@@ -3,9 +3,11 @@
 // peak working sets. It reports figures and never fails: it is a measurement, not a test.
 //
 //   startup_bench KALVANE_EXE MINIMAL_EXE [runs]
+// psapi.h needs the types of windows.h.
+// clang-format off
 #include <windows.h>
-
 #include <psapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -31,18 +33,16 @@ constexpr DWORD kSettleMs = 300;
 constexpr DWORD kExitTimeoutMs = 15'000;
 
 class Handle {
-public:
+  public:
     explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle()
-    {
-        if (handle_)
-            CloseHandle(handle_);
+    ~Handle() {
+        if (handle_) CloseHandle(handle_);
     }
     HANDLE Get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -59,8 +59,7 @@ struct Sample {
     bool forcedToEnd = false;
 };
 
-std::string Narrow(const std::wstring& text)
-{
+std::string Narrow(const std::wstring& text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string result(size > 0 ? size - 1 : 0, '\0');
     if (size > 1)
@@ -68,34 +67,33 @@ std::string Narrow(const std::wstring& text)
     return result;
 }
 
-double MillisecondsSince(Clock::time_point start)
-{
+double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* windowClass;
+    HWND found;
+};
+
+// A named CALLBACK, not a lambda: on 32-bit Windows the callback must be stdcall.
+BOOL CALLBACK MatchShownWindow(HWND hwnd, LPARAM param) {
+    auto& search = *reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != search.processId || !IsWindowVisible(hwnd)) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (std::wcscmp(name, search.windowClass) != 0) return TRUE;
+    search.found = hwnd;
+    return FALSE;
+}
+
 // A visible top-level window of the given class that belongs to the process, or null.
-HWND FindShownWindow(DWORD processId, const wchar_t* windowClass)
-{
-    struct Search {
-        DWORD processId;
-        const wchar_t* windowClass;
-        HWND found;
-    } search{processId, windowClass, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s.processId || !IsWindowVisible(hwnd))
-                return TRUE;
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (std::wcscmp(name, s.windowClass) != 0)
-                return TRUE;
-            s.found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {
+    WindowSearch search{processId, windowClass, nullptr};
+    EnumWindows(MatchShownWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -103,11 +101,11 @@ HWND FindShownWindow(DWORD processId, const wchar_t* windowClass)
 // beside it (the start-up writes 64\UltraVNC.ini relative to the working directory). The
 // version record goes one folder up, so each run gets a parent of its own too.
 class ProgramFolder {
-public:
-    ProgramFolder(const fs::path& exe, int number)
-    {
-        root_ = fs::temp_directory_path() / (L"kalvane-bench-" + std::to_wstring(GetCurrentProcessId()) +
-                                             L"-" + std::to_wstring(number));
+  public:
+    ProgramFolder(const fs::path& exe, int number) {
+        root_ = fs::temp_directory_path() /
+                (L"kalvane-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(number));
         folder_ = root_ / L"program";
         fs::create_directories(folder_ / L"32");
         fs::create_directories(folder_ / L"64");
@@ -116,26 +114,23 @@ public:
     }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
-    ~ProgramFolder()
-    {
+    ~ProgramFolder() {
         // The files of a program that has just ended can stay locked for a moment.
         for (int attempt = 0; attempt < 20; ++attempt) {
             std::error_code error;
             fs::remove_all(root_, error);
-            if (!error)
-                return;
+            if (!error) return;
             Sleep(100);
         }
     }
     const fs::path& Folder() const { return folder_; }
     const fs::path& Exe() const { return exe_; }
 
-private:
+  private:
     fs::path root_, folder_, exe_;
 };
 
-std::optional<Sample> Measure(const Program& program, int number)
-{
+std::optional<Sample> Measure(const Program& program, int number) {
     ProgramFolder folder(program.exe, number);
     std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
     STARTUPINFOW startup{};
@@ -185,10 +180,8 @@ std::optional<Sample> Measure(const Program& program, int number)
     return sample;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
@@ -199,8 +192,7 @@ struct Results {
     int failed = 0;
     int forced = 0;
 
-    void Add(const std::optional<Sample>& sample)
-    {
+    void Add(const std::optional<Sample>& sample) {
         if (!sample) {
             ++failed;
             return;
@@ -212,18 +204,17 @@ struct Results {
     }
 };
 
-void PrintSummary(const Program& program, const Results& results)
-{
-    std::printf("  %-8s start to window %8.1f ms   peak working set %6.2f MB   close %7.1f ms"
-                "   (%zu runs, %d failed, %d forced to end)\n",
-                program.label, Median(results.startMs), Median(results.peakMb),
-                Median(results.closeMs), results.startMs.size(), results.failed, results.forced);
+void PrintSummary(const Program& program, const Results& results) {
+    std::printf(
+        "  %-8s start to window %8.1f ms   peak working set %6.2f MB   close %7.1f ms"
+        "   (%zu runs, %d failed, %d forced to end)\n",
+        program.label, Median(results.startMs), Median(results.peakMb), Median(results.closeMs),
+        results.startMs.size(), results.failed, results.forced);
 }
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
         std::printf("usage: startup_bench KALVANE_EXE MINIMAL_EXE [runs]\n");
         return 0;
@@ -239,9 +230,10 @@ int wmain(int argc, wchar_t** argv)
     }
 
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::printf("start-up benchmark: %d runs of each program, alternating, after one warm-up "
-                "start of each\n",
-                runs);
+    std::printf(
+        "start-up benchmark: %d runs of each program, alternating, after one warm-up "
+        "start of each\n",
+        runs);
     int number = 0;
     // The first start pays for loading Wine's and Windows' files from disk: not counted.
     Measure(kalvane, ++number);

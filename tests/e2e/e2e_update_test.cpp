@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <set>
 
@@ -132,29 +134,161 @@ std::set<std::wstring> FilesIn(const fs::path& folder)
     return names;
 }
 
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
+
+// The Unix name of a Windows path, through Wine's own kernel32 export.
+std::wstring UnixPathOf(const fs::path& path)
+{
+    using Convert = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unixPath = convert ? convert(path.c_str()) : nullptr;
+    if (!unixPath)
+        return {};
+    std::wstring result = Widen(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+std::wstring FileNameOfProcess(HANDLE process)
+{
+    std::wstring image(32768, L'\0');
+    DWORD size = DWORD(image.size());
+    if (!QueryFullProcessImageNameW(process, 0, image.data(), &size))
+        return {};
+    image.resize(size);
+    return image.substr(image.find_last_of(L'\\') + 1);
+}
+
+// Wine's CreateProcessW refuses a program path of MAX_PATH characters or more, its loader
+// started from the Unix side does not: so a program with such a path is started that way, and
+// found again by its window. Returns the process, or null.
+HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form)
+{
+    const char* loader = std::getenv("WINELOADER");
+    std::wstring wine = loader && *loader ? Widen(loader) : L"/usr/lib/wine/wine64";
+    std::wstring command = L"(cd '" + UnixPathOf(folder.ProgramDir()) + L"' && exec " + wine +
+                           L" '" + UnixPathOf(folder.Exe()) + L"' >/dev/null 2>&1 &)";
+    if (RunUnix(command) != 0)
+        return nullptr;
+    const std::wstring name = folder.Exe().filename().wstring();
+    HANDLE found = nullptr;
+    WaitUntil([&] {
+        struct Search {
+            const std::wstring* name;
+            HANDLE process;
+            HWND form;
+        } search{&name, nullptr, nullptr};
+        EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1")
+                    return TRUE;
+                DWORD pid = 0;
+                GetWindowThreadProcessId(hwnd, &pid);
+                HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE |
+                                                 PROCESS_TERMINATE,
+                                             FALSE, pid);
+                if (process && _wcsicmp(FileNameOfProcess(process).c_str(), s->name->c_str()) == 0) {
+                    s->process = process;
+                    s->form = hwnd;
+                    return FALSE;
+                }
+                if (process)
+                    CloseHandle(process);
+                return TRUE;
+            },
+            LPARAM(&search));
+        found = search.process;
+        form = search.form;
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Ends every process whose program lies in the folder (the server stand-in).
+void EndProcessesIn(const fs::path& folder)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
+                                         SYNCHRONIZE,
+                                     FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        std::wstring image(32768, L'\0');
+        DWORD size = DWORD(image.size());
+        if (QueryFullProcessImageNameW(process, 0, image.data(), &size) &&
+            _wcsnicmp(image.c_str(), folder.c_str(), folder.wstring().size()) == 0) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+}
+
 // A started program whose folder holds the old directory, with its second technician
 // selected (so that a reload visibly selects the first again).
 struct Session {
-    explicit Session(ProgramFolder::Options options = {})
+    explicit Session(ProgramFolder::Options options = {}, bool startFromUnix = false)
         : folder(options), directory(fs::path(folder.Exe()).replace_extension(L".ini"))
     {
         WriteFileBytes(directory, kOldDirectory);
         DateLongAgo(directory);
         oldTime = WriteTime(directory);
-        program.emplace(folder.Exe());
-        form = program->WaitForMainWindow();
+        if (startFromUnix) {
+            unixStarted = StartFromUnix(folder, form);
+            EXPECT_NE(unixStarted, nullptr) << "the program did not start from the Unix side";
+        } else {
+            program.emplace(folder.Exe());
+            form = program->WaitForMainWindow();
+        }
         if (!form)
             return;
         memo = FindControl(form, IDC_Memo2);
         list = FindControl(form, IDC_ListBox1);
         update = FindControl(form, IDC_ImgBtn1);
         save = FindControl(form, IDC_Button3);
-        EXPECT_EQ(ListItems(list), kOldNames);
+        startNames = ListItems(list);
+        // Windows' profile functions read no file whose path is that long, so the list is
+        // empty then; it must stay so.
+        if (directory.wstring().size() >= MAX_PATH) {
+            EXPECT_EQ(startNames, std::vector<std::wstring>{});
+            return;
+        }
+        EXPECT_EQ(startNames, kOldNames);
         SelectListItem(list, 1);
         WaitUntil([&] { return ListSelection(list) == 1; }, 5s);
+        startSelection = ListSelection(list);
+        EXPECT_EQ(startSelection, 1);
     }
+    ~Session()
+    {
+        if (!unixStarted)
+            return;
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(unixStarted, 15000) != WAIT_OBJECT_0)
+            TerminateProcess(unixStarted, 1);
+        CloseHandle(unixStarted);
+        EndProcessesIn(folder.ProgramDir());
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
     bool Ready() const { return form && memo && list && update && save; }
-    DWORD Pid() const { return program->Pid(); }
+    DWORD Pid() const { return program ? program->Pid() : GetProcessId(unixStarted); }
 
     // The first box the program shows, or a failure.
     std::optional<MessageBoxView> NextBox()
@@ -180,14 +314,17 @@ struct Session {
     {
         EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
         EXPECT_TRUE(SameTime(WriteTime(directory), oldTime)) << "the directory file was rewritten";
-        EXPECT_EQ(ListItems(list), kOldNames);
-        EXPECT_EQ(ListSelection(list), 1);
+        EXPECT_EQ(ListItems(list), startNames);
+        EXPECT_EQ(ListSelection(list), startSelection);
     }
 
     ProgramFolder folder;
     fs::path directory;
     FILETIME oldTime{};
+    std::vector<std::wstring> startNames;
+    int startSelection = -1;
     std::optional<Program> program;
+    HANDLE unixStarted = nullptr;
     HWND form = nullptr, memo = nullptr, list = nullptr, update = nullptr, save = nullptr;
 };
 
@@ -385,7 +522,7 @@ TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Session app(c.options);
+        Session app(c.options, !c.readOnly);
         ASSERT_TRUE(app.Ready());
         if (c.readOnly)
             ASSERT_TRUE(SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_READONLY));

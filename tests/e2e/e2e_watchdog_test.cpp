@@ -138,8 +138,10 @@ TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts)
     HANDLE server = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.front());
     ASSERT_NE(server, nullptr);
     // Both leftovers had ended before the new server process was created.
-    EXPECT_LT(ExitTimeOf(leftover32.Process()), CreationTimeOf(server));
-    EXPECT_LT(ExitTimeOf(leftover64.Process()), CreationTimeOf(server));
+    for (const StandIn* leftover : {&leftover32, &leftover64}) {
+        EXPECT_GT(ExitTimeOf(leftover->Process()), CreationTimeOf(leftover->Process()));
+        EXPECT_LT(ExitTimeOf(leftover->Process()), CreationTimeOf(server));
+    }
     CloseHandle(server);
 
     // Nothing of the cleanup in the log pane (only the address lines), no leftover message,
@@ -214,12 +216,15 @@ struct ShutdownCase {
     bool forced;            // the passes end with stand-ins left, which are then terminated
 };
 
-// Passes are 500 ms pauses plus a scan, and the server's own stop takes a little beyond its
-// delay, so a busy machine may add one pass to the slow server or save one of the ten.
+// The counts allow for a busy machine. The server stops only once the "-kill" stand-in, a
+// second process, has started, which under Wine can outlast the first 500 ms pause; and a
+// pass is that pause plus a scan, which can take a tenth of a second, so fewer passes than
+// ten fit in the 5000 ms bound. A pause that did not last its 500 ms would give more passes
+// than these, one twice as long fewer.
 const ShutdownCase kShutdownCases[] = {
-    {"normal", 1, 1, false},
+    {"normal", 1, 2, false},
     {"slow", 3, 4, false},
-    {"stubborn", 9, 10, true},
+    {"stubborn", 7, 10, true},
 };
 
 class Shutdown : public ::testing::TestWithParam<ShutdownCase> {};
@@ -251,8 +256,8 @@ TEST_P(Shutdown, PollsForcesWhatRemainsAndCloses)
     int passes = 0;
     while (at < lines.size() && lines[at] == kPassLine)
         ++at, ++passes;
-    EXPECT_GE(passes, c.minPasses);
-    EXPECT_LE(passes, c.maxPasses);
+    EXPECT_GE(passes, c.minPasses) << watch.log;
+    EXPECT_LE(passes, c.maxPasses) << watch.log;
     std::vector<std::wstring> rest(lines.begin() + at, lines.end());
     if (!c.forced) {
         EXPECT_TRUE(rest.empty()) << "line after the passes: " << rest[0];
@@ -278,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(ServerStops, Shutdown, ::testing::ValuesIn(kShutdownCas
 
 // Windows asking whether the session may end gets the sequence's outcome as the answer; the
 // window itself goes when Windows then ends the session.
-TEST(ShutdownQuestion, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
+TEST(SessionEnd, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
 {
     Started app;
     ASSERT_NE(app.form, nullptr);
@@ -304,7 +309,13 @@ TEST(ShutdownQuestion, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
 
     ASSERT_TRUE(delivered);
     EXPECT_EQ(answer, DWORD_PTR(TRUE));
-    EXPECT_EQ(SequenceLines(log), (std::vector<std::wstring>{kStopLine, kPassLine}));
+    // The server stops at once: one pass, or two when its "-kill" starts slowly (see above).
+    const std::vector<std::wstring> lines = SequenceLines(log);
+    ASSERT_FALSE(lines.empty()) << "no stop line in the log:\n" << log;
+    EXPECT_EQ(CountOf(lines, kStopLine), 1);
+    EXPECT_EQ(CountOf(lines, kPassLine), int(lines.size()) - 1) << log;
+    EXPECT_GE(CountOf(lines, kPassLine), 1);
+    EXPECT_LE(CountOf(lines, kPassLine), 2);
     EXPECT_EQ(CommandsOf(app.ServerDir()), "-run\r\n-kill\r\n");
     EXPECT_TRUE(app.StandInPids().empty());
 
@@ -315,7 +326,7 @@ TEST(ShutdownQuestion, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
     EXPECT_EQ(app.program.ExitCode(), 0u);
 }
 
-TEST(ShutdownQuestion, SecondCloseDuringTheSequenceChangesNothing)
+TEST(SessionEnd, SecondCloseDuringTheSequenceChangesNothing)
 {
     Started app;
     ASSERT_NE(app.form, nullptr);

@@ -1,28 +1,25 @@
 // End-to-end: kalvane.exe started in a temporary program folder; its version record and its
 // window (controls, texts, layout at 96 and 144 dots per inch, resizing, the log pane's "x")
 // checked from outside.
-#include "Harness.h"
-
-#include "app/ControlIds.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "Harness.h"
+#include "app/ControlIds.h"
 
 using namespace e2e;
 
 namespace {
 
-std::wstring IniValue(const fs::path& file, const wchar_t* section, const wchar_t* key)
-{
+std::wstring IniValue(const fs::path& file, const wchar_t* section, const wchar_t* key) {
     wchar_t value[256] = {};
     GetPrivateProfileStringW(section, key, L"<missing>", value, DWORD(std::size(value)),
                              file.c_str());
     return value;
 }
 
-std::vector<std::wstring> IniSections(const fs::path& file)
-{
+std::vector<std::wstring> IniSections(const fs::path& file) {
     wchar_t names[1024] = {};
     DWORD length = GetPrivateProfileSectionNamesW(names, DWORD(std::size(names)), file.c_str());
     std::vector<std::wstring> sections;
@@ -33,12 +30,10 @@ std::vector<std::wstring> IniSections(const fs::path& file)
 
 // A started program whose main window is there; every test ends it again.
 struct Started {
-    explicit Started(ProgramFolder::Options options = {}) : folder(options), program(folder.Exe())
-    {
+    explicit Started(ProgramFolder::Options options = {}) : folder(options), program(folder.Exe()) {
         form = program.WaitForMainWindow();
     }
-    HWND Control(int id) const
-    {
+    HWND Control(int id) const {
         HWND hwnd = FindControl(form, id);
         EXPECT_NE(hwnd, nullptr) << "no control with identifier " << id;
         return hwnd;
@@ -48,16 +43,16 @@ struct Started {
     HWND form = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Version record ------------------------------------------------------------------------
 
-TEST(VersionRecord, WritesOwnKeyAndKeepsEveryOtherSectionAndKey)
-{
+TEST(VersionRecord, WritesOwnKeyAndKeepsEveryOtherSectionAndKey) {
     ProgramFolder folder;
     fs::path record = folder.Root() / L"versions.ini";
-    WriteFileBytes(record, "[autre]\r\ncle=valeur\r\n"
-                           "[programmes]\r\nqorvel.exe=5.1\r\nkalvane.exe=1.00\r\n");
+    WriteFileBytes(record,
+                   "[autre]\r\ncle=valeur\r\n"
+                   "[programmes]\r\nqorvel.exe=5.1\r\nkalvane.exe=1.00\r\n");
     Program program(folder.Exe());
     ASSERT_NE(program.WaitForMainWindow(), nullptr);
 
@@ -69,8 +64,7 @@ TEST(VersionRecord, WritesOwnKeyAndKeepsEveryOtherSectionAndKey)
     EXPECT_FALSE(fs::exists(folder.ProgramDir() / L"versions.ini"));
 }
 
-TEST(VersionRecord, KeyIsTheProgramFileNameAndTheFileIsCreated)
-{
+TEST(VersionRecord, KeyIsTheProgramFileNameAndTheFileIsCreated) {
     ProgramFolder folder({.exeName = L"Aide.exe"});
     fs::path record = folder.Root() / L"versions.ini";
     Program program(folder.Exe());
@@ -82,8 +76,7 @@ TEST(VersionRecord, KeyIsTheProgramFileNameAndTheFileIsCreated)
 
 // The process runs as root in CI, where a read-only parent folder would still be writable, so
 // the record is made unwritable the two ways Windows refuses a write to an existing path.
-TEST(VersionRecord, UnwritableRecordLeavesTheWindowToOpen)
-{
+TEST(VersionRecord, UnwritableRecordLeavesTheWindowToOpen) {
     {
         SCOPED_TRACE("versions.ini is a folder");
         ProgramFolder folder;
@@ -110,8 +103,7 @@ TEST(VersionRecord, UnwritableRecordLeavesTheWindowToOpen)
 
 // ---- The window's controls and texts ---------------------------------------------------------
 
-TEST(MainWindow, ControlsCarryTheirDesignedTexts)
-{
+TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     Started app;
     ASSERT_NE(app.form, nullptr);
 
@@ -153,7 +145,8 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts)
 
     // "..." until the startup sequence writes the client code line.
     std::wstring clientCode = TextOf(app.Control(IDC_entref_lbl));
-    EXPECT_TRUE(clientCode == L"..." || clientCode.rfind(L"Code Client:", 0) == 0) << clientCode.size();
+    EXPECT_TRUE(clientCode == L"..." || clientCode.rfind(L"Code Client:", 0) == 0)
+        << clientCode.size();
 
     HWND pages = app.Control(IDC_PageControl1);
     EXPECT_EQ(ClassNameOf(pages), L"SysTabControl32");
@@ -167,8 +160,7 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts)
 
     HWND channels = app.Control(IDC_id_display);
     std::vector<std::wstring> expected;
-    for (int i = 1; i <= 10; ++i)
-        expected.push_back(L"Canal " + std::to_wstring(i));
+    for (int i = 1; i <= 10; ++i) expected.push_back(L"Canal " + std::to_wstring(i));
     EXPECT_EQ(ListItems(channels), expected);
     EXPECT_EQ(ListSelection(channels), -1);
 
@@ -190,7 +182,7 @@ namespace {
 // depends on the tab row's height in the platform's theme.
 struct Placement {
     int id;
-    int parent; // 0: the form
+    int parent;  // 0: the form
     int x, y, width, height;
 };
 
@@ -218,10 +210,9 @@ const Placement kPlacements[] = {
 
 class Layout : public ::testing::TestWithParam<int> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
-{
+TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen) {
     const int dpi = GetParam();
     ScreenDpi screen{DWORD(dpi)};
     Started app;
@@ -243,13 +234,11 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
     for (const Placement& p : kPlacements) {
         HWND hwnd = app.Control(p.id);
         HWND parent = p.parent ? app.Control(p.parent) : app.form;
-        if (!hwnd || !parent)
-            continue;
+        if (!hwnd || !parent) continue;
         RECT r = RectIn(hwnd, parent);
         expectNear(r.left, p.x, "left", p.id);
         expectNear(r.top, p.y, "top", p.id);
-        if (p.width >= 0)
-            expectNear(Width(r), p.width, "width", p.id);
+        if (p.width >= 0) expectNear(Width(r), p.width, "width", p.id);
         expectNear(Height(r), p.height, "height", p.id);
     }
 
@@ -275,8 +264,11 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
         {IDC_ListBox1, IDC_Tab_zet, {0, 0, pageWidth - panel, pageHeight - check}},
         {IDC_Panel2, IDC_Tab_zet, {pageWidth - panel, 0, pageWidth, pageHeight - check}},
         {IDC_chk_gardeconnection, IDC_Tab_zet, {0, pageHeight - check, pageWidth, pageHeight}},
-        {IDC_id_display, IDC_tab_repeteur, {0, 0, int(std::lround(354 * scale)), pageHeight - check}},
-        {IDC_chk_gardeconnection2, IDC_tab_repeteur,
+        {IDC_id_display,
+         IDC_tab_repeteur,
+         {0, 0, int(std::lround(354 * scale)), pageHeight - check}},
+        {IDC_chk_gardeconnection2,
+         IDC_tab_repeteur,
          {0, pageHeight - check, pageWidth, pageHeight}},
     };
     for (const Docked& d : docked) {
@@ -289,15 +281,13 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen)
     // At the design size the page area is about 415 x 94 (the tab row's height varies).
     EXPECT_LE(std::abs(pageWidth - 415 * scale), 6 * scale) << pageWidth;
     EXPECT_LE(std::abs(pageHeight - 94 * scale), 6 * scale) << pageHeight;
-    if (dpi != 96)
-        Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi.png");
+    if (dpi != 96) Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, Layout, ::testing::Values(96, 144),
                          [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
-TEST(MainWindow, ResizingStretchesTheBandsAndMovesOnlyTheUpdateButton)
-{
+TEST(MainWindow, ResizingStretchesTheBandsAndMovesOnlyTheUpdateButton) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     RECT frame{};
@@ -330,8 +320,7 @@ TEST(MainWindow, ResizingStretchesTheBandsAndMovesOnlyTheUpdateButton)
 
 // ---- The log pane's "x" ------------------------------------------------------------------------
 
-TEST(LogPane, XButtonClearsWhatThePaneHolds)
-{
+TEST(LogPane, XButtonClearsWhatThePaneHolds) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     HWND memo = app.Control(IDC_Memo2);

@@ -30,7 +30,7 @@ cleanup() {
     exit $status
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' HUP INT TERM PIPE
 
 # Wine sees the Linux root as drive Z:.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }

@@ -3,9 +3,8 @@
 #include "Harness.h"
 
 #include <commctrl.h>
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,75 +28,63 @@ const bool kDpiAware = [] {
     return SetProcessDPIAware() != FALSE;
 }();
 
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring wide(size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
     return wide;
 }
 
-std::string EnvVar(const char* name)
-{
+std::string EnvVar(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
-std::wstring Lower(std::wstring text)
-{
+std::wstring Lower(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](wchar_t c) { return wchar_t(std::towlower(c)); });
     return text;
 }
 
 struct HandleCloser {
-    void operator()(HANDLE h) const
-    {
-        if (h && h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
+    void operator()(HANDLE h) const {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // Memory inside the program's process, for messages whose pointers Windows does not marshal.
 class RemoteMemory {
-public:
-    RemoteMemory(HWND hwnd, size_t size) : size_(size)
-    {
+  public:
+    RemoteMemory(HWND hwnd, size_t size) : size_(size) {
         DWORD pid = 0;
         GetWindowThreadProcessId(hwnd, &pid);
-        process_.reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                   FALSE, pid));
+        process_.reset(
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
         if (process_)
             address_ = VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE,
                                       PAGE_READWRITE);
     }
-    ~RemoteMemory()
-    {
-        if (address_)
-            VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE);
+    ~RemoteMemory() {
+        if (address_) VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE);
     }
     explicit operator bool() const { return address_ != nullptr; }
     char* Address() const { return static_cast<char*>(address_); }
-    bool Write(size_t offset, const void* data, size_t size)
-    {
+    bool Write(size_t offset, const void* data, size_t size) {
         return WriteProcessMemory(process_.get(), Address() + offset, data, size, nullptr);
     }
-    bool Read(size_t offset, void* data, size_t size) const
-    {
+    bool Read(size_t offset, void* data, size_t size) const {
         return ReadProcessMemory(process_.get(), Address() + offset, data, size, nullptr);
     }
 
-private:
+  private:
     UniqueHandle process_;
     void* address_ = nullptr;
     size_t size_;
 };
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
         return -1;
@@ -106,47 +93,46 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 std::atomic<int> folderCounter{0};
 
-} // namespace
+}  // namespace
 
 // ---- Paths and files ------------------------------------------------------------------------
 
-std::wstring WindowsPathOf(const std::string& path)
-{
+std::wstring WindowsPathOf(const std::string& path) {
     std::wstring wide = Widen(path);
-    if (wide.empty() || wide[0] != L'/')
-        return wide;
+    if (wide.empty() || wide[0] != L'/') return wide;
     std::replace(wide.begin(), wide.end(), L'/', L'\\');
     return L"Z:" + wide;
 }
 
-fs::path KalvaneExe()
-{
+fs::path KalvaneExe() {
     std::string fromEnv = EnvVar("KALVANE_EXE");
 #ifdef KALVANE_EXE_PATH
-    if (fromEnv.empty())
-        fromEnv = KALVANE_EXE_PATH;
+    if (fromEnv.empty()) fromEnv = KALVANE_EXE_PATH;
 #endif
     return fs::path(WindowsPathOf(fromEnv));
 }
 
-std::optional<fs::path> VncStubExe()
-{
+std::optional<fs::path> VncStubExe() {
     std::string fromEnv = EnvVar("KALVANE_VNCSTUB");
 #ifdef KALVANE_VNCSTUB_PATH
-    if (fromEnv.empty())
-        fromEnv = KALVANE_VNCSTUB_PATH;
+    if (fromEnv.empty()) fromEnv = KALVANE_VNCSTUB_PATH;
 #endif
-    if (fromEnv.empty())
-        return std::nullopt;
+    if (fromEnv.empty()) return std::nullopt;
     return fs::path(WindowsPathOf(fromEnv));
 }
 
-fs::path ArtifactsDir()
-{
+fs::path SourceDir() {
+    std::string dir = EnvVar("KALVANE_SOURCE_DIR");
+#ifdef KALVANE_SOURCE_PATH
+    if (dir.empty()) dir = KALVANE_SOURCE_PATH;
+#endif
+    return fs::path(WindowsPathOf(dir));
+}
+
+fs::path ArtifactsDir() {
     std::string dir = EnvVar("KALVANE_ARTIFACTS_DIR");
 #ifdef KALVANE_ARTIFACTS_PATH
-    if (dir.empty())
-        dir = KALVANE_ARTIFACTS_PATH;
+    if (dir.empty()) dir = KALVANE_ARTIFACTS_PATH;
 #endif
     fs::path path = dir.empty() ? fs::temp_directory_path() : fs::path(WindowsPathOf(dir));
     std::error_code ignored;
@@ -154,16 +140,14 @@ fs::path ArtifactsDir()
     return path;
 }
 
-std::string ReadFileBytes(const fs::path& path)
-{
+std::string ReadFileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
 
-void WriteFileBytes(const fs::path& path, const std::string& bytes)
-{
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -171,8 +155,7 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes)
 
 ProgramFolder::ProgramFolder() : ProgramFolder(Options{}) {}
 
-ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName)
-{
+ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName) {
     root_ = fs::temp_directory_path() /
             (L"kalvane-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
              std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++folderCounter));
@@ -189,22 +172,19 @@ ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName)
     }
 }
 
-ProgramFolder::~ProgramFolder()
-{
+ProgramFolder::~ProgramFolder() {
     // Files of a program that just ended may stay locked for a moment.
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::error_code error;
         fs::remove_all(root_, error);
-        if (!error)
-            return;
+        if (!error) return;
         ::Sleep(100);
     }
 }
 
 // ---- The program under test ------------------------------------------------------------------
 
-Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.parent_path())
-{
+Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.parent_path()) {
     std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
     std::wstring directory = (workingDir.empty() ? folder_ : workingDir).wstring();
     STARTUPINFOW startup{};
@@ -220,20 +200,15 @@ Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.
     pid_ = info.dwProcessId;
 }
 
-Program::~Program()
-{
-    if (!process_)
-        return;
-    if (!HasExited() && !CloseAndWait(10s))
-        Kill();
-    Kill(); // whatever it started from the program folder (the server stand-in) goes too
+Program::~Program() {
+    if (!process_) return;
+    if (!HasExited() && !CloseAndWait(10s)) Kill();
+    Kill();  // whatever it started from the program folder (the server stand-in) goes too
     CloseHandle(process_);
 }
 
-HWND Program::WaitForMainWindow(Millis timeout)
-{
-    if (!process_)
-        return nullptr;
+HWND Program::WaitForMainWindow(Millis timeout) {
+    if (!process_) return nullptr;
     WaitUntil(
         [&] {
             auto windows = TopLevelWindows(pid_, L"TForm1");
@@ -247,52 +222,42 @@ HWND Program::WaitForMainWindow(Millis timeout)
     return main_;
 }
 
-bool Program::HasExited() const
-{
+bool Program::HasExited() const {
     return !process_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
 }
 
-bool Program::CloseAndWait(Millis timeout)
-{
-    if (HasExited())
-        return true;
-    for (HWND hwnd : TopLevelWindows(pid_, L"TForm1"))
-        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+bool Program::CloseAndWait(Millis timeout) {
+    if (HasExited()) return true;
+    for (HWND hwnd : TopLevelWindows(pid_, L"TForm1")) PostMessageW(hwnd, WM_CLOSE, 0, 0);
     return WaitForExit(timeout);
 }
 
-bool Program::WaitForExit(Millis timeout)
-{
+bool Program::WaitForExit(Millis timeout) {
     return !process_ || WaitForSingleObject(process_, DWORD(timeout.count())) == WAIT_OBJECT_0;
 }
 
-DWORD Program::ExitCode() const
-{
+DWORD Program::ExitCode() const {
     DWORD code = STILL_ACTIVE;
-    if (process_)
-        GetExitCodeProcess(process_, &code);
+    if (process_) GetExitCodeProcess(process_, &code);
     return code;
 }
 
-void Program::Kill()
-{
+void Program::Kill() {
     if (process_ && !HasExited()) {
         TerminateProcess(process_, 1);
         WaitForSingleObject(process_, 5000);
     }
     std::wstring folder = Lower(folder_.wstring());
-    if (folder.empty())
-        return;
+    if (folder.empty()) return;
     UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
          more = Process32NextW(snapshot.get(), &entry)) {
-        UniqueHandle process(OpenProcess(
-            PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-            entry.th32ProcessID));
-        if (!process)
-            continue;
+        UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                        entry.th32ProcessID));
+        if (!process) continue;
         wchar_t image[MAX_PATH * 2];
         DWORD size = DWORD(std::size(image));
         if (QueryFullProcessImageNameW(process.get(), 0, image, &size) &&
@@ -305,14 +270,11 @@ void Program::Kill()
 
 // ---- Waiting ------------------------------------------------------------------------------
 
-bool WaitUntil(const std::function<bool()>& pred, Millis timeout)
-{
+bool WaitUntil(const std::function<bool()>& pred, Millis timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return pred();
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return pred();
         ::Sleep(50);
     }
 }
@@ -321,26 +283,22 @@ void Sleep(Millis duration) { ::Sleep(DWORD(duration.count())); }
 
 // ---- Windows and controls --------------------------------------------------------------------
 
-std::wstring ClassNameOf(HWND hwnd)
-{
+std::wstring ClassNameOf(HWND hwnd) {
     wchar_t name[256] = {};
     GetClassNameW(hwnd, name, int(std::size(name)));
     return name;
 }
 
-std::wstring TextOf(HWND hwnd)
-{
+std::wstring TextOf(HWND hwnd) {
     LRESULT length = Send(hwnd, WM_GETTEXTLENGTH, 0, 0);
-    if (length <= 0)
-        return {};
+    if (length <= 0) return {};
     std::wstring text(size_t(length) + 1, L'\0');
     LRESULT copied = Send(hwnd, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
     text.resize(copied > 0 ? size_t(copied) : 0);
     return text;
 }
 
-HWND FindControl(HWND root, int id)
-{
+HWND FindControl(HWND root, int id) {
     struct Search {
         int id;
         HWND found;
@@ -349,8 +307,7 @@ HWND FindControl(HWND root, int id)
         root,
         [](HWND hwnd, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
-            if (GetDlgCtrlID(hwnd) != s->id)
-                return TRUE;
+            if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
             s->found = hwnd;
             return FALSE;
         },
@@ -358,8 +315,7 @@ HWND FindControl(HWND root, int id)
     return search.found;
 }
 
-std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className)
-{
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className) {
     struct Search {
         DWORD pid;
         const std::wstring* className;
@@ -378,23 +334,20 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className)
     return search.found;
 }
 
-RECT RectIn(HWND hwnd, HWND reference)
-{
+RECT RectIn(HWND hwnd, HWND reference) {
     RECT r{};
     GetWindowRect(hwnd, &r);
     MapWindowPoints(HWND_DESKTOP, reference, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
-RECT ClientRectOf(HWND hwnd)
-{
+RECT ClientRectOf(HWND hwnd) {
     RECT r{};
     GetClientRect(hwnd, &r);
     return r;
 }
 
-POINT CentreOnScreen(HWND hwnd)
-{
+POINT CentreOnScreen(HWND hwnd) {
     RECT r{};
     GetWindowRect(hwnd, &r);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -403,8 +356,7 @@ POINT CentreOnScreen(HWND hwnd)
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-std::vector<std::wstring> ListItems(HWND list)
-{
+std::vector<std::wstring> ListItems(HWND list) {
     std::vector<std::wstring> items;
     LRESULT count = Send(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
@@ -419,15 +371,13 @@ std::vector<std::wstring> ListItems(HWND list)
 
 int ListSelection(HWND list) { return int(Send(list, LB_GETCURSEL, 0, 0)); }
 
-void SelectListItem(HWND list, int index)
-{
+void SelectListItem(HWND list, int index) {
     Send(list, LB_SETCURSEL, WPARAM(index), 0);
     PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
                  LPARAM(list));
 }
 
-std::vector<std::wstring> TabItems(HWND tab)
-{
+std::vector<std::wstring> TabItems(HWND tab) {
     std::vector<std::wstring> items;
     constexpr size_t capacity = 512;
     RemoteMemory memory(tab, sizeof(TCITEMW) + capacity * sizeof(wchar_t));
@@ -459,8 +409,7 @@ bool IsChecked(HWND button) { return Send(button, BM_GETCHECK, 0, 0) == BST_CHEC
 
 void ClickButton(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
-void ClickImageButton(HWND button)
-{
+void ClickImageButton(HWND button) {
     RECT r = ClientRectOf(button);
     LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
     PostMessageW(button, WM_MOUSEMOVE, 0, centre);
@@ -472,36 +421,31 @@ void ClickImageButton(HWND button)
 
 namespace {
 // The Unix name of a Windows path, through Wine's own kernel32 export.
-std::string UnixPathOf(const fs::path& path)
-{
+std::string UnixPathOf(const fs::path& path) {
     using Convert = char*(CDECL*)(const wchar_t*);
     auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert)
-        return {};
+    if (!convert) return {};
     char* unixPath = convert(path.c_str());
-    if (!unixPath)
-        return {};
+    if (!unixPath) return {};
     std::string result = unixPath;
     HeapFree(GetProcessHeap(), 0, unixPath);
     return result;
 }
 
-} // namespace
+}  // namespace
 
 // Wine starts a Unix program from CreateProcessW but hands back a handle that neither waits
 // for it nor carries its exit code, so the shell writes the exit code into a file we wait for.
-int RunUnix(const std::wstring& commandLine, Millis timeout)
-{
+int RunUnix(const std::wstring& commandLine, Millis timeout) {
     static std::atomic<int> counter{0};
-    fs::path marker = fs::temp_directory_path() /
-                      (L"kalvane-e2e-unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                       std::to_wstring(++counter) + L".rc");
+    fs::path marker =
+        fs::temp_directory_path() / (L"kalvane-e2e-unix-" + std::to_wstring(GetCurrentProcessId()) +
+                                     L"-" + std::to_wstring(++counter) + L".rc");
     std::error_code ignored;
     fs::remove(marker, ignored);
     std::string unixMarker = UnixPathOf(marker);
-    if (unixMarker.empty())
-        return -1;
+    if (unixMarker.empty()) return -1;
     std::wstring line = L"/bin/sh -c \"" + commandLine + L"; echo $? > '" + Widen(unixMarker) +
                         L".tmp'; mv '" + Widen(unixMarker) + L".tmp' '" + Widen(unixMarker) +
                         L"'\"";
@@ -513,8 +457,7 @@ int RunUnix(const std::wstring& commandLine, Millis timeout)
         return -1;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    if (!WaitUntil([&] { return fs::exists(marker); }, timeout))
-        return -1;
+    if (!WaitUntil([&] { return fs::exists(marker); }, timeout)) return -1;
     int code = std::atoi(ReadFileBytes(marker).c_str());
     fs::remove(marker, ignored);
     return code;
@@ -522,29 +465,77 @@ int RunUnix(const std::wstring& commandLine, Millis timeout)
 
 namespace {
 int Xdotool(const std::wstring& arguments) { return RunUnix(L"/usr/bin/xdotool " + arguments); }
-} // namespace
+}  // namespace
 
-bool MouseMove(int x, int y)
-{
+bool MouseMove(int x, int y) {
     return Xdotool(L"mousemove --sync " + std::to_wstring(x) + L" " + std::to_wstring(y)) == 0;
 }
 bool MouseDown() { return Xdotool(L"mousedown 1") == 0; }
 bool MouseUp() { return Xdotool(L"mouseup 1") == 0; }
 bool MouseClick(int x, int y) { return MouseMove(x, y) && Xdotool(L"click 1") == 0; }
 
-COLORREF ScreenPixel(int x, int y)
-{
+COLORREF ScreenPixel(int x, int y) {
     HDC screen = GetDC(nullptr);
     COLORREF colour = GetPixel(screen, x, y);
     ReleaseDC(nullptr, screen);
     return colour;
 }
 
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<COLORREF> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* bgra = static_cast<const BYTE*>(bits);
+    for (int i = 0; i < width * height; ++i)
+        pixels.push_back(RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+Picture LoadBmp24(const fs::path& file) {
+    Picture picture;
+    std::string bytes = ReadFileBytes(file);
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return picture;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int width = int(u32(18)), rawHeight = int(u32(22));
+    const int bitCount = uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8;
+    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    if (bitCount != 24 || u32(30) != BI_RGB || bytes.size() < offset + stride * size_t(height))
+        return picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y) {
+        // Bottom-up unless the height is negative.
+        size_t row = offset + stride * size_t(rawHeight < 0 ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + row + size_t(x) * 3);
+            picture.pixels.push_back(RGB(p[2], p[1], p[0]));
+        }
+    }
+    return picture;
+}
+
 namespace {
 
 // Fallback when ImageMagick cannot be run: the screen through GDI, as a 24-bit BMP.
-bool SaveScreenBitmap(const fs::path& file)
-{
+bool SaveScreenBitmap(const fs::path& file) {
     int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     HDC screen = GetDC(nullptr);
@@ -558,9 +549,9 @@ bool SaveScreenBitmap(const fs::path& file)
            GetSystemMetrics(SM_YVIRTUALSCREEN), SRCCOPY);
     GdiFlush();
     DWORD stride = DWORD((width * 3 + 3) & ~3);
-    BITMAPFILEHEADER header{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) +
-                                          stride * DWORD(height)),
-                            0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    BITMAPFILEHEADER header{
+        0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + stride * DWORD(height)),
+        0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
     std::string bytes(reinterpret_cast<char*>(&header), sizeof header);
     bytes.append(reinterpret_cast<char*>(&info.bmiHeader), sizeof info.bmiHeader);
     bytes.append(static_cast<char*>(bits), stride * size_t(height));
@@ -572,10 +563,9 @@ bool SaveScreenBitmap(const fs::path& file)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool Screenshot(const std::wstring& name)
-{
+bool Screenshot(const std::wstring& name) {
     fs::path file = ArtifactsDir() / name;
     std::string unixFile = UnixPathOf(file);
     if (!unixFile.empty() &&
@@ -587,8 +577,7 @@ bool Screenshot(const std::wstring& name)
 
 // ---- Message boxes -------------------------------------------------------------------------
 
-std::vector<MessageBoxView> MessageBoxes(DWORD pid)
-{
+std::vector<MessageBoxView> MessageBoxes(DWORD pid) {
     std::vector<MessageBoxView> boxes;
     for (HWND hwnd : TopLevelWindows(pid, L"#32770")) {
         MessageBoxView box;
@@ -615,29 +604,25 @@ std::vector<MessageBoxView> MessageBoxes(DWORD pid)
     return boxes;
 }
 
-std::optional<MessageBoxView> WaitForMessageBox(DWORD pid, Millis timeout)
-{
+std::optional<MessageBoxView> WaitForMessageBox(DWORD pid, Millis timeout) {
     std::optional<MessageBoxView> found;
     WaitUntil(
         [&] {
             auto boxes = MessageBoxes(pid);
-            if (!boxes.empty())
-                found = boxes.front();
+            if (!boxes.empty()) found = boxes.front();
             return found.has_value();
         },
         timeout);
     return found;
 }
 
-bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& caption)
-{
+bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& caption) {
     HWND target = nullptr;
     for (HWND child = GetWindow(box.hwnd, GW_CHILD); child && !target;
          child = GetWindow(child, GW_HWNDNEXT))
         if (_wcsicmp(ClassNameOf(child).c_str(), L"Button") == 0 && TextOf(child) == caption)
             target = child;
-    if (!target)
-        return false;
+    if (!target) return false;
     // WM_COMMAND as the button itself sends it: the box ends with that button's identifier.
     PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
                  LPARAM(target));
@@ -650,8 +635,7 @@ namespace {
 constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
 }
 
-ScreenDpi::ScreenDpi(DWORD dotsPerInch)
-{
+ScreenDpi::ScreenDpi(DWORD dotsPerInch) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
                         nullptr, &key, nullptr) != ERROR_SUCCESS) {
@@ -668,11 +652,9 @@ ScreenDpi::ScreenDpi(DWORD dotsPerInch)
     RegCloseKey(key);
 }
 
-ScreenDpi::~ScreenDpi()
-{
+ScreenDpi::~ScreenDpi() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
     if (previous_)
         RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*previous_),
                        sizeof(DWORD));
@@ -681,4 +663,4 @@ ScreenDpi::~ScreenDpi()
     RegCloseKey(key);
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -25,6 +25,8 @@ inline constexpr Millis kDefaultTimeout = 20s;
 fs::path KalvaneExe();
 // The WinVNC.exe stand-in, if the build has one (KALVANE_VNCSTUB, else the build's path).
 std::optional<fs::path> VncStubExe();
+// The source tree (for the artwork the program is built from).
+fs::path SourceDir();
 // Where screenshots go: KALVANE_ARTIFACTS_DIR (a Unix or Windows path), else the build's.
 fs::path ArtifactsDir();
 // "/work/x" -> "Z:\work\x"; a Windows path is returned as it is.
@@ -37,7 +39,7 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes);
 //   Root()            the parent folder (where ..\versions.ini and ..\qorvel.ini live)
 //   ProgramFolder()   Root()\kalvane, holding the program under its chosen name
 class ProgramFolder {
-public:
+  public:
     struct Options {
         std::wstring exeName = L"kalvane.exe";
         // The server folders "32" and "64" (with the stand-in, when there is one), which the
@@ -54,7 +56,7 @@ public:
     const fs::path& ProgramDir() const { return program_; }
     fs::path Exe() const { return program_ / exeName_; }
 
-private:
+  private:
     fs::path root_;
     fs::path program_;
     std::wstring exeName_;
@@ -65,7 +67,7 @@ private:
 // One started program. The destructor closes it and, if it does not end, terminates it and
 // every process started from the program folder, so no test leaves a process behind.
 class Program {
-public:
+  public:
     // Starts exe with workingDir as its current directory (the program folder by default).
     explicit Program(const fs::path& exe, const fs::path& workingDir = {});
     ~Program();
@@ -85,7 +87,7 @@ public:
     // Terminates the program and every process whose file lies under `folder`.
     void Kill();
 
-private:
+  private:
     fs::path folder_;
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
@@ -131,6 +133,14 @@ void ClickButton(HWND button);
 // Mouse press and release at the centre of the control, as window messages.
 void ClickImageButton(HWND button);
 
+// A 24-bit BMP file's pixels, row by row from the top (empty when the file is not one).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+Picture LoadBmp24(const fs::path& file);
+
 // ---- Real input and the screen ------------------------------------------------------------------
 
 // Moves the real pointer (xdotool); returns false when xdotool cannot be run.
@@ -141,6 +151,8 @@ bool MouseClick(int x, int y);
 // Runs a Unix program (its path as /usr/bin/x) and waits; returns its exit code or -1.
 int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
 COLORREF ScreenPixel(int x, int y);
+// The screen's pixels in a rectangle of screen coordinates, row by row from the top.
+std::vector<COLORREF> ScreenPixels(const RECT& area);
 // A screenshot of the whole screen into ArtifactsDir()/name (PNG); false on failure.
 bool Screenshot(const std::wstring& name);
 
@@ -149,8 +161,8 @@ bool Screenshot(const std::wstring& name);
 struct MessageBoxView {
     HWND hwnd = nullptr;
     std::wstring caption;
-    std::wstring text;                 // the static texts, joined with "\n"
-    std::vector<std::wstring> buttons; // captions, in child order
+    std::wstring text;                  // the static texts, joined with "\n"
+    std::vector<std::wstring> buttons;  // captions, in child order
 };
 
 std::vector<MessageBoxView> MessageBoxes(DWORD pid);
@@ -164,14 +176,14 @@ bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& captio
 // Sets HKCU\Control Panel\Desktop LogPixels for the programs started while the object lives,
 // and puts the previous value back afterwards.
 class ScreenDpi {
-public:
+  public:
     explicit ScreenDpi(DWORD dotsPerInch);
     ~ScreenDpi();
     ScreenDpi(const ScreenDpi&) = delete;
     ScreenDpi& operator=(const ScreenDpi&) = delete;
 
-private:
+  private:
     std::optional<DWORD> previous_;
 };
 
-} // namespace e2e
+}  // namespace e2e

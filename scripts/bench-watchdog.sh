@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Watchdog benchmark of Kalvane (a measurement with figures to read, not a test: it fails only
+# when it cannot build or run at all).
+#
+#   scripts/bench-watchdog.sh [scan runs]        (default 21 runs of each snapshot)
+#
+# What it measures, with bench/watchdog/watchdog_bench.exe on a virtual screen under Wine:
+#   - the processor time of kalvane.exe while it closes with a server stand-in (tools/vncstub as
+#     WinVNC.exe) that ignores "-kill": about 5 s of polling passes, then the forced termination
+#     and its 2000 ms wait. Its kernel + user time, read from the bench program, as a fraction
+#     of the wall time of the close; goal: at most 2 % of one processor. (Wine reports no
+#     process times for another process, so the bench adds up the times of kalvane.exe's
+#     threads, which Wine does report, sampled until the process ends.) For
+#     comparison, the bench program's own thread polling the message queue without sleeping
+#     for 2 s. Under Wine part of each message call is done by wineserver, which no Windows
+#     process is charged for: the script hands the bench wineserver's Unix pid, and its time
+#     over both phases is shown beside (it serves every program of the prefix).
+#   - the time of one scan (SnapshotVncEntries of watchdog/ProcessScan.h) with 50 stand-in
+#     processes running: the processes-only snapshot the program uses against the full
+#     snapshot of flags 15 (heap lists, processes, threads, modules); medians and their ratio.
+#
+# The 64-bit build is what runs: machines such as ours cannot execute 32-bit x86 code natively,
+# and 32-bit Wine through emulation would measure the emulator (see scripts/bench-startup.sh).
+#
+# Environment: KALVANE_BENCH_PREFIX  an existing 64-bit Wine prefix to use (else a temporary
+#                                    one is made, ~3 minutes); its wineserver is stopped at the end
+#              KALVANE_BUILD_DIR     an x86_64 build directory to build in and run from (default:
+#                                    build/win64 of the preset win64-test)
+#              KALVANE_JOBS          parallel build jobs (default 2)
+# It starts its own Xvfb, and stops everything it started when it ends, however it ends.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+# shellcheck source=lib/wine-session.sh
+source scripts/lib/wine-session.sh
+
+runs=${1:-21}
+jobs=${KALVANE_JOBS:-2}
+build=${KALVANE_BUILD_DIR:-}
+
+cleanup() {
+  local status=$?
+  kv_stop_session
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The prefix gets ready while the programs build.
+if [ -n "${KALVANE_BENCH_PREFIX:-}" ]; then
+  [ -f "$KALVANE_BENCH_PREFIX/system.reg" ] ||
+    { echo "KALVANE_BENCH_PREFIX=$KALVANE_BENCH_PREFIX is not a Wine prefix" >&2; exit 1; }
+  KV_PREFIX=$KALVANE_BENCH_PREFIX
+  export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
+  kv_log "using the Wine prefix $KV_PREFIX"
+else
+  KV_PREFIX_IS_TEMP=1
+  kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp.XXXXXX)"
+  kv_log "creating the Wine prefix $WINEPREFIX in the background"
+fi
+
+if [ -n "$build" ]; then
+  kv_log "building in $build"
+else
+  build="$root/build/win64"
+  kv_log "configuring $build (preset win64-test)"
+  cmake --preset win64-test -B "$build" >/dev/null
+fi
+cmake --build "$build" -j "$jobs" --target kalvane vncstub watchdog_bench
+
+if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
+  kv_log "waiting for the Wine prefix"
+  kv_finish_prefix
+else
+  # One wineserver for the whole run, so that its pid can be handed over.
+  "$KV_WINESERVER" -p 2>/dev/null || true  # fails when it runs already: fine
+fi
+kv_start_xvfb
+
+# The wineserver of this prefix is the one whose working directory is the prefix's server
+# folder, .../server-DEVICE-INODE (hexadecimal) of the prefix directory, under /tmp/.wine-UID
+# or, on Debian, a /tmp/wine-XXXXXX of its own.
+wineserver_pid() {
+  local name pid
+  name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
+      */"$name") echo "$pid"; return 0 ;;
+    esac
+  done
+  return 0
+}
+server_pid=$(wineserver_pid)
+[ -n "$server_pid" ] || kv_log "wineserver of the prefix not found: its time is not reported"
+
+# The stand-in's target builds one program in its folder, named as the server it stands for.
+stub=$(find "$build/tools/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
+[ -n "$stub" ] || { echo "no stand-in program in $build/tools/vncstub" >&2; exit 1; }
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+kv_log "running the benchmark"
+"$KV_WINE64" "$build/bench/watchdog/watchdog_bench.exe" \
+  "$(windows_path "$build/app/kalvane.exe")" "$(windows_path "$stub")" "$runs" \
+  ${server_pid:+"$server_pid"}
