@@ -3,11 +3,16 @@
 
 #include <mmsystem.h>
 
+#include "platform/SystemLibrary.h"
+
+// winmm.dll is loaded at the first alert sound, not at every start.
+#define WINMM(fn) KALVANE_SYSTEM_CALL(L"winmm.dll", fn)
+
 namespace {
 
 std::wstring ErrorText(MCIERROR error) {
     wchar_t text[256] = {};
-    if (mciGetErrorStringW(error, text, 256) && text[0]) return text;
+    if (WINMM(mciGetErrorStringW)(error, text, 256) && text[0]) return text;
     return L"Code d'erreur inconnu";
 }
 
@@ -17,7 +22,7 @@ void MediaPlayer::Open() {
     Close();  // stops a sound still playing from the previous open
     MCI_OPEN_PARMSW open{};
     open.lpstrElementName = FileName.c_str();
-    MCIERROR error = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
+    MCIERROR error = WINMM(mciSendCommandW)(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
                                      reinterpret_cast<DWORD_PTR>(&open));
     if (error) throw MciDeviceError(ErrorText(error));
     device_ = open.wDeviceID;
@@ -29,11 +34,11 @@ void MediaPlayer::Play() {
     play.dwCallback = reinterpret_cast<DWORD_PTR>(notifyWindow_);
     play.dwFrom = 0;
     // A play that the device refuses is not reported.
-    mciSendCommandW(device_, MCI_PLAY, MCI_NOTIFY | MCI_FROM, reinterpret_cast<DWORD_PTR>(&play));
+    WINMM(mciSendCommandW)(device_, MCI_PLAY, MCI_NOTIFY | MCI_FROM, reinterpret_cast<DWORD_PTR>(&play));
 }
 
 void MediaPlayer::Close() {
     if (!device_) return;
-    mciSendCommandW(device_, MCI_CLOSE, MCI_WAIT, 0);
+    WINMM(mciSendCommandW)(device_, MCI_CLOSE, MCI_WAIT, 0);
     device_ = 0;
 }

@@ -10,6 +10,10 @@
 
 #include "directory/Charset.h"
 #include "platform/Failure.h"
+#include "platform/SystemLibrary.h"
+
+// winhttp.dll is loaded at the first download, not at every start.
+#define WINHTTP(fn) KALVANE_SYSTEM_CALL(L"winhttp.dll", fn)
 
 namespace {
 
@@ -21,7 +25,7 @@ constexpr size_t kMaxBodyBytes = 64u * 1024 * 1024;
 constexpr DWORD kTls13 = 0x00002000;
 
 struct InternetCloser {
-    void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+    void operator()(HINTERNET handle) const { WINHTTP(WinHttpCloseHandle)(handle); }
 };
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
@@ -44,13 +48,13 @@ void Check(BOOL ok) {
 // A response header as text; empty when the answer has none.
 std::wstring QueryHeader(HINTERNET request, DWORD infoLevel) {
     DWORD bytes = 0;
-    WinHttpQueryHeaders(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+    WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
                         &bytes, WINHTTP_NO_HEADER_INDEX);
     const DWORD error = GetLastError();
     if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return L"";
     if (error != ERROR_INSUFFICIENT_BUFFER) throw Failure(WinHttpErrorText(error));
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    Check(WinHttpQueryHeaders(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
+    Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
                               &bytes, WINHTTP_NO_HEADER_INDEX));
     value.resize(bytes / sizeof(wchar_t));
     return value;
@@ -61,7 +65,7 @@ std::string ReadWholeBody(HINTERNET request) {
     char chunk[65536];
     for (;;) {
         DWORD read = 0;
-        Check(WinHttpReadData(request, chunk, sizeof chunk, &read));
+        Check(WINHTTP(WinHttpReadData)(request, chunk, sizeof chunk, &read));
         if (read == 0) return body;
         if (body.size() + read > kMaxBodyBytes) throw Failure(TooLargeMessage());
         body.append(chunk, read);
@@ -187,7 +191,7 @@ std::wstring DownloadText(const std::wstring& url) {
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    Check(WinHttpCrackUrl(url.c_str(), 0, 0, &parts));
+    Check(WINHTTP(WinHttpCrackUrl)(url.c_str(), 0, 0, &parts));
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -195,39 +199,39 @@ std::wstring DownloadText(const std::wstring& url) {
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
     // A fresh session each time: no cookies or connections carry over from an earlier download.
-    InternetHandle session(WinHttpOpen(L"Kalvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+    InternetHandle session(WINHTTP(WinHttpOpen)(L"Kalvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) FailWithLastError();
-    Check(WinHttpSetTimeouts(session.get(), 0, kTimeoutMs, kTimeoutMs, kTimeoutMs));
+    Check(WINHTTP(WinHttpSetTimeouts)(session.get(), 0, kTimeoutMs, kTimeoutMs, kTimeoutMs));
     // TLS 1.2, and 1.3 where Windows has it; a Windows without 1.3 refuses the pair.
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | kTls13;
-    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+    if (!WINHTTP(WinHttpSetOption)(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                           sizeof protocols)) {
         protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-        Check(WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+        Check(WINHTTP(WinHttpSetOption)(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                                sizeof protocols));
     }
 
-    InternetHandle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+    InternetHandle connection(WINHTTP(WinHttpConnect)(session.get(), host.c_str(), parts.nPort, 0));
     if (!connection) FailWithLastError();
-    InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
+    InternetHandle request(WINHTTP(WinHttpOpenRequest)(connection.get(), L"GET", path.c_str(), nullptr,
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                               secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) FailWithLastError();
     // On the request: Wine accepts the redirect limit there only (Windows on either handle).
     DWORD redirects = kMaxRedirects;
-    Check(WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
+    Check(WINHTTP(WinHttpSetOption)(request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                            sizeof redirects));
     DWORD responseTimeout = kTimeoutMs;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
+    WINHTTP(WinHttpSetOption)(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
                      sizeof responseTimeout);  // already the receive time-out where unsupported
-    Check(WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+    Check(WINHTTP(WinHttpSendRequest)(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                              WINHTTP_NO_REQUEST_DATA, 0, 0, 0));
-    Check(WinHttpReceiveResponse(request.get(), nullptr));
+    Check(WINHTTP(WinHttpReceiveResponse)(request.get(), nullptr));
 
     DWORD status = 0;
     DWORD statusSize = sizeof status;
-    Check(WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    Check(WINHTTP(WinHttpQueryHeaders)(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
                               WINHTTP_NO_HEADER_INDEX));
     // An error page is no directory: it fails here and never reaches the pane or the file.

@@ -18,7 +18,8 @@ using namespace e2e;
 namespace {
 
 const std::wstring kCaption = L"Kalvane v2.06  OS=64";
-const std::wstring kIndexError = L"Index de liste hors limites (-1).";
+// The default error box adds no final period after a closing parenthesis.
+const std::wstring kIndexError = L"Index de liste hors limites (-1)";
 
 // The scrambled form of an address, as the support team's directory tool writes it.
 std::string Scramble(const std::string& address)
@@ -93,6 +94,25 @@ bool ShowsIcon(HWND box)
     return found;
 }
 
+// Whether two existing paths name the same file or folder, however each is spelled.
+bool SamePath(const fs::path& a, const fs::path& b)
+{
+    auto canonical = [](const fs::path& path) {
+        wchar_t full[MAX_PATH * 2] = {};
+        GetFullPathNameW(path.c_str(), DWORD(std::size(full)), full, nullptr);
+        wchar_t longPath[MAX_PATH * 2] = {};
+        if (!GetLongPathNameW(full, longPath, DWORD(std::size(longPath))))
+            return std::wstring(L"<missing> ") + full;
+        std::wstring text = longPath;
+        while (!text.empty() && text.back() == L'\\')
+            text.pop_back();
+        for (wchar_t& ch : text)
+            ch = wchar_t(std::towlower(ch));
+        return text;
+    };
+    return canonical(a) == canonical(b);
+}
+
 void Check(HWND box) { SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0); }
 
 // A program folder with the stand-ins, a directory file beside the program and optionally
@@ -139,8 +159,7 @@ void ExpectLaunchLine(const App& app, const std::wstring& line, const std::wstri
     ASSERT_GT(line.size(), tail.size()) << "log line: " << testing::PrintToString(line);
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
     fs::path file = line.substr(0, line.size() - parameters.size() - 1);
-    std::error_code error;
-    EXPECT_TRUE(fs::equivalent(file, app.ServerDir() / L"WinVNC.exe", error))
+    EXPECT_TRUE(SamePath(file, app.ServerDir() / L"WinVNC.exe"))
         << testing::PrintToString(file.wstring());
 }
 
@@ -364,8 +383,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing)
             std::wstring folder =
                 text.substr(c.message.size(), text.size() - c.message.size() - tail.size());
             EXPECT_EQ(folder.substr(folder.size() - 4), L"\\64\\");
-            std::error_code error;
-            EXPECT_TRUE(fs::equivalent(folder, app.ServerDir(), error))
+            EXPECT_TRUE(SamePath(folder, app.ServerDir()))
                 << testing::PrintToString(folder);
         }
         EXPECT_EQ(ShowsIcon(box->hwnd), c.errorBox);
