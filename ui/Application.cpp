@@ -116,8 +116,8 @@ void ShowErrorBox(const std::wstring& text) { Box(text, L"Erreur", MB_OK | MB_IC
 
 void ShowDefaultError(const std::wstring& message) {
     std::wstring text = message;
-    // A final period is added unless the message already ends in punctuation at or below '.'.
-    if (!text.empty() && text.back() > L'.') text += L'.';
+    // The message is shown with a final period, never two.
+    if (!text.empty() && text.back() != L'.') text += L'.';
     Box(text, Title(), MB_OK | MB_ICONERROR);
 }
 

@@ -1,29 +1,27 @@
 // End-to-end: the startup sequence (caption, server settings file, "-run", address lines,
 // technician list, client code) and both connect buttons, checked against the WinVNC.exe
 // stand-in's record of the command lines it received.
-#include "Harness.h"
-#include "WatchdogHarness.h"
-
-#include "app/ControlIds.h"
-#include "directory/Crypt32.h"
-#include "kalvane_settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cwctype>
 #include <regex>
+
+#include "Harness.h"
+#include "WatchdogHarness.h"
+#include "app/ControlIds.h"
+#include "directory/Crypt32.h"
+#include "kalvane_settings.h"
 
 using namespace e2e;
 
 namespace {
 
 const std::wstring kCaption = L"Kalvane v2.06  OS=64";
-// The default error box adds no final period after a closing parenthesis.
-const std::wstring kIndexError = L"Index de liste hors limites (-1)";
+// The default error box shows the message with a final period.
+const std::wstring kIndexError = L"Index de liste hors limites (-1).";
 
 // The scrambled form of an address, as the support team's directory tool writes it.
-std::string Scramble(const std::string& address)
-{
+std::string Scramble(const std::string& address) {
     std::wstring hex = EncryptBytes(std::vector<uint8_t>(address.begin(), address.end()),
                                     settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
                                     settings::DirectoryKeyAddend);
@@ -31,18 +29,15 @@ std::string Scramble(const std::string& address)
 }
 
 // A directory file: one "name=value" line per technician, values written as given.
-std::string DirectoryFile(const std::vector<std::pair<std::string, std::string>>& technicians)
-{
+std::string DirectoryFile(const std::vector<std::pair<std::string, std::string>>& technicians) {
     std::string text = "[techniciens]\r\n";
-    for (const auto& [name, value] : technicians)
-        text += name + "=" + value + "\r\n";
+    for (const auto& [name, value] : technicians) text += name + "=" + value + "\r\n";
     return text;
 }
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-std::wstring IniValue(const fs::path& file, const wchar_t* section, const wchar_t* key)
-{
+std::wstring IniValue(const fs::path& file, const wchar_t* section, const wchar_t* key) {
     wchar_t value[256] = {};
     GetPrivateProfileStringW(section, key, L"<missing>", value, DWORD(std::size(value)),
                              file.c_str());
@@ -50,33 +45,27 @@ std::wstring IniValue(const fs::path& file, const wchar_t* section, const wchar_
 }
 
 // The command lines the stand-in in `serverDir` received, one per launch, as it wrote them.
-std::vector<std::wstring> Received(const fs::path& serverDir)
-{
+std::vector<std::wstring> Received(const fs::path& serverDir) {
     std::string bytes = ReadFileBytes(serverDir / L"commands.log");
     std::vector<std::wstring> lines;
-    for (const std::wstring& line : LinesOf(Wide(bytes)))
-        lines.push_back(line);
+    for (const std::wstring& line : LinesOf(Wide(bytes))) lines.push_back(line);
     return lines;
 }
 
-bool WaitForReceived(const fs::path& serverDir, size_t count)
-{
+bool WaitForReceived(const fs::path& serverDir, size_t count) {
     return WaitUntil([&] { return Received(serverDir).size() >= count; }, 10s);
 }
 
 // "HH:MM:SS" as seconds, or -1 for anything else.
-int ClockSeconds(const std::wstring& text)
-{
+int ClockSeconds(const std::wstring& text) {
     static const std::wregex clock(LR"((\d\d)\D(\d\d)\D(\d\d))");
     std::wsmatch m;
-    if (!std::regex_match(text, m, clock))
-        return -1;
+    if (!std::regex_match(text, m, clock)) return -1;
     return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
 }
 
 // Whether the message box shows an icon (the error box does, a plain box does not).
-bool ShowsIcon(HWND box)
-{
+bool ShowsIcon(HWND box) {
     bool found = false;
     EnumChildWindows(
         box,
@@ -95,8 +84,7 @@ bool ShowsIcon(HWND box)
 }
 
 // Whether two existing paths name the same file or folder, however each is spelled.
-bool SamePath(const fs::path& a, const fs::path& b)
-{
+bool SamePath(const fs::path& a, const fs::path& b) {
     auto canonical = [](const fs::path& path) {
         wchar_t full[MAX_PATH * 2] = {};
         GetFullPathNameW(path.c_str(), DWORD(std::size(full)), full, nullptr);
@@ -104,10 +92,8 @@ bool SamePath(const fs::path& a, const fs::path& b)
         if (!GetLongPathNameW(full, longPath, DWORD(std::size(longPath))))
             return std::wstring(L"<missing> ") + full;
         std::wstring text = longPath;
-        while (!text.empty() && text.back() == L'\\')
-            text.pop_back();
-        for (wchar_t& ch : text)
-            ch = wchar_t(std::towlower(ch));
+        while (!text.empty() && text.back() == L'\\') text.pop_back();
+        for (wchar_t& ch : text) ch = wchar_t(std::towlower(ch));
         return text;
     };
     return canonical(a) == canonical(b);
@@ -119,17 +105,13 @@ void Check(HWND box) { SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0); }
 // ..\qorvel.ini; the program is started by Start().
 struct App {
     explicit App(const std::optional<std::string>& directory,
-                 const std::optional<std::string>& qorvel = std::nullopt)
-    {
-        if (directory)
-            WriteFileBytes(folder.ProgramDir() / L"kalvane.ini", *directory);
-        if (qorvel)
-            WriteFileBytes(folder.Root() / L"qorvel.ini", *qorvel);
+                 const std::optional<std::string>& qorvel = std::nullopt) {
+        if (directory) WriteFileBytes(folder.ProgramDir() / L"kalvane.ini", *directory);
+        if (qorvel) WriteFileBytes(folder.Root() / L"qorvel.ini", *qorvel);
     }
     fs::path ServerDir() const { return folder.ProgramDir() / L"64"; }
     // Starts the program and waits for its window and for the server's "-run".
-    void Start(const fs::path& workingDir = {})
-    {
+    void Start(const fs::path& workingDir = {}) {
         program.emplace(folder.Exe(), workingDir);
         form = program->WaitForMainWindow();
         ASSERT_NE(form, nullptr);
@@ -137,8 +119,7 @@ struct App {
             ASSERT_TRUE(WaitForReceived(ServerDir(), 1)) << "the server never received -run";
         }
     }
-    HWND Control(int id) const
-    {
+    HWND Control(int id) const {
         HWND hwnd = FindControl(form, id);
         EXPECT_NE(hwnd, nullptr) << "no control with identifier " << id;
         return hwnd;
@@ -153,8 +134,7 @@ struct App {
 
 // The log line of one launch: the server's full path, one blank, the parameters. The path is
 // the program folder's "64\WinVNC.exe" however Windows spells the folder.
-void ExpectLaunchLine(const App& app, const std::wstring& line, const std::wstring& parameters)
-{
+void ExpectLaunchLine(const App& app, const std::wstring& line, const std::wstring& parameters) {
     const std::wstring tail = L"\\64\\WinVNC.exe " + parameters;
     ASSERT_GT(line.size(), tail.size()) << "log line: " << testing::PrintToString(line);
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
@@ -163,12 +143,11 @@ void ExpectLaunchLine(const App& app, const std::wstring& line, const std::wstri
         << testing::PrintToString(file.wstring());
 }
 
-} // namespace
+}  // namespace
 
 // ---- Startup ---------------------------------------------------------------------------------
 
-TEST(Startup, NamesWindowStartsServerListsAddressesTechniciansAndClientCode)
-{
+TEST(Startup, NamesWindowStartsServerListsAddressesTechniciansAndClientCode) {
     App app(DirectoryFile({{"Zacharie", Scramble("tech-z.example.com")},
                            {"Albert", Scramble("192.168.10.20::5500")},
                            {"Marc", Scramble("[fe80::1]:1")}}) +
@@ -198,8 +177,7 @@ TEST(Startup, NamesWindowStartsServerListsAddressesTechniciansAndClientCode)
     EXPECT_EQ(app.Clock(), L"00:00:00");
 }
 
-TEST(Startup, ClientCodeDefaultsTo000AndMayBeEmpty)
-{
+TEST(Startup, ClientCodeDefaultsTo000AndMayBeEmpty) {
     struct Case {
         const char* name;
         std::optional<std::string> qorvel;
@@ -221,15 +199,15 @@ TEST(Startup, ClientCodeDefaultsTo000AndMayBeEmpty)
 
 // The settings file follows the working directory; the server, the directory and qorvel.ini
 // follow the program's own path.
-TEST(Startup, SettingsFileIsWrittenUnderTheWorkingDirectoryKeepingItsOtherKeys)
-{
+TEST(Startup, SettingsFileIsWrittenUnderTheWorkingDirectoryKeepingItsOtherKeys) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
             "[identification]\r\nent_ref=4711\r\n");
     const fs::path work = app.folder.Root() / L"ailleurs" / L"travail";
     const fs::path settingsFile = work / L"64" / L"UltraVNC.ini";
-    WriteFileBytes(settingsFile, "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
-                                 "[poll]\r\nTurboMode=1\r\n"
-                                 "[admin]\r\nPollfullscreen=0\r\nPortNumber=5900\r\n");
+    WriteFileBytes(settingsFile,
+                   "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
+                   "[poll]\r\nTurboMode=1\r\n"
+                   "[admin]\r\nPollfullscreen=0\r\nPortNumber=5900\r\n");
     WriteFileBytes(work / L"kalvane.ini", DirectoryFile({{"Leurre", Scramble("x.example.com")}}));
     WriteFileBytes(work.parent_path() / L"qorvel.ini", "[identification]\r\nent_ref=999\r\n");
     app.Start(work);
@@ -261,8 +239,7 @@ TEST(Startup, SettingsFileIsWrittenUnderTheWorkingDirectoryKeepingItsOtherKeys)
     EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"Code Client:4711");
 }
 
-TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError)
-{
+TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
             "[identification]\r\nent_ref=4711\r\n");
     const fs::path work = app.folder.Root() / L"vide";
@@ -291,8 +268,7 @@ TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError)
 
 // ---- Standard mode ---------------------------------------------------------------------------
 
-TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
-{
+TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick) {
     App app(DirectoryFile({{"Zacharie", Scramble("tech-z.example.com")},
                            {"Albert", Scramble("192.168.10.20::5500")},
                            {"Marc", Scramble("[fe80::1]:1")}}));
@@ -313,7 +289,8 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
     EXPECT_EQ(log[before + 1], L"");
 
     // The clock runs from the click.
-    ASSERT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 3; }, 10s)) << testing::PrintToString(app.Clock());
+    ASSERT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 3; }, 10s))
+        << testing::PrintToString(app.Clock());
 
     SelectListItem(app.Control(IDC_ListBox1), 1);
     Check(app.Control(IDC_chk_gardeconnection));
@@ -326,22 +303,25 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
     ExpectLaunchLine(app, log[before + 2], L"-autoreconnect -connect 192.168.10.20::5500");
     EXPECT_EQ(log[before + 3], L"");
 
-    // Restarted from zero by the second click (the label changes at the next tick).
-    Sleep(1200ms);
-    int seconds = ClockSeconds(app.Clock());
-    EXPECT_GE(seconds, 0);
-    EXPECT_LE(seconds, 2) << testing::PrintToString(app.Clock());
+    // Restarted from zero by the second click: without the restart it would only count on
+    // from 3 (the label changes at the next tick).
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            int seconds = ClockSeconds(app.Clock());
+            return seconds >= 0 && seconds <= 2;
+        },
+        5s))
+        << testing::PrintToString(app.Clock());
 }
 
 // Each failure shows its box, restarts the clock, and neither logs nor launches anything.
-TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing)
-{
+TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
     struct Case {
         const char* name;
         std::optional<std::string> directory;
         bool withServer;
-        std::wstring message; // for the missing server: the text around the server folder
-        bool errorBox;        // the default error box (with its icon), else a plain box
+        std::wstring message;  // for the missing server: the text around the server folder
+        bool errorBox;         // the default error box (with its icon), else a plain box
     };
     const std::wstring missingServer = L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:";
     const Case cases[] = {
@@ -360,8 +340,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         App app(c.directory);
-        if (!c.withServer)
-            fs::remove(app.ServerDir() / L"WinVNC.exe");
+        if (!c.withServer) fs::remove(app.ServerDir() / L"WinVNC.exe");
         app.Start();
         ASSERT_NE(app.form, nullptr);
         const std::wstring logBefore = TextOf(app.Control(IDC_Memo2));
@@ -375,7 +354,9 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing)
             EXPECT_EQ(box->text, c.message);
         } else {
             // "...la:" + the server folder + "\r" + "Réinstaller le programme ".
-            const std::wstring tail = L"\r" L"R\u00e9installer le programme ";
+            const std::wstring tail =
+                L"\r"
+                L"R\u00e9installer le programme ";
             const std::wstring& text = box->text;
             ASSERT_GT(text.size(), c.message.size() + tail.size()) << testing::PrintToString(text);
             EXPECT_EQ(text.substr(0, c.message.size()), c.message);
@@ -383,8 +364,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing)
             std::wstring folder =
                 text.substr(c.message.size(), text.size() - c.message.size() - tail.size());
             EXPECT_EQ(folder.substr(folder.size() - 4), L"\\64\\");
-            EXPECT_TRUE(SamePath(folder, app.ServerDir()))
-                << testing::PrintToString(folder);
+            EXPECT_TRUE(SamePath(folder, app.ServerDir())) << testing::PrintToString(folder);
         }
         EXPECT_EQ(ShowsIcon(box->hwnd), c.errorBox);
         ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
@@ -399,8 +379,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing)
 
 // ---- Advanced mode ---------------------------------------------------------------------------
 
-TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock)
-{
+TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}));
     app.Start();
     ASSERT_NE(app.form, nullptr);

@@ -77,11 +77,13 @@ public:
         scriptUnix_ = UnixPathOf(script);
         ready_ = !scriptUnix_.empty() && RunUnix(L"/bin/chmod 755 '" + scriptUnix_ + L"'") == 0;
 
+        DWORD disposition = 0;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                            nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+                            nullptr, &key_, &disposition) != ERROR_SUCCESS) {
             ready_ = false;
             return;
         }
+        createdKey_ = disposition == REG_CREATED_NEW_KEY;
         DWORD size = 0;
         if (RegQueryValueExW(key_, kValue, nullptr, &previousType_, nullptr, &size) ==
             ERROR_SUCCESS) {
@@ -102,6 +104,8 @@ public:
             else
                 RegDeleteValueW(key_, kValue);
             RegCloseKey(key_);
+            if (createdKey_)
+                RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
         }
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
@@ -130,6 +134,7 @@ private:
     std::wstring scriptUnix_;
     bool ready_ = false;
     HKEY key_ = nullptr;
+    bool createdKey_ = false;
     std::optional<std::string> previous_;
     DWORD previousType_ = REG_SZ;
 };

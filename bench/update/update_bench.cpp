@@ -1,0 +1,390 @@
+// Directory benchmark (run by scripts/bench-update.sh): drives the real kalvane.exe through a
+// whole directory update of a large directory served over loopback HTTPS, and times the start
+// with that directory against the start with an empty one. It reports figures and never fails:
+// it is a measurement, not a test.
+//
+//   update_bench KALVANE_EXE DIRECTORY_FILE [runs]
+//
+// The server must already serve DIRECTORY_FILE at the build's DirectoryUrl with a certificate
+// that the prefix trusts (scripts/bench-update.sh does that).
+#include <windows.h>
+
+#include <psapi.h>
+
+#include "app/ControlIds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kDefaultRuns = 5;
+constexpr DWORD kPollMs = 5;
+constexpr double kTimeoutMs = 120'000;
+constexpr DWORD kExitTimeoutMs = 15'000;
+const std::wstring kClosingLine = L"Mise \u00e0 jour du INI termin\u00e9!\r\n";
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string result(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+// Polls every few milliseconds until pred holds; false after the timeout.
+template <typename Pred> bool PollUntil(Pred pred, Clock::time_point start)
+{
+    while (!pred()) {
+        if (MillisecondsSince(start) > kTimeoutMs)
+            return false;
+        Sleep(kPollMs);
+    }
+    return true;
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
+        return -1;
+    return LRESULT(result);
+}
+
+std::wstring TextOf(HWND hwnd)
+{
+    LRESULT length = Send(hwnd, WM_GETTEXTLENGTH);
+    if (length <= 0)
+        return {};
+    std::wstring text(size_t(length) + 1, L'\0');
+    LRESULT copied = Send(hwnd, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
+    text.resize(copied > 0 ? size_t(copied) : 0);
+    return text;
+}
+
+std::wstring ClassOf(HWND hwnd)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+// A visible top-level window of the process with this class, or null.
+HWND FindShownWindow(DWORD processId, const wchar_t* windowClass)
+{
+    struct Search {
+        DWORD processId;
+        const wchar_t* windowClass;
+        HWND found;
+    } search{processId, windowClass, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner != s.processId || !IsWindowVisible(hwnd) || ClassOf(hwnd) != s.windowClass)
+                return TRUE;
+            s.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindButton(HWND box, const std::wstring& caption)
+{
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 && TextOf(child) == caption)
+            return child;
+    return nullptr;
+}
+
+double PeakWorkingSetMb(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (!GetProcessMemoryInfo(process, &memory, sizeof memory))
+        return 0;
+    return double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// A fresh program folder as deployed, with the given directory file (none when empty path).
+class ProgramFolder {
+public:
+    ProgramFolder(const fs::path& exe, const fs::path& directory, int number)
+    {
+        root_ = fs::temp_directory_path() /
+                (L"kalvane-update-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(number));
+        folder_ = root_ / L"program";
+        fs::create_directories(folder_ / L"32");
+        fs::create_directories(folder_ / L"64");
+        exe_ = folder_ / exe.filename();
+        fs::copy_file(exe, exe_, fs::copy_options::overwrite_existing);
+        fs::path ini = fs::path(exe_).replace_extension(L".ini");
+        if (directory.empty()) {
+            HANDLE empty = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                       nullptr);
+            if (empty != INVALID_HANDLE_VALUE)
+                CloseHandle(empty);
+        } else {
+            fs::copy_file(directory, ini, fs::copy_options::overwrite_existing);
+        }
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    ~ProgramFolder()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::error_code error;
+            fs::remove_all(root_, error);
+            if (!error)
+                return;
+            Sleep(100);
+        }
+    }
+    const fs::path& Folder() const { return folder_; }
+    const fs::path& Exe() const { return exe_; }
+
+private:
+    fs::path root_, folder_, exe_;
+};
+
+// One started kalvane.exe, closed (or ended) when the object goes.
+class Started {
+public:
+    explicit Started(const ProgramFolder& folder)
+    {
+        std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        Clock::time_point start = Clock::now();
+        if (!CreateProcessW(folder.Exe().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                            nullptr, folder.Folder().c_str(), &startup, &info)) {
+            std::printf("  cannot start %s (error %lu)\n", Narrow(folder.Exe().wstring()).c_str(),
+                        GetLastError());
+            return;
+        }
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        pid_ = info.dwProcessId;
+        bool shown = PollUntil(
+            [&] {
+                form_ = FindShownWindow(pid_, L"TForm1");
+                return form_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+            },
+            start);
+        if (form_)
+            startToWindowMs_ = MillisecondsSince(start);
+        else
+            std::printf("  no window %s\n", shown ? "(the program ended)" : "within the time-out");
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    ~Started()
+    {
+        if (!process_)
+            return;
+        if (form_)
+            PostMessageW(form_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_, kExitTimeoutMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, kExitTimeoutMs);
+        }
+        CloseHandle(process_);
+    }
+    HWND Form() const { return form_; }
+    HANDLE Process() const { return process_; }
+    DWORD Pid() const { return pid_; }
+    double StartToWindowMs() const { return startToWindowMs_; }
+    HWND Control(int id) const { return GetDlgItemRecursive(form_, id); }
+
+private:
+    static HWND GetDlgItemRecursive(HWND root, int id)
+    {
+        struct Search {
+            int id;
+            HWND found;
+        } search{id, nullptr};
+        EnumChildWindows(
+            root,
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                if (GetDlgCtrlID(hwnd) != s->id)
+                    return TRUE;
+                s->found = hwnd;
+                return FALSE;
+            },
+            LPARAM(&search));
+        return search.found;
+    }
+
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    HWND form_ = nullptr;
+    double startToWindowMs_ = 0;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct UpdateSample {
+    double downloadMs = 0;    // click until the confirmation is shown (download and decoding)
+    double saveReloadMs = 0;  // "&Oui" until the closing line (save and reload of the list)
+    double peakBeforeMb = 0;  // peak working set after the start, before the update
+    double peakAfterMb = 0;   // peak working set after the update
+    long listCount = 0;
+};
+
+std::optional<UpdateSample> MeasureUpdate(const fs::path& exe, int number)
+{
+    ProgramFolder folder(exe, {}, number);
+    Started app(folder);
+    if (!app.Form())
+        return std::nullopt;
+    HWND update = app.Control(IDC_ImgBtn1), memo = app.Control(IDC_Memo2),
+         list = app.Control(IDC_ListBox1);
+    if (!update || !memo || !list) {
+        std::printf("  controls not found\n");
+        return std::nullopt;
+    }
+    Sleep(300);
+    UpdateSample sample;
+    sample.peakBeforeMb = PeakWorkingSetMb(app.Process());
+
+    // The click as the image button receives it from the mouse.
+    RECT r{};
+    GetClientRect(update, &r);
+    LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    Clock::time_point click = Clock::now();
+    PostMessageW(update, WM_MOUSEMOVE, 0, centre);
+    PostMessageW(update, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(update, WM_LBUTTONUP, 0, centre);
+    HWND box = nullptr, yes = nullptr;
+    if (!PollUntil([&] { return (box = FindShownWindow(app.Pid(), L"#32770")) != nullptr; },
+                   click)) {
+        std::printf("  no confirmation after the click\n");
+        return std::nullopt;
+    }
+    sample.downloadMs = MillisecondsSince(click);
+    if (TextOf(box) != L"Confirmer" || !(yes = FindButton(box, L"&Oui"))) {
+        std::printf("  not the confirmation: \"%s\" (is the server up and trusted?)\n",
+                    Narrow(TextOf(box)).c_str());
+        PostMessageW(box, WM_CLOSE, 0, 0);
+        return std::nullopt;
+    }
+
+    Clock::time_point confirmed = Clock::now();
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(yes), BN_CLICKED), LPARAM(yes));
+    if (!PollUntil(
+            [&] {
+                LRESULT length = Send(memo, WM_GETTEXTLENGTH);
+                return length == LRESULT(kClosingLine.size()) && TextOf(memo) == kClosingLine;
+            },
+            confirmed)) {
+        std::printf("  no closing line after the confirmation\n");
+        return std::nullopt;
+    }
+    sample.saveReloadMs = MillisecondsSince(confirmed);
+    sample.peakAfterMb = PeakWorkingSetMb(app.Process());
+    sample.listCount = long(Send(list, LB_GETCOUNT));
+    return sample;
+}
+
+std::optional<double> MeasureStart(const fs::path& exe, const fs::path& directory, int number)
+{
+    ProgramFolder folder(exe, directory, number);
+    Started app(folder);
+    if (!app.Form())
+        return std::nullopt;
+    return app.StartToWindowMs();
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 3) {
+        std::printf("usage: update_bench KALVANE_EXE DIRECTORY_FILE [runs]\n");
+        return 0;
+    }
+    const fs::path exe = argv[1], directory = argv[2];
+    const int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : kDefaultRuns;
+    for (const fs::path& file : {exe, directory}) {
+        if (!fs::exists(file)) {
+            std::printf("no such file: %s\n", Narrow(file.wstring()).c_str());
+            return 0;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    int number = 0;
+
+    std::printf("directory update (download, confirmation, save, reload): %d runs after one "
+                "warm-up\n", runs);
+    MeasureUpdate(exe, ++number);
+    std::vector<double> download, saveReload, total, peakBefore, peakAfter;
+    for (int run = 0; run < runs; ++run) {
+        auto sample = MeasureUpdate(exe, ++number);
+        if (!sample)
+            continue;
+        download.push_back(sample->downloadMs);
+        saveReload.push_back(sample->saveReloadMs);
+        total.push_back(sample->downloadMs + sample->saveReloadMs);
+        peakBefore.push_back(sample->peakBeforeMb);
+        peakAfter.push_back(sample->peakAfterMb);
+        std::printf("  run %2d  download %8.1f ms  save+reload %8.1f ms  peak working set "
+                    "%6.2f MB -> %6.2f MB  list %ld items\n",
+                    run + 1, sample->downloadMs, sample->saveReloadMs, sample->peakBeforeMb,
+                    sample->peakAfterMb, sample->listCount);
+    }
+
+    std::printf("\nstart to window, directory of %s vs. an empty one: %d runs each, alternating\n",
+                Narrow(directory.filename().wstring()).c_str(), runs);
+    MeasureStart(exe, directory, ++number);
+    std::vector<double> startFull, startEmpty;
+    for (int run = 0; run < runs; ++run) {
+        bool fullFirst = run % 2 == 0;
+        for (int i = 0; i < 2; ++i) {
+            bool full = (i == 0) == fullFirst;
+            auto ms = MeasureStart(exe, full ? directory : fs::path(), ++number);
+            if (!ms)
+                continue;
+            (full ? startFull : startEmpty).push_back(*ms);
+            std::printf("  run %2d  %-5s %8.1f ms\n", run + 1, full ? "full" : "empty", *ms);
+        }
+    }
+
+    std::printf("\nmedians:\n");
+    std::printf("  update: download %.1f ms, save and reload %.1f ms, total %.1f ms "
+                "(%zu of %d runs; the time the confirmation stays open is not counted)\n",
+                Median(download), Median(saveReload), Median(total), total.size(), runs);
+    std::printf("  peak working set: %.2f MB after the start, %.2f MB after the update "
+                "(+%.2f MB)\n",
+                Median(peakBefore), Median(peakAfter), Median(peakAfter) - Median(peakBefore));
+    std::printf("  start to window: %.1f ms with the large directory, %.1f ms with an empty "
+                "one (+%.1f ms for loading the list)\n",
+                Median(startFull), Median(startEmpty), Median(startFull) - Median(startEmpty));
+    return 0;
+}

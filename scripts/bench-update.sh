@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Directory update benchmark of Kalvane (a measurement with figures to read, not a test: it
+# fails only when it cannot build or run at all).
+#
+#   scripts/bench-update.sh [runs] [technicians]     (default 5 runs, 10000 technicians)
+#
+# What it measures, with bench/update/update_bench.exe driving the real kalvane.exe on a
+# virtual screen under Wine, against tests/https/server.py on 127.0.0.1:47443 (the example
+# settings' DirectoryUrl) with a test certificate authority trusted in the benchmark's prefix:
+#   - the directory update of a directory of that many technicians: the click on "Récupérer
+#     liste à jour" until the confirmation shows (download and decoding), and "&Oui" until the
+#     closing line "Mise à jour du INI terminé!" (save of the pane and reload of the list); the
+#     time the confirmation waits for its answer is not counted. Wall time of each part and
+#     their sum, medians over the runs after one warm-up run.
+#   - the program's peak working set after its start and after the update (the update's cost
+#     is the difference; under Wine both include Wine's own libraries).
+#   - the time from process start to the shown window with that directory as kalvane.ini
+#     against an empty kalvane.ini, alternating, after one warm-up start: the difference is the
+#     cost of loading the list at start.
+#
+# Why the 64-bit build is timed: this machine kind runs 32-bit x86 code only through emulation;
+# the same sources built for x86_64 (preset win64-test) run natively under wine64.
+#
+# Environment: KALVANE_BENCH_PREFIX  an existing 64-bit Wine prefix to use (else a temporary
+#                                    one is made, ~3 minutes); the test authority is added to
+#                                    its trusted roots
+#              KALVANE_BUILD_ROOT    where the preset builds go (default: build/, as the presets)
+#              KALVANE_JOBS          parallel build jobs (default 2)
+# It starts its own Xvfb and HTTPS server, and stops everything it started when it ends,
+# however it ends. Port 47443 must be free (the demo uses it too).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+# shellcheck source=lib/wine-session.sh
+source scripts/lib/wine-session.sh
+# shellcheck source=lib/demo-https.sh
+source scripts/lib/demo-https.sh
+
+runs=${1:-5}
+technicians=${2:-10000}
+jobs=${KALVANE_JOBS:-2}
+build_root=${KALVANE_BUILD_ROOT:-$root/build}
+win64="$build_root/win64"
+work=$(mktemp -d /tmp/kalvane-bench-update.XXXXXX)
+
+cleanup() {
+  local status=$?
+  kv_demo_https_stop
+  kv_stop_session
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' HUP INT TERM
+
+if [ -n "${KALVANE_BENCH_PREFIX:-}" ]; then
+  [ -f "$KALVANE_BENCH_PREFIX/system.reg" ] ||
+    { echo "KALVANE_BENCH_PREFIX=$KALVANE_BENCH_PREFIX is not a Wine prefix" >&2; exit 1; }
+  KV_PREFIX=$KALVANE_BENCH_PREFIX
+  export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
+  kv_log "using the Wine prefix $KV_PREFIX"
+else
+  KV_PREFIX_IS_TEMP=1
+  kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp.XXXXXX)"
+  kv_log "creating the Wine prefix $WINEPREFIX in the background"
+fi
+
+kv_log "building kalvane, trustca and update_bench (win64-test, $win64)"
+cmake --preset win64-test -B "$win64" >/dev/null
+cmake --build "$win64" -j "$jobs" --target kalvane trustca update_bench
+
+if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
+  kv_log "waiting for the Wine prefix"
+  kv_finish_prefix
+fi
+kv_start_xvfb
+
+# The directory: one section "techniciens" with that many names and scrambled-looking values.
+directory="$work/kalvane.ini"
+python3 - "$technicians" "$directory" <<'EOF'
+import random, sys
+count, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(4242)
+with open(path, "w", encoding="utf-8", newline="") as f:
+    f.write("[techniciens]\r\n")
+    for i in range(1, count + 1):
+        value = "".join("%02x" % rng.randrange(256) for _ in range(rng.randrange(12, 24)))
+        f.write("Technicien %05d=%s\r\n" % (i, value))
+EOF
+kv_log "directory of $technicians technicians: $(stat -c %s "$directory") bytes"
+
+KV_TRUSTCA="$win64/tools/trustca/trustca.exe" kv_demo_https_start "$KV_PREFIX" "$work/certs" "$directory"
+kv_log "serving it on https://localhost:$KV_DEMO_HTTPS_PORT (pid $KV_DEMO_HTTPS_PID)"
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+kv_log "running the benchmark ($runs runs)"
+"$KV_WINE64" "$win64/bench/update/update_bench.exe" \
+  "$(windows_path "$win64/app/kalvane.exe")" "$(windows_path "$directory")" "$runs"
