@@ -31,11 +31,12 @@ step() { # step NAME COMMAND...
   local name=$1
   shift
   kv_log "=== $name"
+  local started=$SECONDS
   if "$@"; then
-    record PASS "$name"
+    record PASS "$name ($((SECONDS - started)) s)"
     return 0
   fi
-  record FAIL "$name"
+  record FAIL "$name ($((SECONDS - started)) s)"
   return 1
 }
 
@@ -62,11 +63,16 @@ run_ctest() { # run_ctest BUILD_DIR [ctest options...]
   return "$status"
 }
 
-build_preset() { # build_preset NAME
+configure_preset() { # configure_preset NAME
   cmake --preset "$1" >"$artifacts/configure-$1.log" 2>&1 ||
     { cat "$artifacts/configure-$1.log"; return 1; }
   grep -E 'WARNING|example settings' -A3 "$artifacts/configure-$1.log" | head -n 8 || true
-  cmake --build --preset "$1" -j "$jobs"
+}
+
+# Keeps going past a failing target, so that one broken program does not hide the tests of
+# the others; the step still fails.
+build_preset() { # build_preset NAME
+  cmake --build --preset "$1" -j "$jobs" -- -k 0
 }
 
 cleanup() {
@@ -85,10 +91,19 @@ kv_start_xvfb || record FAIL "start Xvfb"
 kv_begin_prefix "$(mktemp -d /tmp/kalvane-wp.XXXXXX)" "$artifacts/wineboot.log"
 kv_log "creating Wine prefix $WINEPREFIX in the background"
 
+# A preset that configured is tested even when some of its targets failed to build: the tests
+# whose programs are missing fail in ctest, and the others still tell what works.
 host_ok=0 win64_ok=0 win32_ok=0
-step "build host" build_preset host && host_ok=1
-step "build win64-test" build_preset win64-test && win64_ok=1
-step "build win32-release" build_preset win32-release && win32_ok=1
+for preset in host win64-test win32-release; do
+  if step "configure $preset" configure_preset "$preset"; then
+    case $preset in
+      host) host_ok=1 ;;
+      win64-test) win64_ok=1 ;;
+      win32-release) win32_ok=1 ;;
+    esac
+    step "build $preset" build_preset "$preset" || true
+  fi
+done
 
 if [ $host_ok = 1 ]; then
   step "host tests" run_ctest build/host
@@ -102,7 +117,7 @@ step "Wine prefix" kv_finish_prefix && prefix_ok=1
 if [ $win64_ok = 1 ] && [ $prefix_ok = 1 ] && [ -n "$KV_XVFB_PID" ]; then
   # One ctest process at a time: the end-to-end tests share the screen and the mouse.
   step "Windows tests (wine64)" run_ctest build/win64
-  if [ -x tests/https/run_fetch_tests.sh ] || [ -f tests/https/run_fetch_tests.sh ]; then
+  if [ -f tests/https/run_fetch_tests.sh ]; then
     step "HTTPS fetch tests" bash tests/https/run_fetch_tests.sh "$root/build/win64" "$WINEPREFIX"
   fi
   # Whatever a test left on the screen, for a person to look at.
@@ -111,7 +126,7 @@ else
   record SKIP "Windows tests (wine64)"
 fi
 
-if [ $win32_ok = 1 ]; then
+if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
   step "32-bit kalvane.exe checks" bash scripts/check-exe.sh build/win32/app/kalvane.exe
 else
   record SKIP "32-bit kalvane.exe checks"
@@ -122,7 +137,7 @@ echo "================ summary ================"
 for s in "${steps[@]}"; do
   echo "  $s"
 done
-echo "  artifacts: $artifacts"
+echo "  total time: $((SECONDS / 60)) min $((SECONDS % 60)) s; artifacts: $artifacts"
 echo "========================================="
 echo "tests: $tests_passed passed, $tests_failed failed"
 exit "$failed"

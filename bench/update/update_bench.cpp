@@ -7,11 +7,10 @@
 //
 // The server must already serve DIRECTORY_FILE at the build's DirectoryUrl with a certificate
 // that the prefix trusts (scripts/bench-update.sh does that).
+// clang-format off
 #include <windows.h>
-
-#include <psapi.h>
-
-#include "app/ControlIds.h"
+#include <psapi.h>  // needs windows.h first
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "app/ControlIds.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -33,13 +34,11 @@ constexpr double kTimeoutMs = 120'000;
 constexpr DWORD kExitTimeoutMs = 15'000;
 const std::wstring kClosingLine = L"Mise \u00e0 jour du INI termin\u00e9!\r\n";
 
-double MillisecondsSince(Clock::time_point start)
-{
+double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string Narrow(const std::wstring& text)
-{
+std::string Narrow(const std::wstring& text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string result(size > 0 ? size - 1 : 0, '\0');
     if (size > 1)
@@ -48,45 +47,39 @@ std::string Narrow(const std::wstring& text)
 }
 
 // Polls every few milliseconds until pred holds; false after the timeout.
-template <typename Pred> bool PollUntil(Pred pred, Clock::time_point start)
-{
+template <typename Pred>
+bool PollUntil(Pred pred, Clock::time_point start) {
     while (!pred()) {
-        if (MillisecondsSince(start) > kTimeoutMs)
-            return false;
+        if (MillisecondsSince(start) > kTimeoutMs) return false;
         Sleep(kPollMs);
     }
     return true;
 }
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
         return -1;
     return LRESULT(result);
 }
 
-std::wstring TextOf(HWND hwnd)
-{
+std::wstring TextOf(HWND hwnd) {
     LRESULT length = Send(hwnd, WM_GETTEXTLENGTH);
-    if (length <= 0)
-        return {};
+    if (length <= 0) return {};
     std::wstring text(size_t(length) + 1, L'\0');
     LRESULT copied = Send(hwnd, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
     text.resize(copied > 0 ? size_t(copied) : 0);
     return text;
 }
 
-std::wstring ClassOf(HWND hwnd)
-{
+std::wstring ClassOf(HWND hwnd) {
     wchar_t name[64] = {};
     GetClassNameW(hwnd, name, 64);
     return name;
 }
 
 // A visible top-level window of the process with this class, or null.
-HWND FindShownWindow(DWORD processId, const wchar_t* windowClass)
-{
+HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {
     struct Search {
         DWORD processId;
         const wchar_t* windowClass;
@@ -106,28 +99,24 @@ HWND FindShownWindow(DWORD processId, const wchar_t* windowClass)
     return search.found;
 }
 
-HWND FindButton(HWND box, const std::wstring& caption)
-{
+HWND FindButton(HWND box, const std::wstring& caption) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 && TextOf(child) == caption)
             return child;
     return nullptr;
 }
 
-double PeakWorkingSetMb(HANDLE process)
-{
+double PeakWorkingSetMb(HANDLE process) {
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
-    if (!GetProcessMemoryInfo(process, &memory, sizeof memory))
-        return 0;
+    if (!GetProcessMemoryInfo(process, &memory, sizeof memory)) return 0;
     return double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
 // A fresh program folder as deployed, with the given directory file (none when empty path).
 class ProgramFolder {
-public:
-    ProgramFolder(const fs::path& exe, const fs::path& directory, int number)
-    {
+  public:
+    ProgramFolder(const fs::path& exe, const fs::path& directory, int number) {
         root_ = fs::temp_directory_path() /
                 (L"kalvane-update-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                  std::to_wstring(number));
@@ -138,38 +127,34 @@ public:
         fs::copy_file(exe, exe_, fs::copy_options::overwrite_existing);
         fs::path ini = fs::path(exe_).replace_extension(L".ini");
         if (directory.empty()) {
-            HANDLE empty = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                       nullptr);
-            if (empty != INVALID_HANDLE_VALUE)
-                CloseHandle(empty);
+            HANDLE empty =
+                CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            if (empty != INVALID_HANDLE_VALUE) CloseHandle(empty);
         } else {
             fs::copy_file(directory, ini, fs::copy_options::overwrite_existing);
         }
     }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
-    ~ProgramFolder()
-    {
+    ~ProgramFolder() {
         for (int attempt = 0; attempt < 20; ++attempt) {
             std::error_code error;
             fs::remove_all(root_, error);
-            if (!error)
-                return;
+            if (!error) return;
             Sleep(100);
         }
     }
     const fs::path& Folder() const { return folder_; }
     const fs::path& Exe() const { return exe_; }
 
-private:
+  private:
     fs::path root_, folder_, exe_;
 };
 
 // One started kalvane.exe, closed (or ended) when the object goes.
 class Started {
-public:
-    explicit Started(const ProgramFolder& folder)
-    {
+  public:
+    explicit Started(const ProgramFolder& folder) {
         std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -197,12 +182,9 @@ public:
     }
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
-    ~Started()
-    {
-        if (!process_)
-            return;
-        if (form_)
-            PostMessageW(form_, WM_CLOSE, 0, 0);
+    ~Started() {
+        if (!process_) return;
+        if (form_) PostMessageW(form_, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(process_, kExitTimeoutMs) != WAIT_OBJECT_0) {
             TerminateProcess(process_, 1);
             WaitForSingleObject(process_, kExitTimeoutMs);
@@ -215,9 +197,8 @@ public:
     double StartToWindowMs() const { return startToWindowMs_; }
     HWND Control(int id) const { return GetDlgItemRecursive(form_, id); }
 
-private:
-    static HWND GetDlgItemRecursive(HWND root, int id)
-    {
+  private:
+    static HWND GetDlgItemRecursive(HWND root, int id) {
         struct Search {
             int id;
             HWND found;
@@ -226,8 +207,7 @@ private:
             root,
             [](HWND hwnd, LPARAM param) -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
-                if (GetDlgCtrlID(hwnd) != s->id)
-                    return TRUE;
+                if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
                 s->found = hwnd;
                 return FALSE;
             },
@@ -241,10 +221,8 @@ private:
     double startToWindowMs_ = 0;
 };
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
@@ -258,12 +236,10 @@ struct UpdateSample {
     long listCount = 0;
 };
 
-std::optional<UpdateSample> MeasureUpdate(const fs::path& exe, int number)
-{
+std::optional<UpdateSample> MeasureUpdate(const fs::path& exe, int number) {
     ProgramFolder folder(exe, {}, number);
     Started app(folder);
-    if (!app.Form())
-        return std::nullopt;
+    if (!app.Form()) return std::nullopt;
     HWND update = app.Control(IDC_ImgBtn1), memo = app.Control(IDC_Memo2),
          list = app.Control(IDC_ListBox1);
     if (!update || !memo || !list) {
@@ -313,19 +289,16 @@ std::optional<UpdateSample> MeasureUpdate(const fs::path& exe, int number)
     return sample;
 }
 
-std::optional<double> MeasureStart(const fs::path& exe, const fs::path& directory, int number)
-{
+std::optional<double> MeasureStart(const fs::path& exe, const fs::path& directory, int number) {
     ProgramFolder folder(exe, directory, number);
     Started app(folder);
-    if (!app.Form())
-        return std::nullopt;
+    if (!app.Form()) return std::nullopt;
     return app.StartToWindowMs();
 }
 
-} // namespace
+}  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
         std::printf("usage: update_bench KALVANE_EXE DIRECTORY_FILE [runs]\n");
         return 0;
@@ -341,23 +314,25 @@ int wmain(int argc, wchar_t** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     int number = 0;
 
-    std::printf("directory update (download, confirmation, save, reload): %d runs after one "
-                "warm-up\n", runs);
+    std::printf(
+        "directory update (download, confirmation, save, reload): %d runs after one "
+        "warm-up\n",
+        runs);
     MeasureUpdate(exe, ++number);
     std::vector<double> download, saveReload, total, peakBefore, peakAfter;
     for (int run = 0; run < runs; ++run) {
         auto sample = MeasureUpdate(exe, ++number);
-        if (!sample)
-            continue;
+        if (!sample) continue;
         download.push_back(sample->downloadMs);
         saveReload.push_back(sample->saveReloadMs);
         total.push_back(sample->downloadMs + sample->saveReloadMs);
         peakBefore.push_back(sample->peakBeforeMb);
         peakAfter.push_back(sample->peakAfterMb);
-        std::printf("  run %2d  download %8.1f ms  save+reload %8.1f ms  peak working set "
-                    "%6.2f MB -> %6.2f MB  list %ld items\n",
-                    run + 1, sample->downloadMs, sample->saveReloadMs, sample->peakBeforeMb,
-                    sample->peakAfterMb, sample->listCount);
+        std::printf(
+            "  run %2d  download %8.1f ms  save+reload %8.1f ms  peak working set "
+            "%6.2f MB -> %6.2f MB  list %ld items\n",
+            run + 1, sample->downloadMs, sample->saveReloadMs, sample->peakBeforeMb,
+            sample->peakAfterMb, sample->listCount);
     }
 
     std::printf("\nstart to window, directory of %s vs. an empty one: %d runs each, alternating\n",
@@ -369,22 +344,24 @@ int wmain(int argc, wchar_t** argv)
         for (int i = 0; i < 2; ++i) {
             bool full = (i == 0) == fullFirst;
             auto ms = MeasureStart(exe, full ? directory : fs::path(), ++number);
-            if (!ms)
-                continue;
+            if (!ms) continue;
             (full ? startFull : startEmpty).push_back(*ms);
             std::printf("  run %2d  %-5s %8.1f ms\n", run + 1, full ? "full" : "empty", *ms);
         }
     }
 
     std::printf("\nmedians:\n");
-    std::printf("  update: download %.1f ms, save and reload %.1f ms, total %.1f ms "
-                "(%zu of %d runs; the time the confirmation stays open is not counted)\n",
-                Median(download), Median(saveReload), Median(total), total.size(), runs);
-    std::printf("  peak working set: %.2f MB after the start, %.2f MB after the update "
-                "(+%.2f MB)\n",
-                Median(peakBefore), Median(peakAfter), Median(peakAfter) - Median(peakBefore));
-    std::printf("  start to window: %.1f ms with the large directory, %.1f ms with an empty "
-                "one (+%.1f ms for loading the list)\n",
-                Median(startFull), Median(startEmpty), Median(startFull) - Median(startEmpty));
+    std::printf(
+        "  update: download %.1f ms, save and reload %.1f ms, total %.1f ms "
+        "(%zu of %d runs; the time the confirmation stays open is not counted)\n",
+        Median(download), Median(saveReload), Median(total), total.size(), runs);
+    std::printf(
+        "  peak working set: %.2f MB after the start, %.2f MB after the update "
+        "(+%.2f MB)\n",
+        Median(peakBefore), Median(peakAfter), Median(peakAfter) - Median(peakBefore));
+    std::printf(
+        "  start to window: %.1f ms with the large directory, %.1f ms with an empty "
+        "one (+%.1f ms for loading the list)\n",
+        Median(startFull), Median(startEmpty), Median(startFull) - Median(startEmpty));
     return 0;
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced (not run) by scripts/run-demo.sh and scripts/bench-update.sh: serves a technician
 # directory over HTTPS on 127.0.0.1:47443, the address of DirectoryUrl in the example settings,
 # so that "Récupérer liste à jour" works on a machine without the distribution server.
@@ -44,8 +45,8 @@ kv_demo_https_start() { # PREFIX CERTDIR CONTENT
   python3 "$tests/server.py" --certs "$certs" --port "$KV_DEMO_HTTPS_PORT" \
     --content "$content" --ready "$ready" "${log_args[@]}" >/dev/null 2>"$certs/server.err" &
   KV_DEMO_HTTPS_PID=$!
-  local i
-  for i in $(seq 1 300); do
+  local _
+  for _ in $(seq 1 300); do
     [ -s "$ready" ] && return 0
     if ! kill -0 "$KV_DEMO_HTTPS_PID" 2>/dev/null; then
       echo "kv_demo_https_start: the server did not start on 127.0.0.1:$KV_DEMO_HTTPS_PORT" \

@@ -62,14 +62,22 @@ kv_begin_prefix() {
 
 kv_finish_prefix() {
   if [ -n "$KV_BOOT_PID" ]; then
-    wait "$KV_BOOT_PID" || { echo "wineboot failed in $KV_PREFIX" >&2; KV_BOOT_PID=""; return 1; }
+    wait "$KV_BOOT_PID" || true # judged by what it left, below
     KV_BOOT_PID=""
   fi
+  if [ ! -f "$KV_PREFIX/system.reg" ] || [ ! -d "$KV_PREFIX/drive_c/windows/system32" ]; then
+    echo "wineboot did not create the prefix $KV_PREFIX" >&2
+    return 1
+  fi
+  # One wineserver for the whole run, so that every later program starts faster; started
+  # before anything else runs in the prefix (a server still running is fine too).
+  "$KV_WINESERVER" -p 2>/dev/null || true
   # Wine's own Tahoma, so that the window font is the one designed for (else DejaVu Sans).
   local fonts="$KV_PREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
-  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$fonts/"
-  # A crashing program must end, not wait for someone to close Wine's crash dialog.
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$fonts/" || return 1
+  # A crashing program must end, not wait for someone to close Wine's crash dialog; the screen
+  # starts at 96 dots per inch (a test that wants another resolution sets it itself).
   local reg
   reg=$(mktemp --suffix=.reg)
   cat >"$reg" <<'EOF'
@@ -82,9 +90,10 @@ REGEDIT4
 "LogPixels"=dword:00000060
 EOF
   "$KV_WINE64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+  local status=$?
   rm -f "$reg"
-  # One wineserver for the whole run: every later program starts faster.
-  "$KV_WINESERVER" -p
+  [ $status = 0 ] || echo "regedit failed ($status) in $KV_PREFIX" >&2
+  return $status
 }
 
 kv_stop_session() {

@@ -1,13 +1,12 @@
 // End-to-end: the support tools of the window. The three web shortcuts, with Wine's browser
 // launcher pointed at a recorder script, and the logo's hidden alert: a Ctrl-click made with
 // real input (xdotool), with and without alerte.wav, and a click without Ctrl.
-#include "Harness.h"
-
-#include "app/ControlIds.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "Harness.h"
+#include "app/ControlIds.h"
 
 using namespace e2e;
 
@@ -15,20 +14,16 @@ namespace {
 
 const wchar_t* const kAlertLine = L"Merci de me r\u00e9pondre ...";
 
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring wide(size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
     return wide;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
                                 nullptr);
     std::string bytes(size_t(n), '\0');
@@ -38,25 +33,21 @@ std::string Narrow(const std::wstring& text)
 }
 
 // The Unix name of a Windows path, through Wine's own kernel32 export.
-std::wstring UnixPathOf(const fs::path& path)
-{
+std::wstring UnixPathOf(const fs::path& path) {
     using Convert = char*(CDECL*)(const wchar_t*);
     auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     char* unixPath = convert ? convert(path.c_str()) : nullptr;
-    if (!unixPath)
-        return {};
+    if (!unixPath) return {};
     std::wstring result = Widen(unixPath);
     HeapFree(GetProcessHeap(), 0, unixPath);
     return result;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
+std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -64,9 +55,8 @@ std::vector<std::string> Lines(const std::string& text)
 // script that appends each address it gets to a file, one a line; the setting is put back
 // afterwards.
 class BrowserRecorder {
-public:
-    BrowserRecorder()
-    {
+  public:
+    BrowserRecorder() {
         folder_ = fs::temp_directory_path() /
                   (L"kalvane-browser-" + std::to_wstring(GetCurrentProcessId()));
         fs::create_directories(folder_);
@@ -78,8 +68,8 @@ public:
         ready_ = !scriptUnix_.empty() && RunUnix(L"/bin/chmod 755 '" + scriptUnix_ + L"'") == 0;
 
         DWORD disposition = 0;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                            nullptr, &key_, &disposition) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                            &key_, &disposition) != ERROR_SUCCESS) {
             ready_ = false;
             return;
         }
@@ -94,8 +84,7 @@ public:
         RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(scriptUnix_.c_str()),
                        DWORD((scriptUnix_.size() + 1) * sizeof(wchar_t)));
     }
-    ~BrowserRecorder()
-    {
+    ~BrowserRecorder() {
         if (key_) {
             if (previous_)
                 RegSetValueExW(key_, kValue, 0, previousType_,
@@ -104,8 +93,7 @@ public:
             else
                 RegDeleteValueW(key_, kValue);
             RegCloseKey(key_);
-            if (createdKey_)
-                RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+            if (createdKey_) RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
         }
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
@@ -116,8 +104,7 @@ public:
     bool Ready() const { return ready_; }
     // The addresses received, in order. Wine's launcher writes an address without a path in
     // its canonical form, with the root "/": that slash is taken off again here.
-    std::vector<std::string> Addresses() const
-    {
+    std::vector<std::string> Addresses() const {
         std::vector<std::string> addresses = Lines(ReadFileBytes(record_));
         for (std::string& address : addresses) {
             size_t host = address.find("://");
@@ -127,7 +114,7 @@ public:
         return addresses;
     }
 
-private:
+  private:
     static constexpr const wchar_t* kKey = L"Software\\Wine\\WineBrowser";
     static constexpr const wchar_t* kValue = L"Browsers";
     fs::path folder_, record_;
@@ -140,12 +127,10 @@ private:
 };
 
 // A short tone as an 8 kHz, 8-bit mono WAV file.
-std::string ToneWav()
-{
+std::string ToneWav() {
     const uint32_t rate = 8000, samples = 4000;
     std::string data;
-    for (uint32_t i = 0; i < samples; ++i)
-        data += char((i / 8) % 2 ? 0xC0 : 0x40);
+    for (uint32_t i = 0; i < samples; ++i) data += char((i / 8) % 2 ? 0xC0 : 0x40);
     auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
     return "RIFF" + u32(36 + samples) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
@@ -153,27 +138,22 @@ std::string ToneWav()
 }
 
 // The multimedia system's own text for an error code, as the program gets it.
-std::wstring MciErrorText(DWORD error)
-{
+std::wstring MciErrorText(DWORD error) {
     HMODULE winmm = LoadLibraryW(L"winmm.dll");
     using GetText = BOOL(WINAPI*)(DWORD, wchar_t*, UINT);
     auto getText = reinterpret_cast<GetText>(
         reinterpret_cast<void*>(GetProcAddress(winmm, "mciGetErrorStringW")));
     wchar_t text[256] = {};
-    if (!getText || !getText(error, text, 256))
-        return {};
+    if (!getText || !getText(error, text, 256)) return {};
     return text;
 }
 
 struct Started {
-    explicit Started(bool withSound)
-    {
-        if (withSound)
-            WriteFileBytes(folder.ProgramDir() / L"alerte.wav", ToneWav());
+    explicit Started(bool withSound) {
+        if (withSound) WriteFileBytes(folder.ProgramDir() / L"alerte.wav", ToneWav());
         program.emplace(folder.Exe());
         form = program->WaitForMainWindow();
-        if (form)
-            memo = FindControl(form, IDC_Memo2);
+        if (form) memo = FindControl(form, IDC_Memo2);
     }
     ProgramFolder folder;
     std::optional<Program> program;
@@ -181,34 +161,27 @@ struct Started {
 };
 
 // A real left click on the control's centre, with Ctrl held down or not.
-bool RealClick(HWND control, bool withCtrl)
-{
+bool RealClick(HWND control, bool withCtrl) {
     POINT centre = CentreOnScreen(control);
     // Without a window manager the keyboard goes to the window under the pointer.
-    if (!MouseMove(centre.x, centre.y))
-        return false;
-    if (withCtrl && RunUnix(L"/usr/bin/xdotool keydown ctrl") != 0)
-        return false;
+    if (!MouseMove(centre.x, centre.y)) return false;
+    if (withCtrl && RunUnix(L"/usr/bin/xdotool keydown ctrl") != 0) return false;
     bool clicked = RunUnix(L"/usr/bin/xdotool click 1") == 0;
-    if (withCtrl)
-        clicked = RunUnix(L"/usr/bin/xdotool keyup ctrl") == 0 && clicked;
+    if (withCtrl) clicked = RunUnix(L"/usr/bin/xdotool keyup ctrl") == 0 && clicked;
     return clicked;
 }
 
-size_t Count(const std::wstring& text, const std::wstring& part)
-{
+size_t Count(const std::wstring& text, const std::wstring& part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
-        ++n;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
     return n;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Web shortcuts ---------------------------------------------------------------------------
 
-TEST(WebShortcuts, EachButtonHandsItsAddressToTheBrowserAndLogsNothing)
-{
+TEST(WebShortcuts, EachButtonHandsItsAddressToTheBrowserAndLogsNothing) {
     BrowserRecorder recorder;
     ASSERT_TRUE(recorder.Ready());
     Started app(false);
@@ -242,8 +215,7 @@ TEST(WebShortcuts, EachButtonHandsItsAddressToTheBrowserAndLogsNothing)
 
 // ---- Logo alert --------------------------------------------------------------------------------
 
-TEST(LogoAlert, CtrlClickLogsAndPlaysAPlainClickDoesNothing)
-{
+TEST(LogoAlert, CtrlClickLogsAndPlaysAPlainClickDoesNothing) {
     Started app(true);
     ASSERT_NE(app.form, nullptr);
     HWND logo = FindControl(app.form, IDC_Image1);
@@ -267,8 +239,7 @@ TEST(LogoAlert, CtrlClickLogsAndPlaysAPlainClickDoesNothing)
         ADD_FAILURE() << "unexpected box: " << Narrow(box.text);
 }
 
-TEST(LogoAlert, CtrlClickWithoutTheSoundFileShowsTheSystemsReason)
-{
+TEST(LogoAlert, CtrlClickWithoutTheSoundFileShowsTheSystemsReason) {
     Started app(false);
     ASSERT_NE(app.form, nullptr);
     HWND logo = FindControl(app.form, IDC_Image1);
@@ -279,10 +250,9 @@ TEST(LogoAlert, CtrlClickWithoutTheSoundFileShowsTheSystemsReason)
     auto box = WaitForMessageBox(app.program->Pid());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, L"Erreur");
-    const std::wstring reason = MciErrorText(275); // MCIERR_FILE_NOT_FOUND
+    const std::wstring reason = MciErrorText(275);  // MCIERR_FILE_NOT_FOUND
     ASSERT_FALSE(reason.empty());
-    EXPECT_EQ(box->text,
-              L"Une erreur est survenue lors de l'ouverture du fichier : \r" + reason)
+    EXPECT_EQ(box->text, L"Une erreur est survenue lors de l'ouverture du fichier : \r" + reason)
         << Narrow(box->text);
     EXPECT_EQ(box->buttons, (std::vector<std::wstring>{L"OK"}));
     // The line is written before the sound is tried.

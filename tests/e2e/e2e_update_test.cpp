@@ -3,16 +3,17 @@
 // in this Wine prefix only. tests/https/run_e2e_update.sh sets that up; it passes the file in
 // which the server reads, on every request, how to answer (KALVANE_TEST_SCENARIO). Without it
 // these tests are skipped.
+// clang-format off
 #include "Harness.h"
-
-#include "app/ControlIds.h"
+#include <tlhelp32.h>  // needs windows.h first
+// clang-format on
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 #include <cstdlib>
 #include <set>
+
+#include "app/ControlIds.h"
 
 using namespace e2e;
 
@@ -24,14 +25,11 @@ constexpr Millis kBoxTimeout = 60s;
 
 // The directory that lies in the program folder before each test, dated long ago so that a
 // rewrite with the same bytes would still show.
-const std::string kOldDirectory =
-    "[techniciens]\r\nAncien Un=41424344\r\nAncien Deux=45464748\r\n";
+const std::string kOldDirectory = "[techniciens]\r\nAncien Un=41424344\r\nAncien Deux=45464748\r\n";
 const std::vector<std::wstring> kOldNames = {L"Ancien Un", L"Ancien Deux"};
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
                                 nullptr);
     std::string bytes(size_t(n), '\0');
@@ -40,8 +38,7 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
-std::string Hex(const std::string& bytes)
-{
+std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned char c : bytes) {
@@ -51,12 +48,10 @@ std::string Hex(const std::string& bytes)
     return hex;
 }
 
-std::string JsonString(const std::string& text)
-{
+std::string JsonString(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
+        if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
     return quoted + "\"";
@@ -73,26 +68,20 @@ struct Answer {
     bool untrustedCertificate = false;
 };
 
-std::optional<fs::path> ScenarioFile()
-{
+std::optional<fs::path> ScenarioFile() {
     const char* value = std::getenv("KALVANE_TEST_SCENARIO");
-    if (!value || !*value)
-        return std::nullopt;
+    if (!value || !*value) return std::nullopt;
     return fs::path(WindowsPathOf(value));
 }
 
-void Serve(const Answer& answer)
-{
-    std::string json = "{\"body_hex\": " + JsonString(Hex(answer.body)) +
-                       ", \"content_type\": " +
+void Serve(const Answer& answer) {
+    std::string json = "{\"body_hex\": " + JsonString(Hex(answer.body)) + ", \"content_type\": " +
                        (answer.contentType ? JsonString(*answer.contentType) : "null") +
                        ", \"status\": " + std::to_string(answer.status) +
                        ", \"reason\": " + JsonString(answer.reason) +
                        ", \"redirects\": " + std::to_string(answer.redirects);
-    if (answer.gzip)
-        json += ", \"content_encoding\": \"gzip\"";
-    if (answer.untrustedCertificate)
-        json += ", \"certificate\": \"untrusted\"";
+    if (answer.gzip) json += ", \"content_encoding\": \"gzip\"";
+    if (answer.untrustedCertificate) json += ", \"certificate\": \"untrusted\"";
     json += "}\n";
     // The server reads the file on every request: it must never see half of it.
     fs::path file = *ScenarioFile();
@@ -102,20 +91,15 @@ void Serve(const Answer& answer)
     ASSERT_TRUE(MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
-FILETIME WriteTime(const fs::path& file)
-{
+FILETIME WriteTime(const fs::path& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data);
     return data.ftLastWriteTime;
 }
 
-bool SameTime(const FILETIME& a, const FILETIME& b)
-{
-    return CompareFileTime(&a, &b) == 0;
-}
+bool SameTime(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) == 0; }
 
-void DateLongAgo(const fs::path& file)
-{
+void DateLongAgo(const fs::path& file) {
     SYSTEMTIME when{2020, 1, 3, 1, 8, 30, 0, 0};
     FILETIME time{};
     SystemTimeToFileTime(&when, &time);
@@ -126,18 +110,15 @@ void DateLongAgo(const fs::path& file)
     CloseHandle(handle);
 }
 
-std::set<std::wstring> FilesIn(const fs::path& folder)
-{
+std::set<std::wstring> FilesIn(const fs::path& folder) {
     std::set<std::wstring> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().wstring());
     return names;
 }
 
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring wide(size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
@@ -145,25 +126,21 @@ std::wstring Widen(const std::string& text)
 }
 
 // The Unix name of a Windows path, through Wine's own kernel32 export.
-std::wstring UnixPathOf(const fs::path& path)
-{
+std::wstring UnixPathOf(const fs::path& path) {
     using Convert = char*(CDECL*)(const wchar_t*);
     auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     char* unixPath = convert ? convert(path.c_str()) : nullptr;
-    if (!unixPath)
-        return {};
+    if (!unixPath) return {};
     std::wstring result = Widen(unixPath);
     HeapFree(GetProcessHeap(), 0, unixPath);
     return result;
 }
 
-std::wstring FileNameOfProcess(HANDLE process)
-{
+std::wstring FileNameOfProcess(HANDLE process) {
     std::wstring image(32768, L'\0');
     DWORD size = DWORD(image.size());
-    if (!QueryFullProcessImageNameW(process, 0, image.data(), &size))
-        return {};
+    if (!QueryFullProcessImageNameW(process, 0, image.data(), &size)) return {};
     image.resize(size);
     return image.substr(image.find_last_of(L'\\') + 1);
 }
@@ -171,14 +148,12 @@ std::wstring FileNameOfProcess(HANDLE process)
 // Wine's CreateProcessW refuses a program path of MAX_PATH characters or more, its loader
 // started from the Unix side does not: so a program with such a path is started that way, and
 // found again by its window. Returns the process, or null.
-HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form)
-{
+HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form) {
     const char* loader = std::getenv("WINELOADER");
     std::wstring wine = loader && *loader ? Widen(loader) : L"/usr/lib/wine/wine64";
     std::wstring command = L"(cd '" + UnixPathOf(folder.ProgramDir()) + L"' && exec " + wine +
                            L" '" + UnixPathOf(folder.Exe()) + L"' >/dev/null 2>&1 &)";
-    if (RunUnix(command) != 0)
-        return nullptr;
+    if (RunUnix(command) != 0) return nullptr;
     const std::wstring name = folder.Exe().filename().wstring();
     HANDLE found = nullptr;
     WaitUntil([&] {
@@ -190,20 +165,19 @@ HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form)
         EnumWindows(
             [](HWND hwnd, LPARAM param) -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
-                if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1")
-                    return TRUE;
+                if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1") return TRUE;
                 DWORD pid = 0;
                 GetWindowThreadProcessId(hwnd, &pid);
-                HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE |
-                                                 PROCESS_TERMINATE,
-                                             FALSE, pid);
-                if (process && _wcsicmp(FileNameOfProcess(process).c_str(), s->name->c_str()) == 0) {
+                HANDLE process =
+                    OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE,
+                                FALSE, pid);
+                if (process &&
+                    _wcsicmp(FileNameOfProcess(process).c_str(), s->name->c_str()) == 0) {
                     s->process = process;
                     s->form = hwnd;
                     return FALSE;
                 }
-                if (process)
-                    CloseHandle(process);
+                if (process) CloseHandle(process);
                 return TRUE;
             },
             LPARAM(&search));
@@ -215,18 +189,16 @@ HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form)
 }
 
 // Ends every process whose program lies in the folder (the server stand-in).
-void EndProcessesIn(const fs::path& folder)
-{
+void EndProcessesIn(const fs::path& folder) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
-                                         SYNCHRONIZE,
-                                     FALSE, entry.th32ProcessID);
-        if (!process)
-            continue;
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                        entry.th32ProcessID);
+        if (!process) continue;
         std::wstring image(32768, L'\0');
         DWORD size = DWORD(image.size());
         if (QueryFullProcessImageNameW(process, 0, image.data(), &size) &&
@@ -243,8 +215,7 @@ void EndProcessesIn(const fs::path& folder)
 // selected (so that a reload visibly selects the first again).
 struct Session {
     explicit Session(ProgramFolder::Options options = {}, bool startFromUnix = false)
-        : folder(options), directory(fs::path(folder.Exe()).replace_extension(L".ini"))
-    {
+        : folder(options), directory(fs::path(folder.Exe()).replace_extension(L".ini")) {
         WriteFileBytes(directory, kOldDirectory);
         DateLongAgo(directory);
         oldTime = WriteTime(directory);
@@ -255,8 +226,7 @@ struct Session {
             program.emplace(folder.Exe());
             form = program->WaitForMainWindow();
         }
-        if (!form)
-            return;
+        if (!form) return;
         memo = FindControl(form, IDC_Memo2);
         list = FindControl(form, IDC_ListBox1);
         update = FindControl(form, IDC_ImgBtn1);
@@ -274,10 +244,8 @@ struct Session {
         startSelection = ListSelection(list);
         EXPECT_EQ(startSelection, 1);
     }
-    ~Session()
-    {
-        if (!unixStarted)
-            return;
+    ~Session() {
+        if (!unixStarted) return;
         PostMessageW(form, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(unixStarted, 15000) != WAIT_OBJECT_0)
             TerminateProcess(unixStarted, 1);
@@ -291,27 +259,23 @@ struct Session {
     DWORD Pid() const { return program ? program->Pid() : GetProcessId(unixStarted); }
 
     // The first box the program shows, or a failure.
-    std::optional<MessageBoxView> NextBox()
-    {
+    std::optional<MessageBoxView> NextBox() {
         auto box = WaitForMessageBox(Pid(), kBoxTimeout);
         EXPECT_TRUE(box.has_value()) << "no message box appeared";
         return box;
     }
-    void Press(const MessageBoxView& box, const std::wstring& button)
-    {
-        ASSERT_TRUE(PressMessageBoxButton(box, button)) << "no button " << button.size();
+    void Press(const MessageBoxView& box, const std::wstring& button) {
+        ASSERT_TRUE(PressMessageBoxButton(box, button)) << "no button " << Utf8(button);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }))
             << "the box did not close";
     }
     // No further box shows up within a moment.
-    void ExpectNoBox()
-    {
+    void ExpectNoBox() {
         Sleep(700ms);
         for (const auto& box : MessageBoxes(Pid()))
             ADD_FAILURE() << "unexpected box \"" << Utf8(box.caption) << "\": " << Utf8(box.text);
     }
-    void ExpectOldDirectoryUntouched()
-    {
+    void ExpectOldDirectoryUntouched() {
         EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
         EXPECT_TRUE(SameTime(WriteTime(directory), oldTime)) << "the directory file was rewritten";
         EXPECT_EQ(ListItems(list), startNames);
@@ -328,30 +292,28 @@ struct Session {
     HWND form = nullptr, memo = nullptr, list = nullptr, update = nullptr, save = nullptr;
 };
 
-void ExpectConfirmation(const MessageBoxView& box)
-{
+void ExpectConfirmation(const MessageBoxView& box) {
     EXPECT_EQ(box.caption, L"Confirmer");
     EXPECT_EQ(box.text, kQuestion);
     EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Oui", L"&Non", L"Annuler"}));
 }
 
 class DirectoryUpdate : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         if (!ScenarioFile())
             GTEST_SKIP() << "KALVANE_TEST_SCENARIO is not set: run tests/https/run_e2e_update.sh";
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---- Downloaded and saved ---------------------------------------------------------------------
 
-TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded)
-{
-    const std::wstring text = L"[techniciens]\r\nNouveau Premier=4a4b\r\nNouveau Second=4c4d\r\n"
-                              L"[notes]\r\n\u00c9quipe=Montr\u00e9al \u20ac\r\n";
+TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded) {
+    const std::wstring text =
+        L"[techniciens]\r\nNouveau Premier=4a4b\r\nNouveau Second=4c4d\r\n"
+        L"[notes]\r\n\u00c9quipe=Montr\u00e9al \u20ac\r\n";
     Serve({.body = Utf8(text)});
     Session app;
     ASSERT_TRUE(app.Ready());
@@ -367,14 +329,14 @@ TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded)
 
     EXPECT_TRUE(WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }))
         << Utf8(TextOf(app.memo));
-    EXPECT_EQ(ReadFileBytes(app.directory), Utf8(shown)); // UTF-8, no byte-order mark added
-    EXPECT_EQ(ListItems(app.list), (std::vector<std::wstring>{L"Nouveau Premier", L"Nouveau Second"}));
+    EXPECT_EQ(ReadFileBytes(app.directory), Utf8(shown));  // UTF-8, no byte-order mark added
+    EXPECT_EQ(ListItems(app.list),
+              (std::vector<std::wstring>{L"Nouveau Premier", L"Nouveau Second"}));
     EXPECT_EQ(ListSelection(app.list), 0);
     app.ExpectNoBox();
 }
 
-TEST_F(DirectoryUpdate, AnyAnswerButYesKeepsTheFileAndStillShowsTheClosingLine)
-{
+TEST_F(DirectoryUpdate, AnyAnswerButYesKeepsTheFileAndStillShowsTheClosingLine) {
     Serve({.body = "[techniciens]\r\nPirate=4142\r\n"});
     for (const wchar_t* answer : {L"&Non", L"Annuler"}) {
         SCOPED_TRACE(Utf8(answer));
@@ -386,8 +348,10 @@ TEST_F(DirectoryUpdate, AnyAnswerButYesKeepsTheFileAndStillShowsTheClosingLine)
         ExpectConfirmation(*box);
         app.Press(*box, answer);
 
-        EXPECT_TRUE(WaitUntil([&] { return !TextOf(app.memo).empty() &&
-                                           TextOf(app.memo).find(L"Pirate") == std::wstring::npos; }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return !TextOf(app.memo).empty() &&
+                   TextOf(app.memo).find(L"Pirate") == std::wstring::npos;
+        }));
         EXPECT_EQ(TextOf(app.memo), std::wstring(kClosingLine) + L"\r\n");
         app.ExpectOldDirectoryUntouched();
         app.ExpectNoBox();
@@ -395,17 +359,14 @@ TEST_F(DirectoryUpdate, AnyAnswerButYesKeepsTheFileAndStillShowsTheClosingLine)
 }
 
 // Each answer is decoded to the text the pane shows, and saved back as that text in UTF-8.
-TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8)
-{
+TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8) {
     const std::wstring plain = L"[techniciens]\r\nChlo\u00e9 Z\u00fcrcher=4142\r\n";
     const struct Case {
         const char* label;
         Answer answer;
         std::wstring pane;
     } cases[] = {
-        {"UTF-8 byte-order mark kept",
-         {.body = "\xEF\xBB\xBF" + Utf8(plain)},
-         L"\uFEFF" + plain},
+        {"UTF-8 byte-order mark kept", {.body = "\xEF\xBB\xBF" + Utf8(plain)}, L"\uFEFF" + plain},
         {"Latin-1 charset",
          {.body = "[techniciens]\r\nChlo\xE9 Z\xFCrcher=4142\r\n",
           .contentType = "text/plain; charset=ISO-8859-1"},
@@ -429,7 +390,8 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8)
         EXPECT_EQ(box->caption, L"Confirmer") << Utf8(box->text);
         EXPECT_EQ(TextOf(app.memo), c.pane);
         app.Press(*box, L"&Oui");
-        EXPECT_TRUE(WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
         EXPECT_EQ(ReadFileBytes(app.directory), Utf8(c.pane));
         app.ExpectNoBox();
     }
@@ -438,8 +400,7 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8)
 // ---- Failed downloads -------------------------------------------------------------------------
 
 // No answer that is not a good directory may reach the confirmation, let alone the file.
-TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing)
-{
+TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing) {
     const std::string directory = "[techniciens]\r\nPirate=4142\r\n";
     const struct Case {
         const char* label;
@@ -447,7 +408,9 @@ TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing)
         std::wstring message;  // the start of the box's text; empty: any text
     } cases[] = {
         {"404 answer",
-         {.body = "<html>introuvable</html>", .contentType = "text/html", .status = 404,
+         {.body = "<html>introuvable</html>",
+          .contentType = "text/html",
+          .status = 404,
           .reason = "Not Found"},
          L"Le serveur a r\u00e9pondu 404 Not Found"},
         {"500 answer carrying a directory",
@@ -476,7 +439,7 @@ TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing)
         EXPECT_EQ(box->text.rfind(c.message, 0), 0u) << Utf8(box->text);
         app.Press(*box, L"OK");
 
-        app.ExpectNoBox(); // no confirmation after it
+        app.ExpectNoBox();  // no confirmation after it
         EXPECT_EQ(TextOf(app.memo), L"");
         app.ExpectOldDirectoryUntouched();
     }
@@ -485,8 +448,7 @@ TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing)
 
 // ---- "S" and failed writes ----------------------------------------------------------------------
 
-TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines)
-{
+TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
     Session app;
     ASSERT_TRUE(app.Ready());
     const std::wstring startupLines = TextOf(app.memo);
@@ -501,14 +463,13 @@ TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines)
     EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(app.directory) != kOldDirectory; }));
     EXPECT_EQ(ReadFileBytes(app.directory), Utf8(startupLines));
     EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list).empty(); }));
-    EXPECT_EQ(TextOf(app.memo), startupLines); // "S" adds no closing line
+    EXPECT_EQ(TextOf(app.memo), startupLines);  // "S" adds no closing line
     app.ExpectNoBox();
 }
 
 // The write fails after a good download and a "&Oui": the old file keeps every byte, no
 // temporary file stays behind, the pane keeps the download and no closing line follows.
-TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte)
-{
+TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
     const std::string body = "[techniciens]\r\nNouveau=4142\r\n";
     Serve({.body = body});
     const struct Case {
@@ -552,7 +513,6 @@ TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte)
         EXPECT_EQ(TextOf(app.memo), std::wstring(body.begin(), body.end()));
         app.ExpectOldDirectoryUntouched();
         EXPECT_EQ(FilesIn(app.folder.ProgramDir()), filesBefore);
-        if (c.readOnly)
-            SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (c.readOnly) SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }

@@ -172,6 +172,22 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     Screenshot(L"main-window-96dpi.png");
 }
 
+TEST(MainWindow, ClickingATabShowsItsPageAlone) {
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    HWND pages = app.Control(IDC_PageControl1);
+    const int pageIds[] = {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1};
+    for (int tab : {1, 2, 0}) {
+        ClickTab(pages, tab);
+        EXPECT_TRUE(
+            WaitUntil([&] { return IsWindowVisible(app.Control(pageIds[tab])) != FALSE; }, 5s))
+            << "page " << tab;
+        EXPECT_EQ(TabSelection(pages), tab);
+        for (int other = 0; other < 3; ++other)
+            if (other != tab) EXPECT_FALSE(IsWindowVisible(app.Control(pageIds[other]))) << other;
+    }
+}
+
 // ---- Layout at 96 and 144 dots per inch -------------------------------------------------------
 
 namespace {

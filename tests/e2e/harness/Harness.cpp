@@ -298,40 +298,38 @@ std::wstring TextOf(HWND hwnd) {
     return text;
 }
 
+namespace {
+
+// A plain function, not a lambda: the callbacks are stdcall in 32-bit builds.
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> Descendants(HWND root) {
+    std::vector<HWND> windows;
+    EnumChildWindows(root, CollectWindow, LPARAM(&windows));
+    return windows;
+}
+
+}  // namespace
+
 HWND FindControl(HWND root, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumChildWindows(
-        root,
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        LPARAM(&search));
-    return search.found;
+    for (HWND hwnd : Descendants(root))
+        if (GetDlgCtrlID(hwnd) == id) return hwnd;
+    return nullptr;
 }
 
 std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className) {
-    struct Search {
-        DWORD pid;
-        const std::wstring* className;
-        std::vector<HWND> found;
-    } search{pid, &className, {}};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == s->pid && IsWindowVisible(hwnd) && ClassNameOf(hwnd) == *s->className)
-                s->found.push_back(hwnd);
-            return TRUE;
-        },
-        LPARAM(&search));
-    return search.found;
+    std::vector<HWND> all, found;
+    EnumWindows(CollectWindow, LPARAM(&all));
+    for (HWND hwnd : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == pid && IsWindowVisible(hwnd) && ClassNameOf(hwnd) == className)
+            found.push_back(hwnd);
+    }
+    return found;
 }
 
 RECT RectIn(HWND hwnd, HWND reference) {
@@ -401,6 +399,21 @@ std::vector<std::wstring> TabItems(HWND tab) {
         items.push_back(text);
     }
     return items;
+}
+
+RECT TabItemRect(HWND tab, int index) {
+    RECT rect{};
+    RemoteMemory memory(tab, sizeof rect);
+    if (memory && Send(tab, TCM_GETITEMRECT, WPARAM(index), LPARAM(memory.Address())) > 0)
+        memory.Read(0, &rect, sizeof rect);
+    return rect;
+}
+
+void ClickTab(HWND tab, int index) {
+    RECT r = TabItemRect(tab, index);
+    LPARAM centre = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(tab, WM_LBUTTONUP, 0, centre);
 }
 
 int TabSelection(HWND tab) { return int(Send(tab, TCM_GETCURSEL, 0, 0)); }
@@ -583,15 +596,7 @@ std::vector<MessageBoxView> MessageBoxes(DWORD pid) {
         MessageBoxView box;
         box.hwnd = hwnd;
         box.caption = TextOf(hwnd);
-        std::vector<HWND> children;
-        EnumChildWindows(
-            hwnd,
-            [](HWND child, LPARAM param) -> BOOL {
-                reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-                return TRUE;
-            },
-            LPARAM(&children));
-        for (HWND child : children) {
+        for (HWND child : Descendants(hwnd)) {
             std::wstring cls = ClassNameOf(child);
             std::wstring text = TextOf(child);
             if (_wcsicmp(cls.c_str(), L"Static") == 0 && !text.empty())

@@ -126,6 +126,11 @@ void SelectListItem(HWND list, int index);
 // Tab control (read through memory of the program's process: TCM_GETITEM is not marshalled).
 std::vector<std::wstring> TabItems(HWND tab);
 int TabSelection(HWND tab);
+// The tab's rectangle in the tab control's client coordinates.
+RECT TabItemRect(HWND tab, int index);
+// Picks a tab as a user does, with a click on it (as window messages), so that the control
+// tells its parent (TCN_SELCHANGE) as for a real click.
+void ClickTab(HWND tab, int index);
 
 bool IsChecked(HWND button);
 // Posted, not sent: a handler that opens a modal box must not block the test.
