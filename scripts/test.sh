@@ -120,6 +120,9 @@ if [ $win64_ok = 1 ] && [ $prefix_ok = 1 ] && [ -n "$KV_XVFB_PID" ]; then
   if [ -f tests/https/run_fetch_tests.sh ]; then
     step "HTTPS fetch tests" bash tests/https/run_fetch_tests.sh "$root/build/win64" "$WINEPREFIX"
   fi
+  if [ -f tests/https/run_e2e_update.sh ]; then
+    step "HTTPS end-to-end update tests" bash tests/https/run_e2e_update.sh "$root/build/win64" "$WINEPREFIX"
+  fi
   # Whatever a test left on the screen, for a person to look at.
   import -window root "$artifacts/screen-at-end.png" 2>/dev/null || true
 else
