@@ -86,7 +86,7 @@ HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {
         HWND found;
     } search{processId, windowClass, nullptr};
     EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
+        [](HWND hwnd, LPARAM param) WINAPI -> BOOL {
             auto& s = *reinterpret_cast<Search*>(param);
             DWORD owner = 0;
             GetWindowThreadProcessId(hwnd, &owner);
