@@ -50,6 +50,11 @@ Form::Form(int designClientWidth, int designClientHeight)
 }
 
 Form::~Form() {
+    if (hwnd_ && IsWindow(hwnd_)) {
+        // Messages that arrive while the window goes must not reach a destroyed form.
+        RemovePropW(hwnd_, L"Kalvane.Control");
+        DestroyWindow(hwnd_);
+    }
     if (font_) DeleteObject(font_);
     if (boldFont_) DeleteObject(boldFont_);
 }
