@@ -12,6 +12,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 # shellcheck source=lib/wine-session.sh
 source scripts/lib/wine-session.sh
+# shellcheck source=lib/demo-https.sh
+source scripts/lib/demo-https.sh
 
 bash scripts/install-deps.sh
 
@@ -29,7 +31,7 @@ kv_log "building ($preset and the host tools)"
 cmake --preset host >/dev/null
 cmake --build --preset host -j 2 --target kalvdir
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 2 --target kalvane vncstub
+cmake --build --preset "$preset" -j 2 --target kalvane vncstub trustca
 
 demo="$root/demo"
 program="$demo/kalvane"
@@ -48,11 +50,15 @@ Bruno Lefevre=127.0.0.1:1
 Chloe Bernard=localhost::5500
 EOF
 build/host/tools/kalvdir/kalvdir make "$technicians" "$program/kalvane.ini"
+# The distribution server's copy has one technician more: "Récupérer liste à jour" shows it.
+printf 'Damien Roux=localhost:2\n' >>"$technicians"
+build/host/tools/kalvdir/kalvdir make "$technicians" "$demo/served-kalvane.ini"
 rm -f "$technicians"
 printf '[identification]\r\nent_ref=DEMO42\r\n' >"$demo/qorvel.ini"
 
 cleanup() {
   local status=$?
+  kv_demo_https_stop
   kv_stop_session
   exit "$status"
 }
@@ -72,6 +78,10 @@ if [ ! -f "$KV_PREFIX/system.reg" ]; then
   kv_begin_prefix "$KV_PREFIX"
   kv_finish_prefix
 fi
+
+kv_log "serving the technician directory on https://localhost:47443 (test CA trusted in the demo prefix only)"
+KV_TRUSTCA="$build/tools/trustca/trustca.exe" kv_demo_https_start "$KV_PREFIX" "$demo/certs" "$demo/served-kalvane.ini" ||
+  kv_log "the directory server could not start (port 47443 taken?): the update button will report the error"
 
 kv_log "starting kalvane.exe in $program"
 cd "$program"
