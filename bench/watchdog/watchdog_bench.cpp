@@ -47,29 +47,25 @@ constexpr DWORD kWindowTimeoutMs = 120'000;
 constexpr DWORD kCloseTimeoutMs = 60'000;
 constexpr DWORD kBusyPollMs = 2000;
 
-double MillisecondsSince(Clock::time_point start)
-{
+double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double FileTimeMs(const FILETIME& t)
-{
+double FileTimeMs(const FILETIME& t) {
     return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10'000.0;
 }
 
 // Kernel + user time of the running threads of a process.
-double ThreadsCpuMs(DWORD pid)
-{
+double ThreadsCpuMs(DWORD pid) {
     double total = 0;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != pid)
-            continue;
-        if (HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
+        if (entry.th32OwnerProcessID != pid) continue;
+        if (HANDLE thread =
+                OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
             FILETIME created, exited, kernel, user;
             if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
                 total += FileTimeMs(kernel) + FileTimeMs(user);
@@ -80,8 +76,7 @@ double ThreadsCpuMs(DWORD pid)
     return total;
 }
 
-double ThreadCpuMs()
-{
+double ThreadCpuMs() {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
     return FileTimeMs(kernel) + FileTimeMs(user);
@@ -89,27 +84,21 @@ double ThreadCpuMs()
 
 // wineserver's processor time from /proc/PID/stat (utime + stime), through Wine's Z: drive;
 // nothing when no pid was given or the file cannot be read.
-std::optional<double> WineserverCpuMs(const std::string& unixPid)
-{
-    if (unixPid.empty())
-        return std::nullopt;
+std::optional<double> WineserverCpuMs(const std::string& unixPid) {
+    if (unixPid.empty()) return std::nullopt;
     std::ifstream in("Z:\\proc\\" + unixPid + "\\stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
+    if (close == std::string::npos) return std::nullopt;
     std::istringstream fields(stat.substr(close + 2));
     std::vector<std::string> values;
-    for (std::string value; fields >> value;)
-        values.push_back(value);
-    if (values.size() < 13)
-        return std::nullopt;
+    for (std::string value; fields >> value;) values.push_back(value);
+    if (values.size() < 13) return std::nullopt;
     // After "(comm)": state is field 3, utime 14 and stime 15, in clock ticks of 10 ms.
     return (std::atof(values[11].c_str()) + std::atof(values[12].c_str())) * 10.0;
 }
 
-std::string Percent(double part, double whole)
-{
+std::string Percent(double part, double whole) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f %%", whole > 0 ? 100.0 * part / whole : 0.0);
     return text;
@@ -120,8 +109,7 @@ struct Started {
     DWORD pid = 0;
 };
 
-Started Start(const fs::path& exe, const std::wstring& arguments, const fs::path& folder)
-{
+Started Start(const fs::path& exe, const std::wstring& arguments, const fs::path& folder) {
     std::wstring commandLine = L"\"" + exe.wstring() + L"\"" + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -135,10 +123,8 @@ Started Start(const fs::path& exe, const std::wstring& arguments, const fs::path
     return {info.hProcess, info.dwProcessId};
 }
 
-void EndProcess(Started& started)
-{
-    if (!started.process)
-        return;
+void EndProcess(Started& started) {
+    if (!started.process) return;
     if (WaitForSingleObject(started.process, 0) == WAIT_TIMEOUT) {
         TerminateProcess(started.process, 1);
         WaitForSingleObject(started.process, 5000);
@@ -147,19 +133,16 @@ void EndProcess(Started& started)
     started = {};
 }
 
-bool WaitFor(DWORD timeoutMs, const auto& condition)
-{
+bool WaitFor(DWORD timeoutMs, const auto& condition) {
     const Clock::time_point start = Clock::now();
     while (!condition()) {
-        if (MillisecondsSince(start) > timeoutMs)
-            return false;
+        if (MillisecondsSince(start) > timeoutMs) return false;
         Sleep(20);
     }
     return true;
 }
 
-HWND FindMainWindow(DWORD pid)
-{
+HWND FindMainWindow(DWORD pid) {
     struct Search {
         DWORD pid;
         HWND found;
@@ -180,8 +163,7 @@ HWND FindMainWindow(DWORD pid)
     return search.found;
 }
 
-HWND FindControl(HWND root, int id)
-{
+HWND FindControl(HWND root, int id) {
     struct Search {
         int id;
         HWND found;
@@ -190,8 +172,7 @@ HWND FindControl(HWND root, int id)
         root,
         [](HWND hwnd, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
-            if (GetDlgCtrlID(hwnd) != s->id)
-                return TRUE;
+            if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
             s->found = hwnd;
             return FALSE;
         },
@@ -199,8 +180,7 @@ HWND FindControl(HWND root, int id)
     return search.found;
 }
 
-std::wstring TextOf(HWND hwnd)
-{
+std::wstring TextOf(HWND hwnd) {
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
         return {};
@@ -212,8 +192,7 @@ std::wstring TextOf(HWND hwnd)
     return text;
 }
 
-size_t LineCount(const fs::path& file)
-{
+size_t LineCount(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return size_t(std::count(text.begin(), text.end(), '\n'));
@@ -222,8 +201,7 @@ size_t LineCount(const fs::path& file)
 // ---- 1. Processor time of the shutdown waits -------------------------------------------------
 
 void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path& work,
-                   const std::string& wineserverPid)
-{
+                   const std::string& wineserverPid) {
     std::printf("== shutdown with a server that ignores \"-kill\"\n");
     const fs::path program = work / L"kalvane";
     for (const wchar_t* bits : {L"32", L"64"}) {
@@ -235,14 +213,17 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
 
     Started app = Start(program / L"kalvane.exe", L"", program);
     HWND form = nullptr;
-    if (!app.process || !WaitFor(kWindowTimeoutMs, [&] { return (form = FindMainWindow(app.pid)); })) {
+    if (!app.process ||
+        !WaitFor(kWindowTimeoutMs, [&] { return (form = FindMainWindow(app.pid)); })) {
         std::printf("kalvane.exe showed no window: no figures\n");
         EndProcess(app);
         return;
     }
     // The server runs once it has recorded its "-run"; then the start has settled.
     const bool serverUp = WaitFor(30'000, [&] {
-        return LineCount(program / L"32" / L"commands.log") + LineCount(program / L"64" / L"commands.log") >= 1;
+        return LineCount(program / L"32" / L"commands.log") +
+                   LineCount(program / L"64" / L"commands.log") >=
+               1;
     });
     Sleep(1000);
 
@@ -251,7 +232,8 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
         std::optional<double> wineserverMs;
     };
     auto sample = [&](Clock::time_point start) {
-        return Sample{MillisecondsSince(start), ThreadsCpuMs(app.pid), WineserverCpuMs(wineserverPid)};
+        return Sample{MillisecondsSince(start), ThreadsCpuMs(app.pid),
+                      WineserverCpuMs(wineserverPid)};
     };
     HWND memo = FindControl(form, IDC_Memo2);
     const Clock::time_point start = Clock::now();
@@ -263,14 +245,11 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
     std::vector<Sample> samples;
     bool ended = false;
     while (!(ended = WaitForSingleObject(app.process, 100) == WAIT_OBJECT_0)) {
-        if (MillisecondsSince(start) > kCloseTimeoutMs)
-            break;
+        if (MillisecondsSince(start) > kCloseTimeoutMs) break;
         const Sample now = sample(start);
-        if (WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0)
-            break;
+        if (WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0) break;
         samples.push_back(now);
-        if (!killing && TextOf(memo).find(L"Killing :") != std::wstring::npos)
-            killing = now;
+        if (!killing && TextOf(memo).find(L"Killing :") != std::wstring::npos) killing = now;
     }
     ended = ended || WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0;
     const double wallMs = MillisecondsSince(start);
@@ -285,11 +264,13 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
         std::printf("  %-46s %6.0f ms, kalvane.exe %6.1f ms = %6s", what, ms, cpu,
                     Percent(cpu, ms).c_str());
         if (from.wineserverMs && to.wineserverMs)
-            std::printf(", wineserver %6s", Percent(*to.wineserverMs - *from.wineserverMs, ms).c_str());
+            std::printf(", wineserver %6s",
+                        Percent(*to.wineserverMs - *from.wineserverMs, ms).c_str());
         std::printf("\n");
     };
-    std::printf("processor time of kalvane.exe as a share of one processor (goal for the waits:\n"
-                "at most 2 %%; wineserver serves every program of the prefix):\n");
+    std::printf(
+        "processor time of kalvane.exe as a share of one processor (goal for the waits:\n"
+        "at most 2 %%; wineserver serves every program of the prefix):\n");
     if (samples.empty()) {
         std::printf("  no sample\n\n");
     } else {
@@ -299,16 +280,13 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
             // The wait after the termination, up to the last sample before the final scan.
             const Sample* waitEnd = nullptr;
             for (const Sample& s : samples)
-                if (s.atMs > killing->atMs && s.atMs <= killing->atMs + 1900)
-                    waitEnd = &s;
-            if (waitEnd)
-                report("2000 ms wait after the forced termination", *killing, *waitEnd);
+                if (s.atMs > killing->atMs && s.atMs <= killing->atMs + 1900) waitEnd = &s;
+            if (waitEnd) report("2000 ms wait after the forced termination", *killing, *waitEnd);
             // The same without its first 300 ms, where the window paints the "Killing :" line
             // and the termination is made: the wait with nothing to do.
             const Sample* idleStart = nullptr;
             for (const Sample& s : samples)
-                if (!idleStart && s.atMs >= killing->atMs + 300)
-                    idleStart = &s;
+                if (!idleStart && s.atMs >= killing->atMs + 300) idleStart = &s;
             if (idleStart && waitEnd && waitEnd->atMs > idleStart->atMs)
                 report("  the same from its 300th ms on", *idleStart, *waitEnd);
         } else {
@@ -323,36 +301,33 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
     const DWORD spinTick = GetTickCount();
     MSG msg;
     while (GetTickCount() - spinTick <= kBusyPollMs) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
     const double spinWallMs = MillisecondsSince(spinStart);
     const double spinCpuMs = ThreadCpuMs() - threadBefore;
     const std::optional<double> spinServerAfter = WineserverCpuMs(wineserverPid);
-    std::printf("reference, polling without sleeping for %lu ms: this thread %s",
-                kBusyPollMs, Percent(spinCpuMs, spinWallMs).c_str());
+    std::printf("reference, polling without sleeping for %lu ms: this thread %s", kBusyPollMs,
+                Percent(spinCpuMs, spinWallMs).c_str());
     if (spinServerBefore && spinServerAfter)
-        std::printf(", wineserver %s", Percent(*spinServerAfter - *spinServerBefore, spinWallMs).c_str());
+        std::printf(", wineserver %s",
+                    Percent(*spinServerAfter - *spinServerBefore, spinWallMs).c_str());
     std::printf(" of one processor\n\n");
 }
 
 // ---- 2. One scan, processes only against the full snapshot ------------------------------------
 
-double MedianOf(std::vector<double> values)
-{
+double MedianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double TimeScanMs(bool full, size_t& found)
-{
+double TimeScanMs(bool full, size_t& found) {
     const Clock::time_point start = Clock::now();
     found = SnapshotVncEntries(full).size();
     return MillisecondsSince(start);
 }
 
-void BenchScan(const fs::path& stub, const fs::path& work, int runs)
-{
+void BenchScan(const fs::path& stub, const fs::path& work, int runs) {
     std::printf("== one scan with %d stand-in processes running (%d runs each)\n", kStandIns, runs);
     const fs::path folder = work / L"scan";
     fs::create_directories(folder);
@@ -360,7 +335,8 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs)
     std::vector<Started> standIns;
     for (int i = 0; i < kStandIns; ++i)
         standIns.push_back(Start(folder / L"WinVNC.exe", L" -run", folder));
-    const bool allUp = WaitFor(180'000, [&] { return LineCount(folder / L"commands.log") >= size_t(kStandIns); });
+    const bool allUp =
+        WaitFor(180'000, [&] { return LineCount(folder / L"commands.log") >= size_t(kStandIns); });
     Sleep(500);
 
     size_t foundProcesses = 0, foundFull = 0;
@@ -371,8 +347,7 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs)
         processesOnly.push_back(TimeScanMs(false, foundProcesses));
         full.push_back(TimeScanMs(true, foundFull));
     }
-    for (Started& standIn : standIns)
-        EndProcess(standIn);
+    for (Started& standIn : standIns) EndProcess(standIn);
 
     const double medianProcesses = MedianOf(processesOnly);
     const double medianFull = MedianOf(full);
@@ -382,13 +357,13 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs)
                 medianProcesses);
     std::printf("full snapshot, flags 15 (SnapshotVncEntries(true)):   median %8.2f ms\n",
                 medianFull);
-    std::printf("full / processes only: %.2f\n", medianProcesses > 0 ? medianFull / medianProcesses : 0.0);
+    std::printf("full / processes only: %.2f\n",
+                medianProcesses > 0 ? medianFull / medianProcesses : 0.0);
 }
 
-} // namespace
+}  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
         std::printf("usage: watchdog_bench KALVANE_EXE VNCSTUB_EXE [scan runs] [wineserver pid]\n");
         return 2;
@@ -396,8 +371,7 @@ int wmain(int argc, wchar_t** argv)
     const int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : kDefaultScanRuns;
     std::string wineserverPid;
     if (argc > 4)
-        for (const wchar_t* c = argv[4]; *c; ++c)
-            wineserverPid += char(*c);
+        for (const wchar_t* c = argv[4]; *c; ++c) wineserverPid += char(*c);
     const fs::path work = fs::temp_directory_path() /
                           (L"kalvane-bench-watchdog-" + std::to_wstring(GetCurrentProcessId()));
     fs::create_directories(work);

@@ -1,14 +1,13 @@
 // End-to-end: the VNC process watchdog with the real program and real server stand-ins
 // (tools/vncstub as WinVNC.exe): leftovers removed at start, the process list of the page
 // "Outils", and the shutdown sequence on closing and when Windows asks to end the session.
-#include "WatchdogHarness.h"
-
-#include "app/ControlIds.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <set>
+
+#include "WatchdogHarness.h"
+#include "app/ControlIds.h"
 
 using namespace e2e;
 
@@ -22,58 +21,48 @@ const std::wstring kForcingLine = L"Il resiste !, Killing proccess Viewer";
 const std::wstring kKillingPrefix = L"Killing :";
 
 // The server folder the program picks: "64" or "32" after the "OS=" of its caption.
-std::wstring ServerBitsOf(HWND form)
-{
+std::wstring ServerBitsOf(HWND form) {
     const std::wstring caption = TextOf(form);
     return caption.size() >= 2 && caption.substr(caption.size() - 2) == L"32" ? L"32" : L"64";
 }
 
 std::wstring OtherBits(const std::wstring& bits) { return bits == L"64" ? L"32" : L"64"; }
 
-std::string CommandsOf(const fs::path& serverDir)
-{
+std::string CommandsOf(const fs::path& serverDir) {
     return ReadFileBytes(serverDir / L"commands.log");
 }
 
-bool StandInLogged(const fs::path& serverDir, const std::string& commands)
-{
+bool StandInLogged(const fs::path& serverDir, const std::string& commands) {
     return WaitUntil([&] { return CommandsOf(serverDir) == commands; }, 20s);
 }
 
 // A started program with its server running; every test ends it again.
 struct Started {
-    Started() : program(folder.Exe())
-    {
+    Started() : program(folder.Exe()) {
         form = program.WaitForMainWindow(kStartTimeout);
-        if (!form)
-            return;
+        if (!form) return;
         bits = ServerBitsOf(form);
         // The server was launched, not awaited: it records its "-run" once it runs.
         if (StandInLogged(ServerDir(), "-run\r\n")) {
             std::vector<DWORD> pids = StandInPids();
-            if (pids.size() == 1)
-                serverPid = pids.front();
+            if (pids.size() == 1) serverPid = pids.front();
         }
         EXPECT_NE(serverPid, 0u) << "no server stand-in running after the start";
     }
-    HWND Control(int id) const
-    {
+    HWND Control(int id) const {
         HWND hwnd = FindControl(form, id);
         EXPECT_NE(hwnd, nullptr) << "no control with identifier " << id;
         return hwnd;
     }
     fs::path ServerDir() const { return folder.ProgramDir() / bits; }
     fs::path OtherDir() const { return folder.ProgramDir() / OtherBits(bits); }
-    std::wstring ServerEntry() const
-    {
+    std::wstring ServerEntry() const {
         return L"WinVNC.exe-WinVNC.exe(" + std::to_wstring(serverPid) + L")";
     }
     // The stand-ins of both server folders that run now.
-    std::vector<DWORD> StandInPids() const
-    {
+    std::vector<DWORD> StandInPids() const {
         std::vector<DWORD> pids = ProcessesUnder(folder.ProgramDir() / L"32");
-        for (DWORD pid : ProcessesUnder(folder.ProgramDir() / L"64"))
-            pids.push_back(pid);
+        for (DWORD pid : ProcessesUnder(folder.ProgramDir() / L"64")) pids.push_back(pid);
         return pids;
     }
 
@@ -84,15 +73,13 @@ struct Started {
     DWORD serverPid = 0;
 };
 
-std::set<std::wstring> AsSet(const std::vector<std::wstring>& items)
-{
+std::set<std::wstring> AsSet(const std::vector<std::wstring>& items) {
     return {items.begin(), items.end()};
 }
 
 // Opens the confirmation of a click on list item `index` and answers it.
 void ClickEntryAndAnswer(HWND list, DWORD pid, int index, const std::wstring& entry,
-                         const std::wstring& answer)
-{
+                         const std::wstring& answer) {
     SelectListItem(list, index);
     std::optional<MessageBoxView> box = WaitForMessageBox(pid);
     ASSERT_TRUE(box.has_value()) << "no confirmation";
@@ -104,19 +91,17 @@ void ClickEntryAndAnswer(HWND list, DWORD pid, int index, const std::wstring& en
 }
 
 // The log lines from the stop request on; what came before (the address lines) is not ours.
-std::vector<std::wstring> SequenceLines(const std::wstring& log)
-{
+std::vector<std::wstring> SequenceLines(const std::wstring& log) {
     std::vector<std::wstring> lines = LinesOf(log);
     auto first = std::find(lines.begin(), lines.end(), kStopLine);
     return {first, lines.end()};
 }
 
-} // namespace
+}  // namespace
 
 // ---- Leftovers at start ------------------------------------------------------------------------
 
-TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts)
-{
+TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts) {
     ProgramFolder folder;
     StandIn leftover32(folder.ProgramDir() / L"32" / L"WinVNC.exe");
     StandIn leftover64(folder.ProgramDir() / L"64" / L"WinVNC.exe");
@@ -124,7 +109,7 @@ TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts)
     ASSERT_TRUE(StandInLogged(folder.ProgramDir() / L"64", "-run\r\n"));
 
     Program program(folder.Exe());
-    HWND form = program.WaitForMainWindow(kStartTimeout); // after two kills of 2 s each
+    HWND form = program.WaitForMainWindow(kStartTimeout);  // after two kills of 2 s each
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(leftover32.Running());
     EXPECT_FALSE(leftover64.Running());
@@ -155,15 +140,15 @@ TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts)
 
 // ---- The page "Outils" --------------------------------------------------------------------------
 
-TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries)
-{
+TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     ASSERT_NE(app.serverPid, 0u);
     HWND pages = app.Control(IDC_PageControl1);
     HWND list = app.Control(IDC_list_process);
     ASSERT_TRUE(ClickTab(pages, L"Outils")) << "cannot click the tab (xdotool?)";
-    ASSERT_TRUE(WaitUntil([&] { return ListItems(list).size() == 1 && ListItems(list)[0] != kNoMatchLine; }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ListItems(list).size() == 1 && ListItems(list)[0] != kNoMatchLine; }, 10s));
     EXPECT_EQ(ListItems(list), std::vector<std::wstring>{app.ServerEntry()});
 
     // A second stand-in appears after the page's scan: only a rescan can list it.
@@ -181,7 +166,8 @@ TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries)
 
     // "&Oui" on the second stand-in: that one ends, the server stays, the list follows.
     const std::vector<std::wstring> items = ListItems(list);
-    const int otherIndex = int(std::find(items.begin(), items.end(), other.Entry()) - items.begin());
+    const int otherIndex =
+        int(std::find(items.begin(), items.end(), other.Entry()) - items.begin());
     ClickEntryAndAnswer(list, app.program.Pid(), otherIndex, other.Entry(), L"&Oui");
     EXPECT_EQ(WaitForSingleObject(other.Process(), 10000), WAIT_OBJECT_0);
     ASSERT_TRUE(WaitUntil(
@@ -190,8 +176,8 @@ TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries)
 
     // The server too; then the list holds the no-match line.
     ClickEntryAndAnswer(list, app.program.Pid(), 0, app.ServerEntry(), L"&Oui");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return ListItems(list) == std::vector<std::wstring>{kNoMatchLine}; }, 10s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ListItems(list) == std::vector<std::wstring>{kNoMatchLine}; }, 10s));
     EXPECT_TRUE(app.StandInPids().empty());
 
     // The no-match line confirmed: it names no process, so the "(" message, then a rescan.
@@ -208,12 +194,13 @@ TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries)
     EXPECT_FALSE(app.program.HasExited());
 }
 
-// ---- Shutdown -------------------------------------------------------------------------------------
+// ---- Shutdown
+// -------------------------------------------------------------------------------------
 
 struct ShutdownCase {
-    const char* mode;       // stub-mode.txt of the server: how it takes "-kill"
+    const char* mode;  // stub-mode.txt of the server: how it takes "-kill"
     int minPasses, maxPasses;
-    bool forced;            // the passes end with stand-ins left, which are then terminated
+    bool forced;  // the passes end with stand-ins left, which are then terminated
 };
 
 // The counts allow for a busy machine. The server stops only once the "-kill" stand-in, a
@@ -229,15 +216,14 @@ const ShutdownCase kShutdownCases[] = {
 
 class Shutdown : public ::testing::TestWithParam<ShutdownCase> {};
 
-TEST_P(Shutdown, PollsForcesWhatRemainsAndCloses)
-{
+TEST_P(Shutdown, PollsForcesWhatRemainsAndCloses) {
     const ShutdownCase& c = GetParam();
     Started app;
     ASSERT_NE(app.form, nullptr);
     ASSERT_NE(app.serverPid, 0u);
     WriteFileBytes(app.ServerDir() / L"stub-mode.txt", c.mode);
     std::set<std::wstring> expectedKills;
-    std::optional<StandIn> other; // never asked to stop: the "-kill" goes to the server's folder
+    std::optional<StandIn> other;  // never asked to stop: the "-kill" goes to the server's folder
     if (c.forced) {
         other.emplace(app.OtherDir() / L"WinVNC.exe");
         ASSERT_TRUE(StandInLogged(app.OtherDir(), "-run\r\n"));
@@ -254,8 +240,7 @@ TEST_P(Shutdown, PollsForcesWhatRemainsAndCloses)
     ASSERT_FALSE(lines.empty()) << "no stop line in the log:\n" << watch.log;
     size_t at = 1;
     int passes = 0;
-    while (at < lines.size() && lines[at] == kPassLine)
-        ++at, ++passes;
+    while (at < lines.size() && lines[at] == kPassLine) ++at, ++passes;
     EXPECT_GE(passes, c.minPasses) << watch.log;
     EXPECT_LE(passes, c.maxPasses) << watch.log;
     std::vector<std::wstring> rest(lines.begin() + at, lines.end());
@@ -283,8 +268,7 @@ INSTANTIATE_TEST_SUITE_P(ServerStops, Shutdown, ::testing::ValuesIn(kShutdownCas
 
 // Windows asking whether the session may end gets the sequence's outcome as the answer; the
 // window itself goes when Windows then ends the session.
-TEST(SessionEnd, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
-{
+TEST(SessionEnd, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     ASSERT_NE(app.serverPid, 0u);
@@ -300,12 +284,11 @@ TEST(SessionEnd, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
     });
     std::wstring log;
     while (!answered) {
-        if (std::wstring text = TextOf(memo); !text.empty())
-            log = text;
+        if (std::wstring text = TextOf(memo); !text.empty()) log = text;
         ::Sleep(20);
     }
     windows.join();
-    log = TextOf(memo); // the window is still there: ending the session is Windows' next step
+    log = TextOf(memo);  // the window is still there: ending the session is Windows' next step
 
     ASSERT_TRUE(delivered);
     EXPECT_EQ(answer, DWORD_PTR(TRUE));
@@ -326,8 +309,7 @@ TEST(SessionEnd, QueryEndSessionRunsTheSequenceAndAnswersWithItsOutcome)
     EXPECT_EQ(app.program.ExitCode(), 0u);
 }
 
-TEST(SessionEnd, SecondCloseDuringTheSequenceChangesNothing)
-{
+TEST(SessionEnd, SecondCloseDuringTheSequenceChangesNothing) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     ASSERT_NE(app.serverPid, 0u);

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "Harness.h"
-
+// Harness.h brings windows.h, whose types commctrl.h and tlhelp32.h need first.
 #include <commctrl.h>
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -19,9 +18,8 @@ namespace e2e {
 // A WinVNC.exe stand-in started by the test itself ("-run": it runs until told or made to
 // stop). Terminated when the object goes, so a test never leaves one behind.
 class StandIn {
-public:
-    explicit StandIn(const fs::path& exe)
-    {
+  public:
+    explicit StandIn(const fs::path& exe) {
         std::wstring commandLine = L"\"" + exe.wstring() + L"\" -run";
         std::wstring folder = exe.parent_path().wstring();
         STARTUPINFOW startup{};
@@ -29,18 +27,15 @@ public:
         PROCESS_INFORMATION info{};
         if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             folder.c_str(), &startup, &info)) {
-            ADD_FAILURE() << "cannot start " << exe.string() << " (error " << GetLastError()
-                          << ")";
+            ADD_FAILURE() << "cannot start " << exe.string() << " (error " << GetLastError() << ")";
             return;
         }
         CloseHandle(info.hThread);
         process_ = info.hProcess;
         pid_ = info.dwProcessId;
     }
-    ~StandIn()
-    {
-        if (!process_)
-            return;
+    ~StandIn() {
+        if (!process_) return;
         if (Running()) {
             TerminateProcess(process_, 1);
             WaitForSingleObject(process_, 5000);
@@ -56,34 +51,29 @@ public:
     // The process entry the program lists for it.
     std::wstring Entry() const { return L"WinVNC.exe-WinVNC.exe(" + std::to_wstring(pid_) + L")"; }
 
-private:
+  private:
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
 };
 
 // The identifiers of the running processes whose file lies in `folder` or below it.
-inline std::vector<DWORD> ProcessesUnder(const fs::path& folder)
-{
+inline std::vector<DWORD> ProcessesUnder(const fs::path& folder) {
     auto lower = [](std::wstring text) {
         std::transform(text.begin(), text.end(), text.begin(),
                        [](wchar_t c) { return wchar_t(std::towlower(c)); });
         return text;
     };
     std::wstring prefix = lower(folder.wstring());
-    if (!prefix.empty() && prefix.back() != L'\\')
-        prefix += L'\\';
+    if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
     std::vector<DWORD> pids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return pids;
+    if (snapshot == INVALID_HANDLE_VALUE) return pids;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        HANDLE process =
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!process)
-            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process) continue;
         wchar_t image[MAX_PATH * 2];
         DWORD size = DWORD(std::size(image));
         if (QueryFullProcessImageNameW(process, 0, image, &size) &&
@@ -96,31 +86,27 @@ inline std::vector<DWORD> ProcessesUnder(const fs::path& folder)
 }
 
 // The creation time of a process, in 100 ns units.
-inline uint64_t CreationTimeOf(HANDLE process)
-{
+inline uint64_t CreationTimeOf(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     GetProcessTimes(process, &created, &exited, &kernel, &user);
     return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
 // The exit time of an ended process, in 100 ns units.
-inline uint64_t ExitTimeOf(HANDLE process)
-{
+inline uint64_t ExitTimeOf(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     GetProcessTimes(process, &created, &exited, &kernel, &user);
     return (uint64_t(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
 }
 
 // The lines of a text written with "\r\n" (a last empty piece after a final break is dropped).
-inline std::vector<std::wstring> LinesOf(const std::wstring& text)
-{
+inline std::vector<std::wstring> LinesOf(const std::wstring& text) {
     std::vector<std::wstring> lines;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(L"\r\n", start);
         if (end == std::wstring::npos) {
-            if (start < text.size())
-                lines.push_back(text.substr(start));
+            if (start < text.size()) lines.push_back(text.substr(start));
             break;
         }
         lines.push_back(text.substr(start, end - start));
@@ -129,24 +115,20 @@ inline std::vector<std::wstring> LinesOf(const std::wstring& text)
     return lines;
 }
 
-inline int CountOf(const std::vector<std::wstring>& lines, const std::wstring& line)
-{
+inline int CountOf(const std::vector<std::wstring>& lines, const std::wstring& line) {
     return int(std::count(lines.begin(), lines.end(), line));
 }
 
 // A page tab's rectangle on the screen; TCM_GETITEMRECT writes into the program's memory.
-inline std::optional<RECT> TabItemScreenRect(HWND tab, int index)
-{
+inline std::optional<RECT> TabItemScreenRect(HWND tab, int index) {
     DWORD pid = 0;
     GetWindowThreadProcessId(tab, &pid);
     HANDLE process =
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process)
-        return std::nullopt;
+    if (!process) return std::nullopt;
     std::optional<RECT> result;
-    if (void* remote =
-            VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
-                           PAGE_READWRITE)) {
+    if (void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
+                                      PAGE_READWRITE)) {
         DWORD_PTR ok = 0;
         RECT rect{};
         if (SendMessageTimeoutW(tab, TCM_GETITEMRECT, WPARAM(index), LPARAM(remote),
@@ -164,16 +146,13 @@ inline std::optional<RECT> TabItemScreenRect(HWND tab, int index)
 // Picks a page as the user does, with a real mouse click on its tab (a page change set by
 // messages from outside would not reach the program as the user's choice). False when the tab
 // is missing or the click cannot be made.
-inline bool ClickTab(HWND tab, const std::wstring& caption)
-{
+inline bool ClickTab(HWND tab, const std::wstring& caption) {
     const std::vector<std::wstring> items = TabItems(tab);
     auto it = std::find(items.begin(), items.end(), caption);
-    if (it == items.end())
-        return false;
+    if (it == items.end()) return false;
     const int index = int(it - items.begin());
     const std::optional<RECT> rect = TabItemScreenRect(tab, index);
-    if (!rect)
-        return false;
+    if (!rect) return false;
     SetForegroundWindow(GetAncestor(tab, GA_ROOT));
     return MouseClick((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2) &&
            WaitUntil([&] { return TabSelection(tab) == index; }, 5s);
@@ -181,9 +160,9 @@ inline bool ClickTab(HWND tab, const std::wstring& caption)
 
 // What the test saw while the program ran its shutdown sequence.
 struct ShutdownWatch {
-    std::wstring log;                    // the log pane's last text read before the window went
-    bool exited = false;                 // the program ended within the time given
-    std::vector<std::wstring> questions; // texts of message boxes that appeared meanwhile
+    std::wstring log;                     // the log pane's last text read before the window went
+    bool exited = false;                  // the program ended within the time given
+    std::vector<std::wstring> questions;  // texts of message boxes that appeared meanwhile
 };
 
 // Reads the log pane every few milliseconds until the program ends, keeping the last text seen
@@ -193,8 +172,7 @@ struct ShutdownWatch {
 inline ShutdownWatch WatchUntilExit(Program& program, HWND memo, Millis timeout,
                                     const std::wstring& answer = L"&Oui",
                                     const std::function<bool(const std::wstring&)>& when = {},
-                                    const std::function<void()>& during = {})
-{
+                                    const std::function<void()>& during = {}) {
     ShutdownWatch watch;
     bool duringDone = !during;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -205,8 +183,7 @@ inline ShutdownWatch WatchUntilExit(Program& program, HWND memo, Millis timeout,
         }
         if (IsWindow(memo)) {
             std::wstring text = TextOf(memo);
-            if (!text.empty())
-                watch.log = std::move(text);
+            if (!text.empty()) watch.log = std::move(text);
         }
         if (!duringDone && when(watch.log)) {
             during();
@@ -222,4 +199,4 @@ inline ShutdownWatch WatchUntilExit(Program& program, HWND memo, Millis timeout,
     return watch;
 }
 
-} // namespace e2e
+}  // namespace e2e
