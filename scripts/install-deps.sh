@@ -12,6 +12,7 @@ packages=(
   mingw-w64-x86-64-dev libz-mingw-w64-dev
   g++ googletest
   wine wine64 wine32:i386 fonts-wine
+  qemu-user-static
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
 )
 
@@ -19,13 +20,30 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# Some kernels (such as these build machines') refuse to execute 32-bit x86 programs. Wine's
+# 32-bit loader then runs through qemu-user emulation: slow, but the customer's 32-bit
+# kalvane.exe can still be started for a smoke test.
+register_i386_emulation() {
+  [ -x /usr/bin/qemu-i386-static ] || return 0
+  /lib/ld-linux.so.2 --help >/dev/null 2>&1 && return 0
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || return 0
+  [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && return 0
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
+    $sudo tee /proc/sys/fs/binfmt_misc/register >/dev/null 2>&1 || true
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  register_i386_emulation
+  exit 0
+fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+register_i386_emulation
