@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/common/BenchSupport.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -71,67 +73,9 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct WindowSearch {
-    DWORD processId;
-    const wchar_t* windowClass;
-    HWND found;
-};
-
-// A named CALLBACK, not a lambda: on 32-bit Windows the callback must be stdcall.
-BOOL CALLBACK MatchShownWindow(HWND hwnd, LPARAM param) {
-    auto& search = *reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    if (owner != search.processId || !IsWindowVisible(hwnd)) return TRUE;
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    if (std::wcscmp(name, search.windowClass) != 0) return TRUE;
-    search.found = hwnd;
-    return FALSE;
-}
-
-// A visible top-level window of the given class that belongs to the process, or null.
-HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {
-    WindowSearch search{processId, windowClass, nullptr};
-    EnumWindows(MatchShownWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// A fresh program folder as it is deployed: the program, with the server folders 32 and 64
-// beside it (the start-up writes 64\UltraVNC.ini relative to the working directory). The
-// version record goes one folder up, so each run gets a parent of its own too.
-class ProgramFolder {
-  public:
-    ProgramFolder(const fs::path& exe, int number) {
-        root_ = fs::temp_directory_path() /
-                (L"kalvane-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(number));
-        folder_ = root_ / L"program";
-        fs::create_directories(folder_ / L"32");
-        fs::create_directories(folder_ / L"64");
-        exe_ = folder_ / exe.filename();
-        fs::copy_file(exe, exe_, fs::copy_options::overwrite_existing);
-    }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-    ~ProgramFolder() {
-        // The files of a program that has just ended can stay locked for a moment.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            std::error_code error;
-            fs::remove_all(root_, error);
-            if (!error) return;
-            Sleep(100);
-        }
-    }
-    const fs::path& Folder() const { return folder_; }
-    const fs::path& Exe() const { return exe_; }
-
-  private:
-    fs::path root_, folder_, exe_;
-};
 
 std::optional<Sample> Measure(const Program& program, int number) {
-    ProgramFolder folder(program.exe, number);
+    bench::ProgramFolder folder(program.exe, L"kalvane-bench-", number);
     std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -149,7 +93,7 @@ std::optional<Sample> Measure(const Program& program, int number) {
 
     Sample sample;
     HWND window = nullptr;
-    while (!(window = FindShownWindow(info.dwProcessId, program.windowClass))) {
+    while (!(window = bench::FindShownWindow(info.dwProcessId, program.windowClass))) {
         if (WaitForSingleObject(process.Get(), kPollMs) == WAIT_OBJECT_0) {
             std::printf("  %s: ended before showing its window\n", program.label);
             return std::nullopt;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/ControlIds.h"
+#include "bench/common/BenchSupport.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -78,26 +79,6 @@ std::wstring ClassOf(HWND hwnd) {
     return name;
 }
 
-// A visible top-level window of the process with this class, or null.
-HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {
-    struct Search {
-        DWORD processId;
-        const wchar_t* windowClass;
-        HWND found;
-    } search{processId, windowClass, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) WINAPI -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s.processId || !IsWindowVisible(hwnd) || ClassOf(hwnd) != s.windowClass)
-                return TRUE;
-            s.found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 HWND FindButton(HWND box, const std::wstring& caption) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -113,19 +94,13 @@ double PeakWorkingSetMb(HANDLE process) {
     return double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
-// A fresh program folder as deployed, with the given directory file (none when empty path).
-class ProgramFolder {
-  public:
-    ProgramFolder(const fs::path& exe, const fs::path& directory, int number) {
-        root_ = fs::temp_directory_path() /
-                (L"kalvane-update-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(number));
-        folder_ = root_ / L"program";
-        fs::create_directories(folder_ / L"32");
-        fs::create_directories(folder_ / L"64");
-        exe_ = folder_ / exe.filename();
-        fs::copy_file(exe, exe_, fs::copy_options::overwrite_existing);
-        fs::path ini = fs::path(exe_).replace_extension(L".ini");
+// A fresh program folder as deployed, with the given directory file (an empty one when the
+// path is empty).
+class ProgramFolder : public bench::ProgramFolder {
+public:
+    ProgramFolder(const fs::path& exe, const fs::path& directory, int number)
+        : bench::ProgramFolder(exe, L"kalvane-update-bench-", number) {
+        fs::path ini = fs::path(Exe()).replace_extension(L".ini");
         if (directory.empty()) {
             HANDLE empty =
                 CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -134,21 +109,6 @@ class ProgramFolder {
             fs::copy_file(directory, ini, fs::copy_options::overwrite_existing);
         }
     }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-    ~ProgramFolder() {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            std::error_code error;
-            fs::remove_all(root_, error);
-            if (!error) return;
-            Sleep(100);
-        }
-    }
-    const fs::path& Folder() const { return folder_; }
-    const fs::path& Exe() const { return exe_; }
-
-  private:
-    fs::path root_, folder_, exe_;
 };
 
 // One started kalvane.exe, closed (or ended) when the object goes.
@@ -171,7 +131,7 @@ class Started {
         pid_ = info.dwProcessId;
         bool shown = PollUntil(
             [&] {
-                form_ = FindShownWindow(pid_, L"TForm1");
+                form_ = bench::FindShownWindow(pid_, L"TForm1");
                 return form_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
             },
             start);
@@ -195,26 +155,9 @@ class Started {
     HANDLE Process() const { return process_; }
     DWORD Pid() const { return pid_; }
     double StartToWindowMs() const { return startToWindowMs_; }
-    HWND Control(int id) const { return GetDlgItemRecursive(form_, id); }
+    HWND Control(int id) const { return bench::FindControl(form_, id); }
 
   private:
-    static HWND GetDlgItemRecursive(HWND root, int id) {
-        struct Search {
-            int id;
-            HWND found;
-        } search{id, nullptr};
-        EnumChildWindows(
-            root,
-            [](HWND hwnd, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
-                s->found = hwnd;
-                return FALSE;
-            },
-            LPARAM(&search));
-        return search.found;
-    }
-
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
     HWND form_ = nullptr;
@@ -259,7 +202,7 @@ std::optional<UpdateSample> MeasureUpdate(const fs::path& exe, int number) {
     PostMessageW(update, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     PostMessageW(update, WM_LBUTTONUP, 0, centre);
     HWND box = nullptr, yes = nullptr;
-    if (!PollUntil([&] { return (box = FindShownWindow(app.Pid(), L"#32770")) != nullptr; },
+    if (!PollUntil([&] { return (box = bench::FindShownWindow(app.Pid(), L"#32770")) != nullptr; },
                    click)) {
         std::printf("  no confirmation after the click\n");
         return std::nullopt;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/ControlIds.h"
+#include "bench/common/BenchSupport.h"
 #include "watchdog/ProcessScan.h"
 
 namespace fs = std::filesystem;
@@ -163,22 +164,6 @@ HWND FindMainWindow(DWORD pid) {
     return search.found;
 }
 
-HWND FindControl(HWND root, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumChildWindows(
-        root,
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        LPARAM(&search));
-    return search.found;
-}
 
 std::wstring TextOf(HWND hwnd) {
     DWORD_PTR length = 0;
@@ -235,7 +220,7 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
         return Sample{MillisecondsSince(start), ThreadsCpuMs(app.pid),
                       WineserverCpuMs(wineserverPid)};
     };
-    HWND memo = FindControl(form, IDC_Memo2);
+    HWND memo = bench::FindControl(form, IDC_Memo2);
     const Clock::time_point start = Clock::now();
     const Sample before = sample(start);
     PostMessageW(form, WM_CLOSE, 0, 0);
