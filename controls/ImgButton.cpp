@@ -15,7 +15,10 @@ bool MouseInside = false;
 // A memory device context with one bitmap selected, restored on every path.
 class MemoryDc {
 public:
-    MemoryDc(HDC like, HBITMAP bitmap) : dc_(CreateCompatibleDC(like)), old_(SelectObject(dc_, bitmap)) {}
+    MemoryDc(HDC like, HBITMAP bitmap)
+        : dc_(CreateCompatibleDC(like)), old_(GetCurrentObject(dc_, OBJ_BITMAP)) {
+        Select(bitmap);
+    }
     ~MemoryDc() {
         SelectObject(dc_, old_);
         DeleteDC(dc_);
@@ -23,20 +26,48 @@ public:
     MemoryDc(const MemoryDc&) = delete;
     MemoryDc& operator=(const MemoryDc&) = delete;
     HDC Get() const { return dc_; }
+    // Selects the bitmap; none gives the context back its own.
+    void Select(HBITMAP bitmap) { SelectObject(dc_, bitmap ? bitmap : old_); }
 
 private:
     HDC dc_;
     HGDIOBJ old_;
 };
 
-HBITMAP NewBitmap(int w, int h) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP b = CreateCompatibleBitmap(screen, w > 0 ? w : 1, h > 0 ? h : 1);
-    ReleaseDC(nullptr, screen);
-    return b;
+// Frames and buffers are 32-bit device-independent bitmaps: any memory context takes them,
+// whatever the display's colour depth, and making one needs no trip to the display driver.
+HBITMAP NewFrameBitmap(int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w > 0 ? w : 1;
+    info.bmiHeader.biHeight = -(h > 0 ? h : 1);  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
 }  // namespace
+
+// One cutting of bitmaps from a source: the copies go through two memory contexts taken once.
+class TImgBtn::Cutting {
+public:
+    explicit Cutting(HBITMAP source) : from_(nullptr, source), to_(nullptr, nullptr) {}
+    Cutting(const Cutting&) = delete;
+    Cutting& operator=(const Cutting&) = delete;
+
+    HDC Source() const { return from_.Get(); }
+    // Copies the block of the source at (left, top) into the whole of target, w by h.
+    void Copy(HBITMAP target, int w, int h, int left, int top) {
+        to_.Select(target);
+        BitBlt(to_.Get(), 0, 0, w, h, from_.Get(), left, top, SRCCOPY);
+        to_.Select(nullptr);
+    }
+
+private:
+    MemoryDc from_, to_;
+};
 
 int Bitmap::Width() const {
     BITMAP bm{};
@@ -70,40 +101,35 @@ TImgBtn::TImgBtn(ui::Control* parent, ui::Bounds b, int id) : ui::Control(parent
 void TImgBtn::SetGlyph(HBITMAP strip) {
     BITMAP bm{};
     GetObjectW(strip, sizeof(bm), &bm);
-    HBITMAP copy = NewBitmap(bm.bmWidth, bm.bmHeight);
     {
-        HDC screen = GetDC(nullptr);
-        MemoryDc from(screen, strip), to(screen, copy);
-        BitBlt(to.Get(), 0, 0, bm.bmWidth, bm.bmHeight, from.Get(), 0, 0, SRCCOPY);
-        ReleaseDC(nullptr, screen);
+        Cutting cutting(strip);
+        HBITMAP copy = NewFrameBitmap(bm.bmWidth, bm.bmHeight);
+        cutting.Copy(copy, bm.bmWidth, bm.bmHeight, 0, 0);
+        GlyphImg.Reset(copy);
     }
-    GlyphImg.Reset(copy);
     ApplyGlyph();
 }
 
 void TImgBtn::ApplyGlyph() {
     GlyphFrameHeight = imgbtn::FrameHeight(GlyphImg.Height());
     GlyphFrameWidth = GlyphImg.Width();
-    if (GlyphImg.Get()) {
-        HDC screen = GetDC(nullptr);
-        MemoryDc glyph(screen, GlyphImg.Get());
-        FColor = GetPixel(glyph.Get(), 0, 0);
-        ReleaseDC(nullptr, screen);
-    }
-    BuildFrames();
+    Cutting cutting(GlyphImg.Get());
+    if (GlyphImg.Get()) FColor = GetPixel(cutting.Source(), 0, 0);
+    BuildFrames(cutting);
 }
 
 void TImgBtn::BuildFrames() {
+    Cutting cutting(GlyphImg.Get());
+    BuildFrames(cutting);
+}
+
+void TImgBtn::BuildFrames(Cutting& cutting) {
     const int w = GlyphFrameWidth, h = GlyphFrameHeight;
     Bitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
-    HDC screen = GetDC(nullptr);
     for (int i = 0; i < 4; ++i) {
-        frames[i]->Reset(NewBitmap(w, h));
-        if (!GlyphImg.Get()) continue;
-        MemoryDc from(screen, GlyphImg.Get()), to(screen, frames[i]->Get());
-        BitBlt(to.Get(), 0, 0, w, h, from.Get(), 0, i * h, SRCCOPY);
+        frames[i]->Reset(NewFrameBitmap(w, h));
+        if (GlyphImg.Get()) cutting.Copy(frames[i]->Get(), w, h, 0, i * h);
     }
-    ReleaseDC(nullptr, screen);
     // The control always takes one frame's size times its scale factor.
     int height = imgbtn::ScaledSize(h, scaleFactor_);
     int width = imgbtn::ScaledSize(w, scaleFactor_);
@@ -135,8 +161,12 @@ void TImgBtn::SetHint(const std::wstring& hint) {
 }
 
 void TImgBtn::PlaceAt(const RECT& r) {
+    // Only the position comes from the layout: the size is the frame's times the scale factor,
+    // kept by the glyph and by each paint.
+    if (placed_ && placedAt_.x == r.left && placedAt_.y == r.top) return;
+    placed_ = true;
+    placedAt_ = POINT{r.left, r.top};
     SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    BuildFrames();
 }
 
 void TImgBtn::ChangeScale(int newDpi, int oldDpi) {
@@ -215,7 +245,7 @@ LRESULT CALLBACK TImgBtn::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             HDC dc = BeginPaint(hwnd, &ps);
             RECT r;
             GetClientRect(hwnd, &r);
-            HBITMAP buffer = CreateCompatibleBitmap(dc, r.right > 0 ? r.right : 1, r.bottom > 0 ? r.bottom : 1);
+            HBITMAP buffer = NewFrameBitmap(r.right, r.bottom);
             {
                 MemoryDc back(dc, buffer);
                 FillRect(back.Get(), &r, GetSysColorBrush(COLOR_BTNFACE));

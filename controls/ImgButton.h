@@ -58,8 +58,10 @@ public:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
 private:
+    class Cutting;
     void ApplyGlyph();
     void BuildFrames();
+    void BuildFrames(Cutting& cutting);
     void Paint(HDC dc);
     void PaintNow();
     void MouseDown(bool leftButton);
@@ -76,5 +78,7 @@ private:
     HCURSOR cursor_ = nullptr;
     bool tracking_ = false;     // leave notification requested
     bool clickPending_ = false; // the left button went down on this button
+    bool placed_ = false;       // placedAt_ holds where the layout last put the button
+    POINT placedAt_{};
     imgbtn::RepaintHandshake handshake_;
 };

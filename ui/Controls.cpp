@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/Failure.h"
 #include "ui/Form.h"
@@ -13,7 +14,6 @@ namespace ui {
 
 namespace {
 
-constexpr wchar_t kControlProp[] = L"Kalvane.Control";
 constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr wchar_t kPageClass[] = L"TTabSheet";
 constexpr wchar_t kImageClass[] = L"TImage";
@@ -32,7 +32,7 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_DRAWITEM:
             return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
         case WM_ERASEBKGND: {
-            auto* panel = dynamic_cast<Panel*>(reinterpret_cast<Control*>(GetPropW(hwnd, kControlProp)));
+            auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
             RECT r;
             GetClientRect(hwnd, &r);
             FillRect(reinterpret_cast<HDC>(wParam), &r,
@@ -79,8 +79,25 @@ void RegisterOnce(const wchar_t* name, WNDPROC proc, HCURSOR cursor) {
 
 }  // namespace
 
+// Kept in the process rather than as window properties: every message to our windows looks
+// its control up, and a window property is a round trip to the window manager each time.
+std::unordered_map<HWND, Control*>& Bindings() {
+    static std::unordered_map<HWND, Control*> bindings;
+    return bindings;
+}
+
 Control* ControlOf(HWND hwnd) {
-    return hwnd ? reinterpret_cast<Control*>(GetPropW(hwnd, kControlProp)) : nullptr;
+    if (!hwnd) return nullptr;
+    auto found = Bindings().find(hwnd);
+    return found == Bindings().end() ? nullptr : found->second;
+}
+
+void BindControl(HWND hwnd, Control* control) {
+    if (!hwnd) return;
+    if (control)
+        Bindings()[hwnd] = control;
+    else
+        Bindings().erase(hwnd);
 }
 
 // ---- Control -------------------------------------------------------------------------------
@@ -95,13 +112,17 @@ Form& Control::Owner() const {
     return *static_cast<Form*>(const_cast<Control*>(c));
 }
 
+Control::~Control() {
+    if (ControlOf(hwnd_) == this) BindControl(hwnd_, nullptr);
+}
+
 HWND Control::ParentHandle() const { return parent_ ? parent_->Handle() : nullptr; }
 
 void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
     hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design.left,
                             design.top, design.width, design.height, ParentHandle(),
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
-    SetPropW(hwnd_, kControlProp, this);
+    BindControl(hwnd_, this);
 }
 
 void Control::ForwardNotifications() { SetWindowSubclass(hwnd_, ForwardingSubclass, 1, 0); }
@@ -119,6 +140,10 @@ void Control::SetText(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_s
 void Control::SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
 
 void Control::PlaceAt(const RECT& r) {
+    // Moving a window costs messages and repaints: a control already in place stays.
+    if (placed_ && EqualRect(&placedAt_, &r)) return;
+    placed_ = true;
+    placedAt_ = r;
     SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -291,9 +316,14 @@ ListBox::ListBox(Control* parent, Bounds b, int id, int columns, int itemHeight)
 
 void ListBox::PlaceAt(const RECT& r) {
     Control::PlaceAt(r);
-    Form& form = Owner();
-    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, form.Scale(itemHeight_));
-    if (columns_ > 1) SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, (r.right - r.left) / columns_, 0);
+    int height = Owner().Scale(itemHeight_);
+    if (SendMessageW(hwnd_, LB_GETITEMHEIGHT, 0, 0) != height)
+        SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, height);
+    int columnWidth = (r.right - r.left) / columns_;
+    if (columns_ > 1 && columnWidth != columnWidth_) {
+        columnWidth_ = columnWidth;
+        SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, columnWidth, 0);
+    }
 }
 
 void ListBox::OnCommand(int code) {

@@ -22,12 +22,14 @@ class Control;
 
 // The control object behind a window of ours, or nullptr.
 Control* ControlOf(HWND hwnd);
+// Ties a window to its control object; nullptr unties it.
+void BindControl(HWND hwnd, Control* control);
 
 // A child control: a real window, its design bounds, its dock and anchors.
 class Control {
 public:
     Control(Control* parent, Bounds design, int id);
-    virtual ~Control() = default;
+    virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
@@ -72,6 +74,11 @@ protected:
     Control* parent_;
     int id_;
     HWND hwnd_ = nullptr;
+
+private:
+    // Where the layout last put the control, so that an unchanged place costs nothing.
+    bool placed_ = false;
+    RECT placedAt_{};
 };
 
 // Colour panel (our own class, painted in its colour, not the theme's background).
@@ -153,6 +160,7 @@ public:
 private:
     int columns_;
     int itemHeight_;
+    int columnWidth_ = -1;
 };
 
 // Multi-line text box: vertical scroll bar only, lines wrap at the box's width.

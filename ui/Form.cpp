@@ -52,7 +52,7 @@ Form::Form(int designClientWidth, int designClientHeight)
 Form::~Form() {
     if (hwnd_ && IsWindow(hwnd_)) {
         // Messages that arrive while the window goes must not reach a destroyed form.
-        RemovePropW(hwnd_, L"Kalvane.Control");
+        BindControl(hwnd_, nullptr);
         DestroyWindow(hwnd_);
     }
     if (font_) DeleteObject(font_);
@@ -76,9 +76,8 @@ void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
     app::SetMainWindowHandle(hwnd_);
     dpi_ = DpiOfWindow(hwnd_);
     MakeFonts();
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
-                               nullptr, wc.hInstance, nullptr);
+    // Final size and place before any control exists, so that the controls are laid out once.
+    PlaceCentred();
 }
 
 void Form::MakeFonts() {
@@ -95,10 +94,13 @@ void Form::MakeFonts() {
 }
 
 void Form::ApplyFonts(Control* control) {
+    const BOOL redraw = IsWindowVisible(hwnd_);
     for (Control* child : control->children) {
-        if (child->usesFont)
-            SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font(child->boldFont)),
-                         TRUE);
+        if (child->usesFont) {
+            HFONT font = Font(child->boldFont);
+            if (reinterpret_cast<HFONT>(SendMessageW(child->Handle(), WM_GETFONT, 0, 0)) != font)
+                SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+        }
         ApplyFonts(child);
     }
 }
@@ -168,6 +170,12 @@ void Form::LayoutChildren(Control* container) {
 }
 
 void Form::AddTooltip(HWND tool, const std::wstring& text) {
+    // Hints only show once the window is on the screen: the tooltip control, a window of its
+    // own, is made then, and does not delay the start.
+    if (!tooltip_) {
+        pendingTips_.emplace_back(tool, text);
+        return;
+    }
     TTTOOLINFOW info{};
     info.cbSize = sizeof(info);
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -194,6 +202,24 @@ void Form::Timer::SetEnabled(bool enabled) {
 void Form::Show() {
     // The show handler runs before the window is positioned and becomes visible.
     Guard(onShow);
+    PlaceCentred();
+    Relayout();
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+    CreateTooltips();
+}
+
+void Form::CreateTooltips() {
+    if (tooltip_) return;
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    std::vector<std::pair<HWND, std::wstring>> pending;
+    pending.swap(pendingTips_);
+    for (const auto& [tool, text] : pending) AddTooltip(tool, text);
+}
+
+void Form::PlaceCentred() {
     RECT r{0, 0, Scale(designClientWidth), Scale(designClientHeight_)};
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
@@ -202,10 +228,10 @@ void Form::Show() {
     // Centred on the desktop: the rectangle that spans all monitors.
     int x = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - w) / 2;
     int y = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2;
+    RECT now;
+    GetWindowRect(hwnd_, &now);
+    if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h) return;
     SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    Relayout();
-    ShowWindow(hwnd_, SW_SHOW);
-    UpdateWindow(hwnd_);
 }
 
 void Form::Guard(const std::function<void()>& handler) {
@@ -241,7 +267,7 @@ LRESULT CALLBACK Form::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->hwnd_ = hwnd;
-        SetPropW(hwnd, L"Kalvane.Control", self);
+        BindControl(hwnd, self);
     }
     auto* self = static_cast<Form*>(ControlOf(hwnd));
     if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Controls.h"
@@ -72,6 +73,10 @@ private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     bool QueryClose();
     void MakeFonts();
+    // Sizes the window for its design client area at the current DPI, centred on the desktop.
+    void PlaceCentred();
+    // Makes the tooltip control and gives it the hints added so far.
+    void CreateTooltips();
     void LayoutChildren(Control* container);
     void ApplyFonts(Control* control);
 
@@ -80,6 +85,7 @@ private:
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
     HWND tooltip_ = nullptr;
+    std::vector<std::pair<HWND, std::wstring>> pendingTips_;  // hints added before the tooltip control
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_;
     bool closing_ = false;  // the close question is being answered
