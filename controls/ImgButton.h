@@ -78,7 +78,7 @@ private:
     HCURSOR cursor_ = nullptr;
     bool tracking_ = false;     // leave notification requested
     bool clickPending_ = false; // the left button went down on this button
-    bool placed_ = false;       // placedAt_ holds where the layout last put the button
-    POINT placedAt_{};
+    bool positioned_ = false;   // positionedAt_ holds where the layout last put the button
+    POINT positionedAt_{};
     imgbtn::RepaintHandshake handshake_;
 };

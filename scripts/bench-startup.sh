@@ -9,11 +9,18 @@
 #     new process exists: kalvane.exe's main window (class TForm1, shown after its whole
 #     start-up sequence), and the window of bench/startup/minimal_window.exe, a bare Win32
 #     window of the same size compiled and linked the same way. Both start from a fresh program
-#     folder with its 32 and 64 server folders, alternating, after one uncounted warm-up start
+#     folder with its 32 and 64 server folders, in turns, after one uncounted warm-up start
 #     each; the medians and their ratio kalvane / minimal are reported (goal: at most 1.3).
 #   - peak working set of each process 300 ms after its window is shown, and the difference
 #     (goal: kalvane at most 4 MB above the minimal program). Under Wine both figures include
 #     Wine's own libraries, which is the same for both: read the difference, not the totals.
+#   - the same two figures for bench/startup/floor_window.exe, the floor: the minimal window
+#     with kalvane.exe's manifest and system DLLs (common controls 6, shell32, wsock32,
+#     msimg32) and the system calls that the start must make before its window shows (version
+#     record, UltraVNC.ini, process snapshot, "-run", host lookup, directory and qorvel.ini
+#     reads), but no controls. What lies between the floor and kalvane is Kalvane's own: its
+#     window, controls and pictures; what lies below the floor no program doing this start can
+#     save.
 #   - the size of build/win32/app/kalvane.exe, the 32-bit program customers get (at most 1.5 MB).
 #
 # Why the 64-bit build is timed: the 32-bit program is built (preset win32-release) and its size
@@ -68,7 +75,7 @@ build() { # build PRESET DIR TARGET...
   cmake --preset "$preset" -B "$dir" >/dev/null
   cmake --build "$dir" -j "$jobs" --target "$@"
 }
-build win64-test "$win64" kalvane minimal_window startup_bench
+build win64-test "$win64" kalvane minimal_window floor_window startup_bench
 build win32-release "$win32" kalvane
 
 if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
@@ -81,7 +88,8 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 kv_log "running the benchmark ($runs runs of each program)"
 "$KV_WINE64" "$win64/bench/startup/startup_bench.exe" \
   "$(windows_path "$win64/app/kalvane.exe")" \
-  "$(windows_path "$win64/bench/startup/minimal_window.exe")" "$runs"
+  "$(windows_path "$win64/bench/startup/minimal_window.exe")" \
+  "$(windows_path "$win64/bench/startup/floor_window.exe")" "$runs"
 
 size=$(stat -c %s "$win32/app/kalvane.exe")
 echo

@@ -123,6 +123,8 @@ void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style,
                             design.top, design.width, design.height, ParentHandle(),
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
     BindControl(hwnd_, this);
+    placed_ = hwnd_ != nullptr;
+    placedAt_ = RECT{design.left, design.top, design.left + design.width, design.top + design.height};
 }
 
 void Control::ForwardNotifications() { SetWindowSubclass(hwnd_, ForwardingSubclass, 1, 0); }

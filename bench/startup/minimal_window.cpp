@@ -1,6 +1,11 @@
 // The yardstick of the start-up benchmark: the least a Win32 program does to show a window of
-// the main window's size, built and linked as kalvane.exe is.
+// the main window's size, built and linked as kalvane.exe is. Built with FLOOR_WINDOW defined,
+// it is the benchmark's floor program instead (floor_window.cpp).
 #include <windows.h>
+
+#ifdef FLOOR_WINDOW
+#include "bench/startup/FloorWork.h"
+#endif
 
 namespace {
 
@@ -19,20 +24,32 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
+#ifdef FLOOR_WINDOW
+constexpr wchar_t kClassName[] = L"FloorWindow";
+#else
+constexpr wchar_t kClassName[] = L"MinimalWindow";
+#endif
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+#ifdef FLOOR_WINDOW
+    floor_work::Prepare();
+#endif
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"MinimalWindow";
+    windowClass.lpszClassName = kClassName;
     if (!RegisterClassExW(&windowClass)) return 1;
 
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Minimal window",
                                   WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 423, 292,
                                   nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
+#ifdef FLOOR_WINDOW
+    floor_work::BeforeShow(window);
+#endif
     ShowWindow(window, showCommand);
     UpdateWindow(window);
 

@@ -1,8 +1,10 @@
 // Start-up benchmark: times kalvane.exe from process start until its window is on the screen,
 // against a minimal window program started the same way in the same run, and compares their
-// peak working sets. It reports figures and never fails: it is a measurement, not a test.
+// peak working sets. A third program, the floor, loads the system DLLs and makes the system
+// calls that Kalvane's start cannot do without, and shows which part of the difference is
+// Kalvane's own. It reports figures and never fails: it is a measurement, not a test.
 //
-//   startup_bench KALVANE_EXE MINIMAL_EXE [runs]
+//   startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE [runs]
 // psapi.h needs the types of windows.h.
 // clang-format off
 #include <windows.h>
@@ -159,14 +161,16 @@ void PrintSummary(const Program& program, const Results& results) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) {
-        std::printf("usage: startup_bench KALVANE_EXE MINIMAL_EXE [runs]\n");
+    if (argc < 4) {
+        std::printf("usage: startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE [runs]\n");
         return 0;
     }
-    int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : kDefaultRuns;
+    int runs = argc > 4 ? std::max(1, _wtoi(argv[4])) : kDefaultRuns;
     const Program kalvane{"kalvane", argv[1], L"TForm1"};
     const Program minimal{"minimal", argv[2], L"MinimalWindow"};
-    for (const Program* program : {&kalvane, &minimal}) {
+    const Program floor{"floor", argv[3], L"FloorWindow"};
+    const Program* programs[] = {&kalvane, &minimal, &floor};
+    for (const Program* program : programs) {
         if (!fs::exists(program->exe)) {
             std::printf("no such program: %s\n", Narrow(program->exe.wstring()).c_str());
             return 0;
@@ -175,23 +179,21 @@ int wmain(int argc, wchar_t** argv) {
 
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf(
-        "start-up benchmark: %d runs of each program, alternating, after one warm-up "
-        "start of each\n",
+        "start-up benchmark: %d runs of each program, in turns, after one warm-up start of each\n",
         runs);
     int number = 0;
     // The first start pays for loading Wine's and Windows' files from disk: not counted.
-    Measure(kalvane, ++number);
-    Measure(minimal, ++number);
+    for (const Program* program : programs) Measure(*program, ++number);
 
-    Results kalvaneResults, minimalResults;
+    Results results[3];
     for (int run = 0; run < runs; ++run) {
-        // Alternating which goes first spreads any drift of the machine's load over both.
-        bool kalvaneFirst = run % 2 == 0;
-        for (int i = 0; i < 2; ++i) {
-            bool isKalvane = (i == 0) == kalvaneFirst;
-            const Program& program = isKalvane ? kalvane : minimal;
+        // Each run starts with another program, which spreads any drift of the machine's load
+        // over all three.
+        for (int i = 0; i < 3; ++i) {
+            int which = (run + i) % 3;
+            const Program& program = *programs[which];
             std::optional<Sample> sample = Measure(program, ++number);
-            (isKalvane ? kalvaneResults : minimalResults).Add(sample);
+            results[which].Add(sample);
             if (sample)
                 std::printf("  run %2d %-8s %8.1f ms  %6.2f MB  close %7.1f ms%s\n", run + 1,
                             program.label, sample->startToWindowMs, sample->peakWorkingSetMb,
@@ -199,17 +201,20 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
 
-    double kalvaneMs = Median(kalvaneResults.startMs);
-    double minimalMs = Median(minimalResults.startMs);
-    double kalvaneMb = Median(kalvaneResults.peakMb);
-    double minimalMb = Median(minimalResults.peakMb);
     std::printf("\nmedians:\n");
-    PrintSummary(kalvane, kalvaneResults);
-    PrintSummary(minimal, minimalResults);
-    if (minimalMs > 0)
-        std::printf("start to window, kalvane / minimal: %.2f (goal: at most 1.3)\n",
-                    kalvaneMs / minimalMs);
-    std::printf("peak working set, kalvane - minimal: %+.2f MB (goal: at most 4 MB)\n",
-                kalvaneMb - minimalMb);
+    for (int i = 0; i < 3; ++i) PrintSummary(*programs[i], results[i]);
+    const double kalvaneMs = Median(results[0].startMs), minimalMs = Median(results[1].startMs),
+                 floorMs = Median(results[2].startMs);
+    const double kalvaneMb = Median(results[0].peakMb), minimalMb = Median(results[1].peakMb),
+                 floorMb = Median(results[2].peakMb);
+    if (minimalMs > 0 && floorMs > 0) {
+        std::printf("start to window, kalvane / minimal: %.2f (goal: at most 1.3)\n", kalvaneMs / minimalMs);
+        std::printf("  of which the floor (system DLLs and start-up calls) / minimal: %.2f,"
+                    " kalvane / floor: %.2f\n",
+                    floorMs / minimalMs, kalvaneMs / floorMs);
+    }
+    std::printf("peak working set, kalvane - minimal: %+.2f MB (goal: at most 4 MB)\n", kalvaneMb - minimalMb);
+    std::printf("  of which the floor - minimal: %+.2f MB, kalvane - floor: %+.2f MB\n", floorMb - minimalMb,
+                kalvaneMb - floorMb);
     return 0;
 }
