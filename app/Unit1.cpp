@@ -128,7 +128,9 @@ TForm1::TForm1() : ui::Form(423, 292) {
     PageControl1->AddPage(tab_repeteur, L"Mode avanc\u00e9");
     id_display = Add<ui::ListBox>(tab_repeteur, ui::Bounds{0, 0, 354, 77}, IDC_id_display, 2, 13);
     id_display->align = ui::Align::Left;
-    for (int channel = 1; channel <= 10; ++channel) id_display->Add(L"Canal " + std::to_wstring(channel));
+    std::vector<std::wstring> channels;
+    for (int channel = 1; channel <= 10; ++channel) channels.push_back(L"Canal " + std::to_wstring(channel));
+    id_display->SetItems(channels);
     chk_gardeconnection2 = Add<ui::CheckBox>(tab_repeteur, ui::Bounds{0, 77, 415, 17},
                                              IDC_chk_gardeconnection2, L"Garder la connexion");
     chk_gardeconnection2->align = ui::Align::Bottom;

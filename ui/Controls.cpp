@@ -139,7 +139,10 @@ std::wstring Control::Text() const {
 
 void Control::SetText(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
 
-void Control::SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
+void Control::SetVisible(bool visible) {
+    const bool shown = (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != visible) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+}
 
 void Control::PlaceAt(const RECT& r) {
     // Moving a window costs messages and repaints: a control already in place stays.
