@@ -47,26 +47,10 @@ build_root=${KALVANE_BUILD_ROOT:-$root/build}
 win64="$build_root/win64"
 win32="$build_root/win32"
 
-cleanup() {
-  local status=$?
-  kv_stop_session
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+kv_stop_session_on_exit
 
 # The prefix gets ready while the programs build.
-if [ -n "${KALVANE_BENCH_PREFIX:-}" ]; then
-  [ -f "$KALVANE_BENCH_PREFIX/system.reg" ] ||
-    { echo "KALVANE_BENCH_PREFIX=$KALVANE_BENCH_PREFIX is not a Wine prefix" >&2; exit 1; }
-  KV_PREFIX=$KALVANE_BENCH_PREFIX
-  export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
-  kv_log "using the Wine prefix $KV_PREFIX"
-else
-  KV_PREFIX_IS_TEMP=1
-  kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp.XXXXXX)"
-  kv_log "creating the Wine prefix $WINEPREFIX in the background"
-fi
+kv_bench_prefix_begin
 
 build() { # build PRESET DIR TARGET...
   local preset=$1 dir=$2
@@ -78,10 +62,7 @@ build() { # build PRESET DIR TARGET...
 build win64-test "$win64" kalvane minimal_window floor_window startup_bench
 build win32-release "$win32" kalvane
 
-if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
-  kv_log "waiting for the Wine prefix"
-  kv_finish_prefix
-fi
+kv_bench_prefix_ready
 kv_start_xvfb
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }

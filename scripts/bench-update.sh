@@ -44,36 +44,19 @@ build_root=${KALVANE_BUILD_ROOT:-$root/build}
 win64="$build_root/win64"
 work=$(mktemp -d /tmp/kalvane-bench-update.XXXXXX)
 
-cleanup() {
-  local status=$?
+kv_more_cleanup() {
   kv_demo_https_stop
-  kv_stop_session
   rm -rf "$work"
-  exit "$status"
 }
-trap cleanup EXIT
-trap 'exit 130' HUP INT TERM
+kv_stop_session_on_exit
 
-if [ -n "${KALVANE_BENCH_PREFIX:-}" ]; then
-  [ -f "$KALVANE_BENCH_PREFIX/system.reg" ] ||
-    { echo "KALVANE_BENCH_PREFIX=$KALVANE_BENCH_PREFIX is not a Wine prefix" >&2; exit 1; }
-  KV_PREFIX=$KALVANE_BENCH_PREFIX
-  export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
-  kv_log "using the Wine prefix $KV_PREFIX"
-else
-  KV_PREFIX_IS_TEMP=1
-  kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp.XXXXXX)"
-  kv_log "creating the Wine prefix $WINEPREFIX in the background"
-fi
+kv_bench_prefix_begin
 
 kv_log "building kalvane, trustca and update_bench (win64-test, $win64)"
 cmake --preset win64-test -B "$win64" >/dev/null
 cmake --build "$win64" -j "$jobs" --target kalvane trustca update_bench
 
-if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
-  kv_log "waiting for the Wine prefix"
-  kv_finish_prefix
-fi
+kv_bench_prefix_ready
 kv_start_xvfb
 
 # The directory: one section "techniciens" with that many names and scrambled-looking values.

@@ -39,26 +39,10 @@ runs=${1:-21}
 jobs=${KALVANE_JOBS:-2}
 build=${KALVANE_BUILD_DIR:-}
 
-cleanup() {
-  local status=$?
-  kv_stop_session
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+kv_stop_session_on_exit
 
 # The prefix gets ready while the programs build.
-if [ -n "${KALVANE_BENCH_PREFIX:-}" ]; then
-  [ -f "$KALVANE_BENCH_PREFIX/system.reg" ] ||
-    { echo "KALVANE_BENCH_PREFIX=$KALVANE_BENCH_PREFIX is not a Wine prefix" >&2; exit 1; }
-  KV_PREFIX=$KALVANE_BENCH_PREFIX
-  export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
-  kv_log "using the Wine prefix $KV_PREFIX"
-else
-  KV_PREFIX_IS_TEMP=1
-  kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp.XXXXXX)"
-  kv_log "creating the Wine prefix $WINEPREFIX in the background"
-fi
+kv_bench_prefix_begin
 
 if [ -n "$build" ]; then
   kv_log "building in $build"
@@ -69,13 +53,8 @@ else
 fi
 cmake --build "$build" -j "$jobs" --target kalvane vncstub watchdog_bench
 
-if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
-  kv_log "waiting for the Wine prefix"
-  kv_finish_prefix
-else
-  # One wineserver for the whole run, so that its pid can be handed over.
-  "$KV_WINESERVER" -p 2>/dev/null || true  # fails when it runs already: fine
-fi
+# One wineserver for the whole run, so that its pid can be handed over.
+kv_bench_prefix_ready
 kv_start_xvfb
 
 # The wineserver of this prefix is the one whose working directory is the prefix's server

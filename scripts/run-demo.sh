@@ -56,14 +56,8 @@ build/host/tools/kalvdir/kalvdir make "$technicians" "$demo/served-kalvane.ini"
 rm -f "$technicians"
 printf '[identification]\r\nent_ref=DEMO42\r\n' >"$demo/qorvel.ini"
 
-cleanup() {
-  local status=$?
-  kv_demo_https_stop
-  kv_stop_session
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+kv_more_cleanup() { kv_demo_https_stop; }
+kv_stop_session_on_exit
 
 own_screen=0
 if [ -z "${DISPLAY:-}" ]; then

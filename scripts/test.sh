@@ -75,13 +75,7 @@ build_preset() { # build_preset NAME
   cmake --build --preset "$1" -j "$jobs" -- -k 0
 }
 
-cleanup() {
-  local status=$?
-  kv_stop_session
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+kv_stop_session_on_exit
 
 step "install dependencies" bash scripts/install-deps.sh || { kv_log "cannot go on"; exit 1; }
 

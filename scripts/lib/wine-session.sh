@@ -1,4 +1,4 @@
-# Shared by scripts/test.sh and scripts/run-demo.sh (sourced, not run): a virtual screen, a
+# Shared by the test, demo and benchmark scripts (sourced, not run): a virtual screen, a
 # fresh 64-bit Wine prefix, and the clean-up that stops both. Every function keeps what it
 # started in a KV_* variable so that kv_stop_session ends exactly that and nothing else.
 
@@ -111,5 +111,47 @@ kv_stop_session() {
   if [ -n "$KV_XVFB_PID" ]; then
     kill "$KV_XVFB_PID" 2>/dev/null || true
     wait "$KV_XVFB_PID" 2>/dev/null || true
+  fi
+}
+
+# Stops the session when the script ends, however it ends, and keeps the script's exit
+# status. A script with more to undo defines kv_more_cleanup, which runs first.
+kv_stop_session_on_exit() {
+  trap kv_exit_cleanup EXIT
+  trap 'exit 130' HUP INT TERM
+}
+
+kv_exit_cleanup() {
+  local status=$?
+  if declare -F kv_more_cleanup >/dev/null; then kv_more_cleanup; fi
+  kv_stop_session
+  exit "$status"
+}
+
+# For the benchmarks: the prefix named by KALVANE_BENCH_PREFIX, or a temporary one begun in
+# the background (kv_bench_prefix_ready waits for it).
+kv_bench_prefix_begin() {
+  if [ -n "${KALVANE_BENCH_PREFIX:-}" ]; then
+    if [ ! -f "$KALVANE_BENCH_PREFIX/system.reg" ]; then
+      echo "KALVANE_BENCH_PREFIX=$KALVANE_BENCH_PREFIX is not a Wine prefix" >&2
+      return 1
+    fi
+    KV_PREFIX=$KALVANE_BENCH_PREFIX
+    export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
+    kv_log "using the Wine prefix $KV_PREFIX"
+  else
+    KV_PREFIX_IS_TEMP=1
+    kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp.XXXXXX)"
+    kv_log "creating the Wine prefix $WINEPREFIX in the background"
+  fi
+}
+
+kv_bench_prefix_ready() {
+  if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
+    kv_log "waiting for the Wine prefix"
+    kv_finish_prefix
+  else
+    # One wineserver for the whole run (a server still running is fine too).
+    "$KV_WINESERVER" -p 2>/dev/null || true
   fi
 }

@@ -17,41 +17,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 wine64=${WINE64:-/usr/lib/wine/wine64}
 port=47443
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-e2e-update.XXXXXX")
-server=
-cleanup() {
-    status=$?
-    set +e
-    if [ -n "$server" ]; then
-        kill "$server" 2>/dev/null
-        wait "$server" 2>/dev/null
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' HUP INT TERM PIPE
-
-# Wine sees the Linux root as drive Z:.
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-
-"$here/make_ca.sh" "$work/certs"
-WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
-    "$(windows_path "$work/certs/ca.der")"
-
-python3 "$here/server.py" --certs "$work/certs" --port $port \
-    --scenario "$work/scenario.json" --ready "$work/ports" --log "$work/requests.log" &
-server=$!
-tries=0
-until [ -s "$work/ports" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt 300 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "run_e2e_update: the HTTPS test server did not start on 127.0.0.1:$port" \
-            "(is the port taken by another run or the demo?)" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+# shellcheck source=runner.sh
+. "$here/runner.sh"
+https_begin e2e-update
+https_trust_ca
+if ! https_start_server 300 --port $port; then
+    echo "run_e2e_update: the HTTPS test server did not start on 127.0.0.1:$port" \
+        "(is the port taken by another run or the demo?)" >&2
+    exit 1
+fi
 
 KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO

@@ -13,40 +13,14 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 wine64=${WINE64:-/usr/lib/wine/wine64}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-https.XXXXXX")
-server=
-cleanup() {
-    status=$?
-    set +e
-    if [ -n "$server" ]; then
-        kill "$server" 2>/dev/null
-        wait "$server" 2>/dev/null
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Wine sees the Linux root as drive Z:.
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-
-"$here/make_ca.sh" "$work/certs"
-WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
-    "$(windows_path "$work/certs/ca.der")"
-
-python3 "$here/server.py" --certs "$work/certs" --port 0 --untrusted-port 0 \
-    --scenario "$work/scenario.json" --ready "$work/ports" --log "$work/requests.log" &
-server=$!
-tries=0
-until [ -s "$work/ports" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "run_fetch_tests: the HTTPS test server did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+# shellcheck source=runner.sh
+. "$here/runner.sh"
+https_begin https
+https_trust_ca
+if ! https_start_server 100 --port 0 --untrusted-port 0; then
+    echo "run_fetch_tests: the HTTPS test server did not start" >&2
+    exit 1
+fi
 read -r port untrusted_port < "$work/ports"
 
 export KALVANE_TEST_HTTPS_URL="https://localhost:$port"

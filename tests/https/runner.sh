@@ -1,0 +1,55 @@
+# Sourced (not run) by the HTTPS test runners: a work folder, the test certificate authority
+# trusted inside the Wine prefix only, and the HTTPS test server, all undone when the runner
+# ends, whatever happens. POSIX sh.
+#
+# The runner sets before sourcing: here (this folder), build (a Windows build with trustca),
+# prefix (a 64-bit Wine prefix) and wine64 (the loader).
+#   https_begin NAME                  makes $work and arranges the clean-up
+#   https_trust_ca                    makes the authority in $work/certs and trusts it in $prefix
+#   https_start_server TRIES ARGS...  starts server.py with ARGS, the certificates, the scenario
+#                                     file and the request log, and waits for $work/ports
+#                                     (TRIES times 0.1 s); returns non-zero if it does not start
+#   windows_path PATH                 the path as Wine sees it (drive Z:)
+
+work=
+server=
+
+https_cleanup() {
+    status=$?
+    set +e
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    [ -n "$work" ] && rm -rf "$work"
+    exit $status
+}
+
+https_begin() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-$1.XXXXXX")
+    trap https_cleanup EXIT
+    trap 'exit 130' HUP INT TERM PIPE
+}
+
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+https_trust_ca() {
+    "$here/make_ca.sh" "$work/certs" &&
+        WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
+            "$(windows_path "$work/certs/ca.der")"
+}
+
+https_start_server() {
+    tries_left=$1
+    shift
+    python3 "$here/server.py" --certs "$work/certs" "$@" \
+        --scenario "$work/scenario.json" --ready "$work/ports" --log "$work/requests.log" &
+    server=$!
+    until [ -s "$work/ports" ]; do
+        tries_left=$((tries_left - 1))
+        if [ $tries_left -lt 0 ] || ! kill -0 "$server" 2>/dev/null; then
+            return 1
+        fi
+        sleep 0.1
+    done
+}
