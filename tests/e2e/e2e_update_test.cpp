@@ -28,16 +28,6 @@ constexpr Millis kBoxTimeout = 60s;
 const std::string kOldDirectory = "[techniciens]\r\nAncien Un=41424344\r\nAncien Deux=45464748\r\n";
 const std::vector<std::wstring> kOldNames = {L"Ancien Un", L"Ancien Deux"};
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string bytes(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), n, nullptr,
-                        nullptr);
-    return bytes;
-}
-
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -115,26 +105,6 @@ std::set<std::wstring> FilesIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().wstring());
     return names;
-}
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
-}
-
-// The Unix name of a Windows path, through Wine's own kernel32 export.
-std::wstring UnixPathOf(const fs::path& path) {
-    using Convert = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* unixPath = convert ? convert(path.c_str()) : nullptr;
-    if (!unixPath) return {};
-    std::wstring result = Widen(unixPath);
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return result;
 }
 
 std::wstring FileNameOfProcess(HANDLE process) {
@@ -265,7 +235,7 @@ struct Session {
         return box;
     }
     void Press(const MessageBoxView& box, const std::wstring& button) {
-        ASSERT_TRUE(PressMessageBoxButton(box, button)) << "no button " << Utf8(button);
+        ASSERT_TRUE(PressMessageBoxButton(box, button)) << "no button " << Narrow(button);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }))
             << "the box did not close";
     }
@@ -273,7 +243,7 @@ struct Session {
     void ExpectNoBox() {
         Sleep(700ms);
         for (const auto& box : MessageBoxes(Pid()))
-            ADD_FAILURE() << "unexpected box \"" << Utf8(box.caption) << "\": " << Utf8(box.text);
+            ADD_FAILURE() << "unexpected box \"" << Narrow(box.caption) << "\": " << Narrow(box.text);
     }
     void ExpectOldDirectoryUntouched() {
         EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
@@ -314,7 +284,7 @@ TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded) {
     const std::wstring text =
         L"[techniciens]\r\nNouveau Premier=4a4b\r\nNouveau Second=4c4d\r\n"
         L"[notes]\r\n\u00c9quipe=Montr\u00e9al \u20ac\r\n";
-    Serve({.body = Utf8(text)});
+    Serve({.body = Narrow(text)});
     Session app;
     ASSERT_TRUE(app.Ready());
 
@@ -328,8 +298,8 @@ TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded) {
     app.Press(*box, L"&Oui");
 
     EXPECT_TRUE(WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }))
-        << Utf8(TextOf(app.memo));
-    EXPECT_EQ(ReadFileBytes(app.directory), Utf8(shown));  // UTF-8, no byte-order mark added
+        << Narrow(TextOf(app.memo));
+    EXPECT_EQ(ReadFileBytes(app.directory), Narrow(shown));  // UTF-8, no byte-order mark added
     EXPECT_EQ(ListItems(app.list),
               (std::vector<std::wstring>{L"Nouveau Premier", L"Nouveau Second"}));
     EXPECT_EQ(ListSelection(app.list), 0);
@@ -339,7 +309,7 @@ TEST_F(DirectoryUpdate, ConfirmedDownloadBecomesTheFileAndTheListIsReloaded) {
 TEST_F(DirectoryUpdate, AnyAnswerButYesKeepsTheFileAndStillShowsTheClosingLine) {
     Serve({.body = "[techniciens]\r\nPirate=4142\r\n"});
     for (const wchar_t* answer : {L"&Non", L"Annuler"}) {
-        SCOPED_TRACE(Utf8(answer));
+        SCOPED_TRACE(Narrow(answer));
         Session app;
         ASSERT_TRUE(app.Ready());
         ClickImageButton(app.update);
@@ -366,18 +336,18 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8) {
         Answer answer;
         std::wstring pane;
     } cases[] = {
-        {"UTF-8 byte-order mark kept", {.body = "\xEF\xBB\xBF" + Utf8(plain)}, L"\uFEFF" + plain},
+        {"UTF-8 byte-order mark kept", {.body = "\xEF\xBB\xBF" + Narrow(plain)}, L"\uFEFF" + plain},
         {"Latin-1 charset",
          {.body = "[techniciens]\r\nChlo\xE9 Z\xFCrcher=4142\r\n",
           .contentType = "text/plain; charset=ISO-8859-1"},
          plain},
         {"UTF-8 in capitals, quoted",
-         {.body = Utf8(plain), .contentType = "text/plain; charset=\"UTF-8\""},
+         {.body = Narrow(plain), .contentType = "text/plain; charset=\"UTF-8\""},
          plain},
-        {"no charset parameter", {.body = Utf8(plain), .contentType = "text/plain"}, plain},
-        {"no Content-Type at all", {.body = Utf8(plain), .contentType = std::nullopt}, plain},
-        {"gzip body", {.body = Utf8(plain), .gzip = true}, plain},
-        {"five redirects", {.body = Utf8(plain), .redirects = 5}, plain},
+        {"no charset parameter", {.body = Narrow(plain), .contentType = "text/plain"}, plain},
+        {"no Content-Type at all", {.body = Narrow(plain), .contentType = std::nullopt}, plain},
+        {"gzip body", {.body = Narrow(plain), .gzip = true}, plain},
+        {"five redirects", {.body = Narrow(plain), .redirects = 5}, plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -387,12 +357,12 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8) {
         ClickImageButton(app.update);
         auto box = app.NextBox();
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->caption, L"Confirmer") << Utf8(box->text);
+        EXPECT_EQ(box->caption, L"Confirmer") << Narrow(box->text);
         EXPECT_EQ(TextOf(app.memo), c.pane);
         app.Press(*box, L"&Oui");
         EXPECT_TRUE(
             WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
-        EXPECT_EQ(ReadFileBytes(app.directory), Utf8(c.pane));
+        EXPECT_EQ(ReadFileBytes(app.directory), Narrow(c.pane));
         app.ExpectNoBox();
     }
 }
@@ -436,7 +406,7 @@ TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing) {
         EXPECT_EQ(box->caption, L"kalvane");
         EXPECT_EQ(box->buttons, (std::vector<std::wstring>{L"OK"}));
         EXPECT_FALSE(box->text.empty());
-        EXPECT_EQ(box->text.rfind(c.message, 0), 0u) << Utf8(box->text);
+        EXPECT_EQ(box->text.rfind(c.message, 0), 0u) << Narrow(box->text);
         app.Press(*box, L"OK");
 
         app.ExpectNoBox();  // no confirmation after it
@@ -452,7 +422,7 @@ TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
     Session app;
     ASSERT_TRUE(app.Ready());
     const std::wstring startupLines = TextOf(app.memo);
-    ASSERT_NE(startupLines.find(L"Adresse IP:"), std::wstring::npos) << Utf8(startupLines);
+    ASSERT_NE(startupLines.find(L"Adresse IP:"), std::wstring::npos) << Narrow(startupLines);
 
     ClickButton(app.save);
     auto box = app.NextBox();
@@ -461,7 +431,7 @@ TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
     app.Press(*box, L"&Oui");
 
     EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(app.directory) != kOldDirectory; }));
-    EXPECT_EQ(ReadFileBytes(app.directory), Utf8(startupLines));
+    EXPECT_EQ(ReadFileBytes(app.directory), Narrow(startupLines));
     EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list).empty(); }));
     EXPECT_EQ(TextOf(app.memo), startupLines);  // "S" adds no closing line
     app.ExpectNoBox();
@@ -502,7 +472,7 @@ TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
             const std::wstring start =
                 L"Impossible de cr\u00e9er le fichier \"" + app.directory.wstring() + L"\". ";
             EXPECT_EQ(_wcsnicmp(box->text.c_str(), start.c_str(), start.size()), 0)
-                << Utf8(box->text);
+                << Narrow(box->text);
             EXPECT_GT(box->text.size(), start.size() + 1) << "no reason given";
         } else {
             EXPECT_EQ(box->text, L"Le chemin sp\u00e9cifi\u00e9 est trop long.");

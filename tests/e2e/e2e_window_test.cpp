@@ -183,8 +183,10 @@ TEST(MainWindow, ClickingATabShowsItsPageAlone) {
             WaitUntil([&] { return IsWindowVisible(app.Control(pageIds[tab])) != FALSE; }, 5s))
             << "page " << tab;
         EXPECT_EQ(TabSelection(pages), tab);
-        for (int other = 0; other < 3; ++other)
-            if (other != tab) EXPECT_FALSE(IsWindowVisible(app.Control(pageIds[other]))) << other;
+        for (int other = 0; other < 3; ++other) {
+            if (other == tab) continue;
+            EXPECT_FALSE(IsWindowVisible(app.Control(pageIds[other]))) << other;
+        }
     }
 }
 

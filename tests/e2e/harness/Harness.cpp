@@ -28,14 +28,6 @@ const bool kDpiAware = [] {
     return SetProcessDPIAware() != FALSE;
 }();
 
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
-}
-
 std::string EnvVar(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -94,6 +86,37 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 std::atomic<int> folderCounter{0};
 
 }  // namespace
+
+// ---- Text and paths ---------------------------------------------------------------------------
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string bytes(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), n, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+std::wstring UnixPathOf(const fs::path& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unixPath = convert ? convert(path.c_str()) : nullptr;
+    if (!unixPath) return {};
+    std::wstring result = Widen(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
 
 // ---- Paths and files ------------------------------------------------------------------------
 
@@ -432,22 +455,6 @@ void ClickImageButton(HWND button) {
 
 // ---- Real input and the screen ------------------------------------------------------------------
 
-namespace {
-// The Unix name of a Windows path, through Wine's own kernel32 export.
-std::string UnixPathOf(const fs::path& path) {
-    using Convert = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert) return {};
-    char* unixPath = convert(path.c_str());
-    if (!unixPath) return {};
-    std::string result = unixPath;
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return result;
-}
-
-}  // namespace
-
 // Wine starts a Unix program from CreateProcessW but hands back a handle that neither waits
 // for it nor carries its exit code, so the shell writes the exit code into a file we wait for.
 int RunUnix(const std::wstring& commandLine, Millis timeout) {
@@ -457,7 +464,7 @@ int RunUnix(const std::wstring& commandLine, Millis timeout) {
                                      L"-" + std::to_wstring(++counter) + L".rc");
     std::error_code ignored;
     fs::remove(marker, ignored);
-    std::string unixMarker = UnixPathOf(marker);
+    std::string unixMarker = Narrow(UnixPathOf(marker));
     if (unixMarker.empty()) return -1;
     std::wstring line = L"/bin/sh -c \"" + commandLine + L"; echo $? > '" + Widen(unixMarker) +
                         L".tmp'; mv '" + Widen(unixMarker) + L".tmp' '" + Widen(unixMarker) +
@@ -580,7 +587,7 @@ bool SaveScreenBitmap(const fs::path& file) {
 
 bool Screenshot(const std::wstring& name) {
     fs::path file = ArtifactsDir() / name;
-    std::string unixFile = UnixPathOf(file);
+    std::string unixFile = Narrow(UnixPathOf(file));
     if (!unixFile.empty() &&
         RunUnix(L"/usr/bin/import -window root '" + Widen(unixFile) + L"'") == 0 &&
         fs::exists(file))

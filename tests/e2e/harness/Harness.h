@@ -19,6 +19,14 @@ using Millis = std::chrono::milliseconds;
 
 inline constexpr Millis kDefaultTimeout = 20s;
 
+// ---- Text and paths ---------------------------------------------------------------------------
+
+// UTF-8 to UTF-16 and back.
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
+// The Unix name of a Windows path, through Wine's own kernel32 export; empty if unknown.
+std::wstring UnixPathOf(const fs::path& path);
+
 // ---- Paths and files ------------------------------------------------------------------------
 
 // The kalvane.exe under test: KALVANE_EXE from the environment, else the path the build gave.
