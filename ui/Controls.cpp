@@ -20,8 +20,8 @@ constexpr wchar_t kImageClass[] = L"TImage";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
-// Our own container classes hand their children's notifications to the form.
-LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Messages from a container's children that the form handles for them.
+bool GoesToForm(UINT msg) {
     switch (msg) {
         case WM_COMMAND:
         case WM_NOTIFY:
@@ -30,38 +30,39 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLOREDIT:
         case WM_DRAWITEM:
-            return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
-        case WM_ERASEBKGND: {
-            auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
-            RECT r;
-            GetClientRect(hwnd, &r);
-            FillRect(reinterpret_cast<HDC>(wParam), &r,
-                     panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
-            return 1;
-        }
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT ToForm(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
+}
+
+// The form clips its children, so a container clears its own inside.
+LRESULT Erase(HWND hwnd, WPARAM dc, HBRUSH brush) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(dc), &r, brush);
+    return 1;
+}
+
+// Our own container classes, in their colour.
+LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (GoesToForm(msg)) return ToForm(hwnd, msg, wParam, lParam);
+    if (msg == WM_ERASEBKGND) {
+        auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
+        return Erase(hwnd, wParam, panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// System containers (group box, page control), subclassed.
 LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                     DWORD_PTR) {
-    switch (msg) {
-        case WM_COMMAND:
-        case WM_NOTIFY:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_DRAWITEM:
-            return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
-        case WM_ERASEBKGND: {
-            // The form clips its children, so a group box must clear its own inside.
-            RECT r;
-            GetClientRect(hwnd, &r);
-            FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
-            return 1;
-        }
-    }
+    if (GoesToForm(msg)) return ToForm(hwnd, msg, wParam, lParam);
+    if (msg == WM_ERASEBKGND) return Erase(hwnd, wParam, GetSysColorBrush(COLOR_BTNFACE));
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 

@@ -1,9 +1,10 @@
-// Pieces the benchmark drivers share: a throw-away program folder as deployed, and finding
-// the windows and controls of the program under measurement.
+// Pieces the benchmark drivers share: timing and printing, a throw-away program folder as
+// deployed, and finding the windows and controls of the program under measurement.
 #pragma once
 
 #include <windows.h>
 
+#include <chrono>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,20 @@
 namespace bench {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// UTF-16 to UTF-8, for printing.
+inline std::string Narrow(const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string result(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+    return result;
+}
 
 // A visible top-level window of the given class that belongs to the process, or null.
 inline HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {

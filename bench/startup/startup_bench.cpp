@@ -23,8 +23,10 @@
 
 #include "bench/common/BenchSupport.h"
 
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::Narrow;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -62,18 +64,6 @@ struct Sample {
     double closeMs = 0;
     bool forcedToEnd = false;
 };
-
-std::string Narrow(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string result(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 
 std::optional<Sample> Measure(const Program& program, int number) {

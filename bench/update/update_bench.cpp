@@ -24,8 +24,10 @@
 #include "app/ControlIds.h"
 #include "bench/common/BenchSupport.h"
 
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::Narrow;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -34,18 +36,6 @@ constexpr DWORD kPollMs = 5;
 constexpr double kTimeoutMs = 120'000;
 constexpr DWORD kExitTimeoutMs = 15'000;
 const std::wstring kClosingLine = L"Mise \u00e0 jour du INI termin\u00e9!\r\n";
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string Narrow(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string result(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
-    return result;
-}
 
 // Polls every few milliseconds until pred holds; false after the timeout.
 template <typename Pred>

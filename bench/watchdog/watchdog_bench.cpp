@@ -37,8 +37,10 @@
 #include "bench/common/BenchSupport.h"
 #include "watchdog/ProcessScan.h"
 
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::Narrow;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -47,10 +49,6 @@ constexpr int kDefaultScanRuns = 21;
 constexpr DWORD kWindowTimeoutMs = 120'000;
 constexpr DWORD kCloseTimeoutMs = 60'000;
 constexpr DWORD kBusyPollMs = 2000;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double FileTimeMs(const FILETIME& t) {
     return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10'000.0;
