@@ -23,10 +23,7 @@
 
 #include "bench/common/BenchSupport.h"
 
-using bench::Clock;
-using bench::MillisecondsSince;
-using bench::Narrow;
-namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
 

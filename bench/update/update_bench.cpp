@@ -24,10 +24,7 @@
 #include "app/ControlIds.h"
 #include "bench/common/BenchSupport.h"
 
-using bench::Clock;
-using bench::MillisecondsSince;
-using bench::Narrow;
-namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
 

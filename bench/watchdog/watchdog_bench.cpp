@@ -37,10 +37,7 @@
 #include "bench/common/BenchSupport.h"
 #include "watchdog/ProcessScan.h"
 
-using bench::Clock;
-using bench::MillisecondsSince;
-using bench::Narrow;
-namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
 
