@@ -11,7 +11,10 @@
 #     liste à jour" until the confirmation shows (download and decoding), and "&Oui" until the
 #     closing line "Mise à jour du INI terminé!" (save of the pane and reload of the list); the
 #     time the confirmation waits for its answer is not counted. Wall time of each part and
-#     their sum, medians over the runs after one warm-up run.
+#     their sum, medians over the runs after one warm-up run. The second part holds a wait
+#     that is not Kalvane's: with no window manager on the virtual screen, Wine waits 2 s for
+#     the closed confirmation to be withdrawn before the program goes on (Wine logs it as
+#     "wait_for_withdrawn_state ... wait timed out"); the save and the reload take milliseconds.
 #   - the program's peak working set after its start and after the update (the update's cost
 #     is the difference; under Wine both include Wine's own libraries).
 #   - the time from process start to the shown window with that directory as kalvane.ini
