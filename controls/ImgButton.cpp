@@ -94,8 +94,6 @@ TImgBtn::TImgBtn(ui::Control* parent, ui::Bounds b, int id) : ui::Control(parent
     GlyphFrameHeight = 25;
     GlyphFrameWidth = 25;
     Create(KALVANE_IMGBTN_CLASS, L"", WS_CLIPSIBLINGS);
-    positioned_ = hwnd_ != nullptr;
-    positionedAt_ = POINT{design.left, design.top};
     usesFont = false;
     scaleFactor_ = static_cast<float>(Owner().Dpi()) / 96.0f;
 }
@@ -165,9 +163,7 @@ void TImgBtn::SetHint(const std::wstring& hint) {
 void TImgBtn::PlaceAt(const RECT& r) {
     // Only the position comes from the layout: the size is the frame's times the scale factor,
     // kept by the glyph and by each paint.
-    if (positioned_ && positionedAt_.x == r.left && positionedAt_.y == r.top) return;
-    positioned_ = true;
-    positionedAt_ = POINT{r.left, r.top};
+    if (AlreadyPlaced(r, true)) return;
     SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -78,7 +78,5 @@ private:
     HCURSOR cursor_ = nullptr;
     bool tracking_ = false;     // leave notification requested
     bool clickPending_ = false; // the left button went down on this button
-    bool positioned_ = false;   // positionedAt_ holds where the layout last put the button
-    POINT positionedAt_{};
     imgbtn::RepaintHandshake handshake_;
 };

@@ -126,16 +126,7 @@ const wchar_t* KnownWinHttpError(unsigned long error) {
 }  // namespace
 
 std::wstring WinHttpErrorText(unsigned long error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                           FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       GetModuleHandleW(L"winhttp.dll"), error, 0,
-                       reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
-    std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
+    std::wstring text = SystemMessage(error, GetModuleHandleW(L"winhttp.dll"));
     if (text.empty()) {
         // Wine's winhttp.dll has no message table: say at least what kind of failure it was.
         text = L"Erreur WinHTTP " + std::to_wstring(error);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Failure.h"
+#include "platform/SystemLibrary.h"
 
 namespace {
 
@@ -17,14 +18,7 @@ struct HandleCloser {
 using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 std::wstring SystemText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
-    std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
+    std::wstring text = SystemMessage(error);
     if (text.empty()) text = L"Erreur syst\u00e8me " + std::to_wstring(error);
     return text;
 }

@@ -1,6 +1,7 @@
-// Loading of system DLLs from the system folder.
+// Loading of system DLLs from the system folder, and the system's error texts.
 #include "platform/SystemLibrary.h"
 
+#include <memory>
 #include <string>
 
 HMODULE LoadSystemLibrary(const wchar_t* dll) {
@@ -10,4 +11,17 @@ HMODULE LoadSystemLibrary(const wchar_t* dll) {
     if (n == 0 || n >= MAX_PATH) return nullptr;
     std::wstring path = std::wstring(folder, n) + L"\\" + dll;
     return LoadLibraryW(path.c_str());
+}
+
+std::wstring SystemMessage(unsigned long error, HMODULE module) {
+    wchar_t* buffer = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                        FORMAT_MESSAGE_IGNORE_INSERTS | (module ? FORMAT_MESSAGE_FROM_HMODULE : 0);
+    const DWORD length =
+        FormatMessageW(flags, module, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
+    std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return text;
 }

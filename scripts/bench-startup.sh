@@ -42,7 +42,6 @@ cd "$root"
 source scripts/lib/wine-session.sh
 
 runs=${1:-10}
-jobs=${KALVANE_JOBS:-2}
 build_root=${KALVANE_BUILD_ROOT:-$root/build}
 win64="$build_root/win64"
 win32="$build_root/win32"
@@ -52,15 +51,8 @@ kv_stop_session_on_exit
 # The prefix gets ready while the programs build.
 kv_bench_prefix_begin
 
-build() { # build PRESET DIR TARGET...
-  local preset=$1 dir=$2
-  shift 2
-  kv_log "building $* ($preset, $dir)"
-  cmake --preset "$preset" -B "$dir" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target "$@"
-}
-build win64-test "$win64" kalvane minimal_window floor_window startup_bench
-build win32-release "$win32" kalvane
+kv_build win64-test "$win64" kalvane minimal_window floor_window startup_bench
+kv_build win32-release "$win32" kalvane
 
 kv_bench_prefix_ready
 kv_start_xvfb

@@ -42,7 +42,6 @@ source scripts/lib/demo-https.sh
 
 runs=${1:-5}
 technicians=${2:-10000}
-jobs=${KALVANE_JOBS:-2}
 build_root=${KALVANE_BUILD_ROOT:-$root/build}
 win64="$build_root/win64"
 work=$(mktemp -d /tmp/kalvane-bench-update.XXXXXX)
@@ -55,9 +54,7 @@ kv_stop_session_on_exit
 
 kv_bench_prefix_begin
 
-kv_log "building kalvane, trustca and update_bench (win64-test, $win64)"
-cmake --preset win64-test -B "$win64" >/dev/null
-cmake --build "$win64" -j "$jobs" --target kalvane trustca update_bench
+kv_build win64-test "$win64" kalvane trustca update_bench
 
 kv_bench_prefix_ready
 kv_start_xvfb

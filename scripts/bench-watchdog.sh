@@ -36,7 +36,6 @@ cd "$root"
 source scripts/lib/wine-session.sh
 
 runs=${1:-21}
-jobs=${KALVANE_JOBS:-2}
 build=${KALVANE_BUILD_DIR:-}
 
 kv_stop_session_on_exit
@@ -46,12 +45,11 @@ kv_bench_prefix_begin
 
 if [ -n "$build" ]; then
   kv_log "building in $build"
+  cmake --build "$build" -j "${KALVANE_JOBS:-2}" --target kalvane vncstub watchdog_bench
 else
   build="$root/build/win64"
-  kv_log "configuring $build (preset win64-test)"
-  cmake --preset win64-test -B "$build" >/dev/null
+  kv_build win64-test "$build" kalvane vncstub watchdog_bench
 fi
-cmake --build "$build" -j "$jobs" --target kalvane vncstub watchdog_bench
 
 # One wineserver for the whole run, so that its pid can be handed over.
 kv_bench_prefix_ready

@@ -27,11 +27,8 @@ else
 fi
 build="$root/build/$([ $preset = win32-release ] && echo win32 || echo win64)"
 
-kv_log "building ($preset and the host tools)"
-cmake --preset host >/dev/null
-cmake --build --preset host -j 2 --target kalvdir
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 2 --target kalvane vncstub trustca
+kv_build host "$root/build/host" kalvdir
+kv_build "$preset" "$build" kalvane vncstub trustca
 
 demo="$root/demo"
 program="$demo/kalvane"

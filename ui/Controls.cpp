@@ -145,11 +145,16 @@ void Control::SetVisible(bool visible) {
     if (shown != visible) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
 }
 
-void Control::PlaceAt(const RECT& r) {
-    // Moving a window costs messages and repaints: a control already in place stays.
-    if (placed_ && EqualRect(&placedAt_, &r)) return;
+bool Control::AlreadyPlaced(const RECT& r, bool positionOnly) {
+    const bool same = placed_ && placedAt_.left == r.left && placedAt_.top == r.top &&
+                      (positionOnly || (placedAt_.right == r.right && placedAt_.bottom == r.bottom));
     placed_ = true;
     placedAt_ = r;
+    return same;
+}
+
+void Control::PlaceAt(const RECT& r) {
+    if (AlreadyPlaced(r, false)) return;
     SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -70,13 +70,17 @@ protected:
     // Forwards child notifications of a system container control to the form.
     void ForwardNotifications();
     HWND ParentHandle() const;
+    // True when the layout last put the control at r (at its top-left corner only, if
+    // positionOnly); r becomes the control's place either way. Moving a window costs messages
+    // and repaints, so a control already in place stays.
+    bool AlreadyPlaced(const RECT& r, bool positionOnly);
 
     Control* parent_;
     int id_;
     HWND hwnd_ = nullptr;
 
 private:
-    // Where the layout last put the control, so that an unchanged place costs nothing.
+    // Where the control was created or the layout last put it.
     bool placed_ = false;
     RECT placedAt_{};
 };

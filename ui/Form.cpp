@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/Failure.h"
+#include "platform/SystemLibrary.h"
 #include "ui/Application.h"
 
 namespace ui {
@@ -15,15 +16,9 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"TForm1";
 
-template <class F>
-F Bind(const wchar_t* module, const char* name) {
-    HMODULE m = GetModuleHandleW(module);
-    return m ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
-
 bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
     using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static Fn adjust = Bind<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    static Fn adjust = LoadedFunction<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
     if (adjust) return adjust(r, style, FALSE, exStyle, dpi);
     return AdjustWindowRectEx(r, style, FALSE, exStyle);
 }
@@ -32,7 +27,7 @@ bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
 
 int DpiOfWindow(HWND hwnd) {
     using Fn = UINT(WINAPI*)(HWND);
-    static Fn forWindow = Bind<Fn>(L"user32.dll", "GetDpiForWindow");
+    static Fn forWindow = LoadedFunction<Fn>(L"user32.dll", "GetDpiForWindow");
     if (forWindow && hwnd) {
         UINT dpi = forWindow(hwnd);
         if (dpi) return static_cast<int>(dpi);

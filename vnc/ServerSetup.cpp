@@ -6,15 +6,12 @@
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
+#include "platform/SystemLibrary.h"
 
 bool RunsUnderWow64() {
     using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-    HMODULE kernel = GetModuleHandleW(L"kernel32");
-    FARPROC address = kernel ? GetProcAddress(kernel, "IsWow64Process") : nullptr;
-    if (!address) return false;  // Windows from before WOW64 knew no 64-bit build
-    // Through void(*)(): the cast that GCC accepts between unrelated function pointer types.
-    auto isWow64Process =
-        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void (*)()>(address));
+    auto isWow64Process = LoadedFunction<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
+    if (!isWow64Process) return false;  // Windows from before WOW64 knew no 64-bit build
     BOOL wow64 = FALSE;
     if (!isWow64Process(GetCurrentProcess(), &wow64)) throw Failure(L"Bad process handle");
     return wow64 != FALSE;

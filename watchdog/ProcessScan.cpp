@@ -5,6 +5,7 @@
 // tlhelp32.h needs the types of windows.h first.
 #include <tlhelp32.h>
 
+#include "platform/SystemLibrary.h"
 #include "watchdog/ProcessEntry.h"
 
 namespace {
@@ -35,23 +36,13 @@ struct SnapshotFunctions {
     WalkFn next = nullptr;
 };
 
-template <typename Fn>
-Fn Bind(HMODULE module, const char* name) {
-    // Through void(*)(): the one function-pointer type that converts to any other quietly.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // Bound once, at the first scan, and kept until the program ends.
 const SnapshotFunctions& Functions() {
-    static const SnapshotFunctions functions = [] {
-        SnapshotFunctions f;
-        if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-            f.create = Bind<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-            f.first = Bind<WalkFn>(kernel, "Process32FirstW");
-            f.next = Bind<WalkFn>(kernel, "Process32NextW");
-        }
-        return f;
-    }();
+    static const SnapshotFunctions functions{
+        LoadedFunction<CreateSnapshotFn>(L"kernel32.dll", "CreateToolhelp32Snapshot"),
+        LoadedFunction<WalkFn>(L"kernel32.dll", "Process32FirstW"),
+        LoadedFunction<WalkFn>(L"kernel32.dll", "Process32NextW"),
+    };
     return functions;
 }
 

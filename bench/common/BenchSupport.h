@@ -1,14 +1,18 @@
-// Pieces the benchmark drivers share: timing and printing, a throw-away program folder as
-// deployed, and finding the windows and controls of the program under measurement.
+// Pieces the benchmark drivers share: timing, medians, polling and printing, starting a program, a
+// throw-away program folder as deployed, and finding and reading the windows and controls of
+// the program under measurement.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace bench {
 
@@ -26,6 +30,66 @@ inline std::string Narrow(const std::wstring& text) {
     if (size > 1)
         WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
     return result;
+}
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Polls every pollMs until pred holds; false once timeoutMs have passed since start.
+template <typename Pred>
+bool PollUntil(Pred pred, Clock::time_point start, double timeoutMs, DWORD pollMs = 5) {
+    while (!pred()) {
+        if (MillisecondsSince(start) > timeoutMs) return false;
+        Sleep(pollMs);
+    }
+    return true;
+}
+
+// A process started by StartProcess: its handle (the caller closes it) and its id.
+struct StartedProcess {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+};
+
+// Starts exe, its quoted name followed by arguments as command line, in folder; says why on
+// standard output when it cannot, and returns an empty StartedProcess then.
+inline StartedProcess StartProcess(const fs::path& exe, const std::wstring& arguments,
+                                   const fs::path& folder) {
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\"" + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &info)) {
+        std::printf("  cannot start %s (error %lu)\n", Narrow(exe.wstring()).c_str(), GetLastError());
+        return {};
+    }
+    CloseHandle(info.hThread);
+    return {info.hProcess, info.dwProcessId};
+}
+
+// A message sent to another process's window, given up after 10 s if that process hangs;
+// -1 then.
+inline LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
+        return -1;
+    return LRESULT(result);
+}
+
+// The text of another process's window or control.
+inline std::wstring TextOf(HWND hwnd) {
+    LRESULT length = Send(hwnd, WM_GETTEXTLENGTH);
+    if (length <= 0) return {};
+    std::wstring text(size_t(length) + 1, L'\0');
+    LRESULT copied = Send(hwnd, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
+    text.resize(copied > 0 ? size_t(copied) : 0);
+    return text;
 }
 
 // A visible top-level window of the given class that belongs to the process, or null.

@@ -65,24 +65,14 @@ struct Sample {
 
 std::optional<Sample> Measure(const Program& program, int number) {
     bench::ProgramFolder folder(program.exe, L"kalvane-bench-", number);
-    std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-
     Clock::time_point start = Clock::now();
-    if (!CreateProcessW(folder.Exe().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, folder.Folder().c_str(), &startup, &info)) {
-        std::printf("  %s: cannot start %s (error %lu)\n", program.label,
-                    Narrow(folder.Exe().wstring()).c_str(), GetLastError());
-        return std::nullopt;
-    }
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
+    StartedProcess started = StartProcess(folder.Exe(), L"", folder.Folder());
+    if (!started.process) return std::nullopt;
+    Handle process(started.process);
 
     Sample sample;
     HWND window = nullptr;
-    while (!(window = bench::FindShownWindow(info.dwProcessId, program.windowClass))) {
+    while (!(window = bench::FindShownWindow(started.pid, program.windowClass))) {
         if (WaitForSingleObject(process.Get(), kPollMs) == WAIT_OBJECT_0) {
             std::printf("  %s: ended before showing its window\n", program.label);
             return std::nullopt;
@@ -111,13 +101,6 @@ std::optional<Sample> Measure(const Program& program, int number) {
     }
     sample.closeMs = MillisecondsSince(closing);
     return sample;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Results {

@@ -34,30 +34,10 @@ constexpr double kTimeoutMs = 120'000;
 constexpr DWORD kExitTimeoutMs = 15'000;
 const std::wstring kClosingLine = L"Mise \u00e0 jour du INI termin\u00e9!\r\n";
 
-// Polls every few milliseconds until pred holds; false after the timeout.
+// Polls until pred holds; false after the time-out.
 template <typename Pred>
 bool PollUntil(Pred pred, Clock::time_point start) {
-    while (!pred()) {
-        if (MillisecondsSince(start) > kTimeoutMs) return false;
-        Sleep(kPollMs);
-    }
-    return true;
-}
-
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
-        return -1;
-    return LRESULT(result);
-}
-
-std::wstring TextOf(HWND hwnd) {
-    LRESULT length = Send(hwnd, WM_GETTEXTLENGTH);
-    if (length <= 0) return {};
-    std::wstring text(size_t(length) + 1, L'\0');
-    LRESULT copied = Send(hwnd, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
-    text.resize(copied > 0 ? size_t(copied) : 0);
-    return text;
+    return bench::PollUntil(pred, start, kTimeoutMs, kPollMs);
 }
 
 std::wstring ClassOf(HWND hwnd) {
@@ -102,20 +82,11 @@ public:
 class Started {
   public:
     explicit Started(const ProgramFolder& folder) {
-        std::wstring commandLine = L"\"" + folder.Exe().wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
         Clock::time_point start = Clock::now();
-        if (!CreateProcessW(folder.Exe().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                            nullptr, folder.Folder().c_str(), &startup, &info)) {
-            std::printf("  cannot start %s (error %lu)\n", Narrow(folder.Exe().wstring()).c_str(),
-                        GetLastError());
-            return;
-        }
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-        pid_ = info.dwProcessId;
+        StartedProcess started = StartProcess(folder.Exe(), L"", folder.Folder());
+        if (!started.process) return;
+        process_ = started.process;
+        pid_ = started.pid;
         bool shown = PollUntil(
             [&] {
                 form_ = bench::FindShownWindow(pid_, L"TForm1");
@@ -150,13 +121,6 @@ class Started {
     HWND form_ = nullptr;
     double startToWindowMs_ = 0;
 };
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 struct UpdateSample {
     double downloadMs = 0;    // click until the confirmation is shown (download and decoding)

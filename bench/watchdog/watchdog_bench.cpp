@@ -100,26 +100,7 @@ std::string Percent(double part, double whole) {
     return text;
 }
 
-struct Started {
-    HANDLE process = nullptr;
-    DWORD pid = 0;
-};
-
-Started Start(const fs::path& exe, const std::wstring& arguments, const fs::path& folder) {
-    std::wstring commandLine = L"\"" + exe.wstring() + L"\"" + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info)) {
-        std::printf("cannot start %ls (error %lu)\n", exe.c_str(), GetLastError());
-        return {};
-    }
-    CloseHandle(info.hThread);
-    return {info.hProcess, info.dwProcessId};
-}
-
-void EndProcess(Started& started) {
+void EndProcess(StartedProcess& started) {
     if (!started.process) return;
     if (WaitForSingleObject(started.process, 0) == WAIT_TIMEOUT) {
         TerminateProcess(started.process, 1);
@@ -129,47 +110,9 @@ void EndProcess(Started& started) {
     started = {};
 }
 
+// Polls every 20 ms until the condition holds; false after timeoutMs.
 bool WaitFor(DWORD timeoutMs, const auto& condition) {
-    const Clock::time_point start = Clock::now();
-    while (!condition()) {
-        if (MillisecondsSince(start) > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-HWND FindMainWindow(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{pid, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (owner != s->pid || !IsWindowVisible(hwnd) || std::wstring(name) != L"TForm1")
-                return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        LPARAM(&search));
-    return search.found;
-}
-
-
-std::wstring TextOf(HWND hwnd) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
-        return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), LPARAM(text.data()), SMTO_ABORTIFHUNG, 2000,
-                        &copied);
-    text.resize(copied);
-    return text;
+    return PollUntil(condition, Clock::now(), timeoutMs, 20);
 }
 
 size_t LineCount(const fs::path& file) {
@@ -191,10 +134,10 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
     }
     fs::copy_file(kalvane, program / L"kalvane.exe", fs::copy_options::overwrite_existing);
 
-    Started app = Start(program / L"kalvane.exe", L"", program);
+    StartedProcess app = StartProcess(program / L"kalvane.exe", L"", program);
     HWND form = nullptr;
     if (!app.process ||
-        !WaitFor(kWindowTimeoutMs, [&] { return (form = FindMainWindow(app.pid)); })) {
+        !WaitFor(kWindowTimeoutMs, [&] { return (form = FindShownWindow(app.pid, L"TForm1")); })) {
         std::printf("kalvane.exe showed no window: no figures\n");
         EndProcess(app);
         return;
@@ -296,11 +239,6 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
 
 // ---- 2. One scan, processes only against the full snapshot ------------------------------------
 
-double MedianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 double TimeScanMs(bool full, size_t& found) {
     const Clock::time_point start = Clock::now();
     found = SnapshotVncEntries(full).size();
@@ -312,9 +250,9 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs) {
     const fs::path folder = work / L"scan";
     fs::create_directories(folder);
     fs::copy_file(stub, folder / L"WinVNC.exe", fs::copy_options::overwrite_existing);
-    std::vector<Started> standIns;
+    std::vector<StartedProcess> standIns;
     for (int i = 0; i < kStandIns; ++i)
-        standIns.push_back(Start(folder / L"WinVNC.exe", L" -run", folder));
+        standIns.push_back(StartProcess(folder / L"WinVNC.exe", L" -run", folder));
     const bool allUp =
         WaitFor(180'000, [&] { return LineCount(folder / L"commands.log") >= size_t(kStandIns); });
     Sleep(500);
@@ -327,10 +265,10 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs) {
         processesOnly.push_back(TimeScanMs(false, foundProcesses));
         full.push_back(TimeScanMs(true, foundFull));
     }
-    for (Started& standIn : standIns) EndProcess(standIn);
+    for (StartedProcess& standIn : standIns) EndProcess(standIn);
 
-    const double medianProcesses = MedianOf(processesOnly);
-    const double medianFull = MedianOf(full);
+    const double medianProcesses = Median(processesOnly);
+    const double medianFull = Median(full);
     std::printf("stand-ins running: %s; entries found: %zu (processes only), %zu (full)\n",
                 allUp ? "all" : "NOT ALL", foundProcesses, foundFull);
     std::printf("processes-only snapshot (SnapshotVncEntries(false)): median %8.2f ms\n",

@@ -114,6 +114,15 @@ kv_stop_session() {
   fi
 }
 
+# Configures the preset into DIR and builds the targets there (KALVANE_JOBS jobs, default 2).
+kv_build() { # kv_build PRESET DIR TARGET...
+  local preset=$1 dir=$2
+  shift 2
+  kv_log "building $* ($preset, $dir)"
+  cmake --preset "$preset" -B "$dir" >/dev/null
+  cmake --build "$dir" -j "${KALVANE_JOBS:-2}" --target "$@"
+}
+
 # Stops the session when the script ends, however it ends, and keeps the script's exit
 # status. A script with more to undo defines kv_more_cleanup, which runs first.
 kv_stop_session_on_exit() {

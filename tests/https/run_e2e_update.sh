@@ -9,16 +9,13 @@
 #   BUILD_DIR: an x86_64 Windows build with e2e_update_test and trustca; PREFIX: a 64-bit Wine
 #   prefix. WINE64 overrides the loader (default /usr/lib/wine/wine64).
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
-build=$(cd "$1" && pwd)
-prefix=$2
-shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-wine64=${WINE64:-/usr/lib/wine/wine64}
-port=47443
-
 # shellcheck source=runner.sh
 . "$here/runner.sh"
+https_args "$@"
+shift 2
+port=47443
+
 https_begin e2e-update
 https_trust_ca
 if ! https_start_server 300 --port $port; then

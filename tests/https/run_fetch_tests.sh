@@ -6,15 +6,12 @@
 #   BUILD_DIR: an x86_64 Windows build with win_tests and trustca; PREFIX: a 64-bit Wine prefix.
 #   WINE64 overrides the loader (default /usr/lib/wine/wine64).
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
-build=$(cd "$1" && pwd)
-prefix=$2
-shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-wine64=${WINE64:-/usr/lib/wine/wine64}
-
 # shellcheck source=runner.sh
 . "$here/runner.sh"
+https_args "$@"
+shift 2
+
 https_begin https
 https_trust_ca
 if ! https_start_server 100 --port 0 --untrusted-port 0; then

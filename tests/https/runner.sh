@@ -2,8 +2,11 @@
 # trusted inside the Wine prefix only, and the HTTPS test server, all undone when the runner
 # ends, whatever happens. POSIX sh.
 #
-# The runner sets before sourcing: here (this folder), build (a Windows build with trustca),
-# prefix (a 64-bit Wine prefix) and wine64 (the loader).
+# The runner sets here (this folder) before sourcing.
+#   https_args "$@"                   reads BUILD_DIR (a Windows build with trustca) and PREFIX
+#                                     (a 64-bit Wine prefix) into build and prefix, the loader
+#                                     into wine64 (WINE64, else /usr/lib/wine/wine64); the
+#                                     runner then shifts the two arguments off
 #   https_begin NAME                  makes $work and arranges the clean-up
 #   https_trust_ca                    makes the authority in $work/certs and trusts it in $prefix
 #   https_start_server TRIES ARGS...  starts server.py with ARGS, the certificates, the scenario
@@ -23,6 +26,13 @@ https_cleanup() {
     fi
     [ -n "$work" ] && rm -rf "$work"
     exit $status
+}
+
+https_args() {
+    [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
+    build=$(cd "$1" && pwd)
+    prefix=$2
+    wine64=${WINE64:-/usr/lib/wine/wine64}
 }
 
 https_begin() {

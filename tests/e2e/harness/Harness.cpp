@@ -207,20 +207,48 @@ ProgramFolder::~ProgramFolder() {
 
 // ---- The program under test ------------------------------------------------------------------
 
-Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.parent_path()) {
-    std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
-    std::wstring directory = (workingDir.empty() ? folder_ : workingDir).wstring();
+StartedProcess StartProcess(const fs::path& exe, const std::wstring& arguments,
+                            const fs::path& workingDir) {
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\"" + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.c_str(), &startup, &info)) {
+                        workingDir.c_str(), &startup, &info)) {
         ADD_FAILURE() << "cannot start " << exe.string() << " (error " << GetLastError() << ")";
-        return;
+        return {};
     }
     CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    pid_ = info.dwProcessId;
+    return {info.hProcess, info.dwProcessId};
+}
+
+std::vector<DWORD> ProcessesUnder(const fs::path& folder) {
+    std::wstring prefix = Lower(folder.wstring());
+    std::vector<DWORD> pids;
+    if (prefix.empty()) return pids;
+    if (prefix.back() != L'\\') prefix += L'\\';
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        wchar_t image[MAX_PATH * 2];
+        DWORD size = DWORD(std::size(image));
+        if (QueryFullProcessImageNameW(process.get(), 0, image, &size) &&
+            Lower(image).rfind(prefix, 0) == 0)
+            pids.push_back(entry.th32ProcessID);
+    }
+    return pids;
+}
+
+Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.parent_path()) {
+    StartedProcess started = StartProcess(exe, L"", workingDir.empty() ? folder_ : workingDir);
+    process_ = started.process;
+    pid_ = started.pid;
 }
 
 Program::~Program() {
@@ -270,24 +298,12 @@ void Program::Kill() {
         TerminateProcess(process_, 1);
         WaitForSingleObject(process_, 5000);
     }
-    std::wstring folder = Lower(folder_.wstring());
-    if (folder.empty()) return;
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        UniqueHandle process(
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                        entry.th32ProcessID));
+    if (folder_.empty()) return;
+    for (DWORD pid : ProcessesUnder(folder_)) {
+        UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
         if (!process) continue;
-        wchar_t image[MAX_PATH * 2];
-        DWORD size = DWORD(std::size(image));
-        if (QueryFullProcessImageNameW(process.get(), 0, image, &size) &&
-            Lower(image).rfind(folder, 0) == 0) {
-            TerminateProcess(process.get(), 1);
-            WaitForSingleObject(process.get(), 5000);
-        }
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
     }
 }
 

@@ -72,6 +72,20 @@ class ProgramFolder {
 
 // ---- The program under test ------------------------------------------------------------------
 
+// A process started by StartProcess: its handle (the caller closes it) and its id.
+struct StartedProcess {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+};
+
+// Starts exe, its quoted name followed by arguments as command line, in workingDir; fails the
+// test and returns an empty StartedProcess when it cannot.
+StartedProcess StartProcess(const fs::path& exe, const std::wstring& arguments,
+                            const fs::path& workingDir);
+
+// The identifiers of the running processes whose file lies in `folder` or below it.
+std::vector<DWORD> ProcessesUnder(const fs::path& folder);
+
 // One started program. The destructor closes it and, if it does not end, terminates it and
 // every process started from the program folder, so no test leaves a process behind.
 class Program {

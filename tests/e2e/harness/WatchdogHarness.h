@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
-#include <algorithm>
-#include <cwctype>
 #include <thread>
 
 namespace e2e {
@@ -20,19 +18,9 @@ namespace e2e {
 class StandIn {
   public:
     explicit StandIn(const fs::path& exe) {
-        std::wstring commandLine = L"\"" + exe.wstring() + L"\" -run";
-        std::wstring folder = exe.parent_path().wstring();
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder.c_str(), &startup, &info)) {
-            ADD_FAILURE() << "cannot start " << exe.string() << " (error " << GetLastError() << ")";
-            return;
-        }
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-        pid_ = info.dwProcessId;
+        StartedProcess started = StartProcess(exe, L" -run", exe.parent_path());
+        process_ = started.process;
+        pid_ = started.pid;
     }
     ~StandIn() {
         if (!process_) return;
@@ -55,35 +43,6 @@ class StandIn {
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
 };
-
-// The identifiers of the running processes whose file lies in `folder` or below it.
-inline std::vector<DWORD> ProcessesUnder(const fs::path& folder) {
-    auto lower = [](std::wstring text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](wchar_t c) { return wchar_t(std::towlower(c)); });
-        return text;
-    };
-    std::wstring prefix = lower(folder.wstring());
-    if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
-    std::vector<DWORD> pids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return pids;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!process) continue;
-        wchar_t image[MAX_PATH * 2];
-        DWORD size = DWORD(std::size(image));
-        if (QueryFullProcessImageNameW(process, 0, image, &size) &&
-            lower(image).rfind(prefix, 0) == 0)
-            pids.push_back(entry.th32ProcessID);
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return pids;
-}
 
 // The creation time of a process, in 100 ns units.
 inline uint64_t CreationTimeOf(HANDLE process) {
