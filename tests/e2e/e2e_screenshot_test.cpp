@@ -88,10 +88,10 @@ std::string CompareLabels(const RECT& area, const std::vector<LabelView>& labels
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * width + x;
-            const bool background = Near(screen[i], background, 24);
-            if (ink[i] > 128 && background) {
+            const bool plain = Near(screen[i], background, 24);
+            if (ink[i] > 128 && plain) {
                 if (!missing++) firstMissing = {area.left + x, area.top + y};
-            } else if (ink[i] == 0 && !background && !nearInk(x, y)) {
+            } else if (ink[i] == 0 && !plain && !nearInk(x, y)) {
                 if (!stray++) firstStray = {area.left + x, area.top + y};
             }
         }
@@ -103,14 +103,15 @@ std::string CompareLabels(const RECT& area, const std::vector<LabelView>& labels
     return out.str();
 }
 
-// The region that holds these labels with a margin, in screen coordinates; a label's line
-// reaches below its place by the font's descent.
-RECT AreaAround(const std::vector<LabelView>& labels, int dpi) {
+// The region of the container that holds these labels with a margin, in screen coordinates; a
+// label's line reaches below its place by the font's descent.
+RECT AreaAround(const std::vector<LabelView>& labels, const RECT& container, int dpi) {
     RECT area = labels.front().place;
     for (const LabelView& l : labels) UnionRect(&area, &area, &l.place);
     const int margin = MulDiv(3, dpi, 96);
     InflateRect(&area, margin, margin);
     area.bottom += MulDiv(4, dpi, 96);
+    IntersectRect(&area, &area, &container);
     return area;
 }
 
@@ -137,10 +138,10 @@ TEST_P(Screen, LabelsWholeAndLogPaneCleanInEachPage) {
     // The band's labels: the clock label sits across the lower edge of "Temps de connexion :".
     const std::vector<LabelView> band = {label(IDC_entref_lbl), label(IDC_Label3),
                                          label(IDC_Label2)};
-    const RECT bandArea = AreaAround(band, dpi);
+    const RECT bandArea = AreaAround(band, ScreenRectOf(control(IDC_Panel3)), dpi);
     const COLORREF bandColour = RGB(75, 75, 75);
     const std::vector<LabelView> tools = {label(IDC_Label1), label(IDC_Label8)};
-    const RECT toolsArea = AreaAround(tools, dpi);
+    const RECT toolsArea = AreaAround(tools, ScreenRectOf(control(IDC_TabSheet1)), dpi);
 
     HWND pages = control(IDC_PageControl1);
     const int pageIds[] = {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1};
