@@ -80,15 +80,18 @@ done
 
 echo "--- example settings, test package, signature ($build)"
 reconfigure() { cmake -S "$root" -B "$build" "$@" >"$work/configure-test.log" 2>&1 || cat "$work/configure-test.log"; }
-reconfigure -DKALVANE_TEST_PACKAGE=OFF -UCodeSigning*
-cmake --build "$build" --target package -j "$jobs" >"$work/refused.log" 2>&1
-[ $? -ne 0 ] && grep -q 'Refusing to package Kalvane built with the EXAMPLE settings' "$work/refused.log" &&
+reconfigure -DKALVANE_TEST_PACKAGE=OFF '-UCodeSigning*'
+! cmake --build "$build" --target package -j "$jobs" >"$work/refused.log" 2>&1 &&
+  grep -q 'Refusing to package Kalvane built with the EXAMPLE settings' "$work/refused.log" &&
   [ ! -e "$build/$zip" ]
 check "package with the example settings refused, nothing left" $?
 
-sh "$root/tests/package/make_signing_cert.sh" "$work/signing" 'test pass"word $1' >/dev/null
-printf '%s\n' 'test pass"word $1' >"$work/signing/password"
-export KALVANE_TEST_SIGNING_PASSWORD='test pass"word $1'
+# A password with a space, a quote and a dollar, which reach osslsigncode as written.
+# shellcheck disable=SC2016
+password='test pass"word $1'
+sh "$root/tests/package/make_signing_cert.sh" "$work/signing" "$password" >/dev/null
+printf '%s\n' "$password" >"$work/signing/password"
+export KALVANE_TEST_SIGNING_PASSWORD=$password
 
 # Extracts both programs of the test package, verifies them, then one changed byte each.
 verify_signatures() { # verify_signatures LABEL
@@ -125,14 +128,14 @@ check "signed test package built (password from a file)" $?
 verify_signatures file
 
 # The certificate's password never comes from a file inside the source tree.
-touch "$root/build/signing-password-check.txt"
-cmake -S "$root" -B "$work/refused-config" -DCodeSigningPkcs12="$work/signing/signer.p12" \
-  -DCodeSigningPasswordFile="$root/build/signing-password-check.txt" >"$work/refused-config.log" 2>&1
-[ $? -ne 0 ] && grep -q 'lies inside the source tree' "$work/refused-config.log"
+inside=$build/signing-password-check.txt
+cp "$work/signing/password" "$inside"
+! cmake -S "$root" -B "$build" -UCodeSigningPasswordFile -DCodeSigningPasswordFile="$inside" \
+  >"$work/refused-config.log" 2>&1 && grep -q 'lies inside the source tree' "$work/refused-config.log"
 check "password file inside the source tree refused" $?
-rm -f "$root/build/signing-password-check.txt"
+rm -f "$inside"
 
-reconfigure -DKALVANE_TEST_PACKAGE=OFF -UCodeSigning*
+reconfigure -DKALVANE_TEST_PACKAGE=OFF '-UCodeSigning*'
 rm -f "$build/$zip" "$build/SHA256SUMS"
 
 if [ "$failures" -ne 0 ]; then
