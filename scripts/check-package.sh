@@ -128,7 +128,7 @@ check "signed test package built (password from a file)" $?
 verify_signatures file
 
 # The certificate's password never comes from a file inside the source tree.
-inside=$build/signing-password-check.txt
+inside=$(mktemp "$root/signing-password.XXXXXX")
 cp "$work/signing/password" "$inside"
 ! cmake -S "$root" -B "$build" -UCodeSigningPasswordFile -DCodeSigningPasswordFile="$inside" \
   >"$work/refused-config.log" 2>&1 && grep -q 'lies inside the source tree' "$work/refused-config.log"
