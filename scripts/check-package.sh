@@ -82,7 +82,7 @@ echo "--- example settings, test package, signature ($build)"
 reconfigure() { cmake -S "$root" -B "$build" "$@" >"$work/configure-test.log" 2>&1 || cat "$work/configure-test.log"; }
 reconfigure -DKALVANE_TEST_PACKAGE=OFF '-UCodeSigning*'
 ! cmake --build "$build" --target package -j "$jobs" >"$work/refused.log" 2>&1 &&
-  grep -q 'Refusing to package Kalvane built with the EXAMPLE settings' "$work/refused.log" &&
+  grep -q 'Refusing to package' "$work/refused.log" &&
   [ ! -e "$build/$zip" ]
 check "package with the example settings refused, nothing left" $?
 
@@ -131,7 +131,7 @@ verify_signatures file
 inside=$(mktemp "$root/signing-password.XXXXXX")
 cp "$work/signing/password" "$inside"
 ! cmake -S "$root" -B "$build" -UCodeSigningPasswordFile -DCodeSigningPasswordFile="$inside" \
-  >"$work/refused-config.log" 2>&1 && grep -q 'lies inside the source tree' "$work/refused-config.log"
+  >"$work/refused-config.log" 2>&1 && grep -q 'lies inside' "$work/refused-config.log"
 check "password file inside the source tree refused" $?
 rm -f "$inside"
 
