@@ -15,6 +15,7 @@ packages=(
   qemu-user-static
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
   matchbox-window-manager x11vnc
+  osslsigncode
 )
 
 missing=()
