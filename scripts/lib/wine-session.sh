@@ -43,9 +43,9 @@ kv_start_xvfb() {
 
 # Polls COMMAND for up to 10 s while the process PID lives; says whether WHAT became ready.
 kv_wait_ready() { # kv_wait_ready PID WHAT COMMAND...
-  local pid=$1 what=$2 i
+  local pid=$1 what=$2 _
   shift 2
-  for i in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     if "$@" >/dev/null 2>&1; then
       kv_log "$what ready (pid $pid)"
       return 0
