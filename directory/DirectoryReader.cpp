@@ -83,13 +83,12 @@ std::wstring_view Unquote(std::wstring_view value) {
 
 }  // namespace
 
-std::optional<std::wstring> DecodeUtf8(std::string_view bytes) {
-    std::wstring text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
+size_t Utf8ValidPrefix(std::string_view bytes, std::wstring* text) {
+    size_t i = 0;
+    while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         if (lead < 0x80) {
-            text += static_cast<wchar_t>(lead);
+            if (text) *text += static_cast<wchar_t>(lead);
             ++i;
             continue;
         }
@@ -103,19 +102,58 @@ std::optional<std::wstring> DecodeUtf8(std::string_view bytes) {
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             length = 4, c = lead & 0x07, smallest = 0x10000;
         } else {
-            return std::nullopt;  // a continuation byte, C0, C1 (always overlong) or F5 to FF
+            break;  // a continuation byte, C0, C1 (always overlong) or F5 to FF
         }
-        if (bytes.size() - i < length) return std::nullopt;
-        for (size_t k = 1; k < length; ++k) {
+        if (bytes.size() - i < length) break;
+        size_t k = 1;
+        for (; k < length; ++k) {
             const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
+            if ((next & 0xC0) != 0x80) break;
             c = (c << 6) | (next & 0x3F);
         }
-        if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-        AppendCodePoint(text, c);
+        if (k < length || c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) break;
+        if (text) AppendCodePoint(*text, c);
         i += length;
     }
+    return i;
+}
+
+std::optional<std::wstring> DecodeUtf8(std::string_view bytes) {
+    std::wstring text;
+    text.reserve(bytes.size());
+    if (Utf8ValidPrefix(bytes, &text) != bytes.size()) return std::nullopt;
     return text;
+}
+
+std::string EncodeUtf8(std::wstring_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<char32_t>(text[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
+            static_cast<char32_t>(text[i + 1]) >= 0xDC00 &&
+            static_cast<char32_t>(text[i + 1]) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[++i]) - 0xDC00);
+        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += static_cast<char>(0xC0 | (c >> 6));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (c >> 12));
+            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (c >> 18));
+            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return bytes;
 }
 
 std::wstring DecodeWindows1252(std::string_view bytes) {
@@ -143,6 +181,17 @@ std::wstring DecodeDirectoryText(std::string_view bytes, AnsiDecoder ansi) {
     return ansi(bytes);
 }
 
+std::vector<std::wstring_view> SplitLines(std::wstring_view text) {
+    std::vector<std::wstring_view> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find_first_of(L"\r\n", pos);
+        if (end == std::wstring_view::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = text.substr(end, 2) == L"\r\n" ? end + 2 : end + 1;
+    }
+    return lines;
+}
+
 bool EqualNames(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -155,13 +204,8 @@ std::vector<IniKey> ReadIniSection(std::wstring_view text, std::wstring_view sec
     std::unordered_set<std::wstring> seen;  // folded names, so that the first of a name holds
     bool inSection = false;
     int lineNumber = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find_first_of(L"\r\n", pos);
-        if (end == std::wstring_view::npos) end = text.size();
-        std::wstring_view line = text.substr(pos, end - pos);
-        pos = text.substr(end, 2) == L"\r\n" ? end + 2 : end + 1;
+    for (std::wstring_view line : SplitLines(text)) {
         ++lineNumber;
-
         // A list box item and a profile name end at the first null character.
         line = line.substr(0, line.find(L'\0'));
         line = Trim(line);

@@ -16,6 +16,12 @@ using AnsiDecoder = std::wstring (*)(std::string_view bytes);
 // Strict UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, no truncated sequence.
 // Characters above U+FFFF become surrogate pairs where wchar_t is 16 bits wide.
 std::optional<std::wstring> DecodeUtf8(std::string_view bytes);
+// How many of the bytes, from the first, are valid UTF-8 (all of them for valid UTF-8), with
+// their text appended to `text` when one is given.
+size_t Utf8ValidPrefix(std::string_view bytes, std::wstring* text = nullptr);
+
+// The inverse of DecodeUtf8; an unpaired surrogate becomes U+FFFD.
+std::string EncodeUtf8(std::wstring_view text);
 
 // Windows-1252 as Windows converts it: the five bytes it leaves undefined (81, 8D, 8F, 90, 9D)
 // become the control characters of the same value.
@@ -25,6 +31,9 @@ std::wstring DecodeWindows1252(std::string_view bytes);
 // a UTF-16 byte-order mark gives UTF-16 (as the profile functions read such files); anything
 // else is decoded by `ansi`. The mark itself is not part of the text.
 std::wstring DecodeDirectoryText(std::string_view bytes, AnsiDecoder ansi);
+
+// The lines of a text, without their ends: a line ends at CR LF, LF or CR.
+std::vector<std::wstring_view> SplitLines(std::wstring_view text);
 
 // Section and key names are compared as the profile functions compare them: without regard to
 // case (ASCII, Latin-1 and Latin Extended-A letters).
