@@ -202,28 +202,26 @@ bool EqualNames(std::wstring_view a, std::wstring_view b) {
 std::vector<IniKey> ReadIniSection(std::wstring_view text, std::wstring_view section) {
     std::vector<IniKey> keys;
     std::unordered_set<std::wstring> seen;  // folded names, so that the first of a name holds
-    bool inSection = false;
+    enum { Before, Inside, After } state = Before;  // only the first section of the name counts
     int lineNumber = 0;
     for (std::wstring_view line : SplitLines(text)) {
         ++lineNumber;
         // A list box item and a profile name end at the first null character.
-        line = line.substr(0, line.find(L'\0'));
-        line = Trim(line);
+        line = Trim(line.substr(0, line.find(L'\0')));
         if (line.empty() || line.front() == L';') continue;
-        if (line.front() == L'[') {
-            const size_t close = line.find(L']');
-            const std::wstring_view name =
-                close == std::wstring_view::npos ? line.substr(1) : line.substr(1, close - 1);
-            inSection = EqualNames(Trim(name), section);
+        const size_t close = line.front() == L'[' ? line.find(L']') : std::wstring_view::npos;
+        if (close != std::wstring_view::npos) {
+            const bool named = EqualNames(Trim(line.substr(1, close - 1)), section);
+            if (state == Inside) state = After;
+            if (named && state == Before) state = Inside;
             continue;
         }
-        if (!inSection) continue;
         const size_t equals = line.find(L'=');
+        if (state != Inside || equals == std::wstring_view::npos) continue;
         const std::wstring_view name = Trim(line.substr(0, equals));
-        const std::wstring_view value =
-            equals == std::wstring_view::npos ? std::wstring_view() : Trim(line.substr(equals + 1));
         if (!seen.insert(Folded(name)).second) continue;
-        keys.push_back({std::wstring(name), std::wstring(Unquote(value)), lineNumber});
+        keys.push_back(
+            {std::wstring(name), std::wstring(Unquote(Trim(line.substr(equals + 1)))), lineNumber});
     }
     return keys;
 }

@@ -46,10 +46,11 @@ struct IniKey {
 };
 
 // The keys of `section` in file order, as the profile functions see them: lines end at CR LF,
-// LF or CR; a line whose first non-blank character is ";" is a comment; "[name]" opens a
-// section; in every section of that name (any case), a line "name=value" is a key, and a
-// line without "=" a key with an empty value; a name already seen earlier (any case) is left
-// out, so that the first one holds. A text without that section gives no keys.
+// LF or CR, and at a null character; a line whose first non-blank character is ";" is a comment
+// ("#" is not); "[name]" opens a section, and only the first section of that name (any case)
+// counts; in it, a line "name=value" is a key, a line without "=" is nothing. A name seen
+// earlier (any case) is left out, so that the first one holds and every listed name finds its
+// own value. A text without that section gives no keys.
 std::vector<IniKey> ReadIniSection(std::wstring_view text, std::wstring_view section);
 
 // The value of `key` among `keys` (names compared as EqualNames), or nullopt.

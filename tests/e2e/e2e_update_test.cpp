@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "Scramble.h"
 #include "app/ControlIds.h"
 
 using namespace e2e;
@@ -363,6 +364,54 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8) {
         EXPECT_TRUE(
             WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
         EXPECT_EQ(ReadFileBytes(app.directory), Narrow(c.pane));
+        app.ExpectNoBox();
+    }
+}
+
+// Accented names survive the whole chain: the body decoded by its charset into the pane, the
+// pane saved as UTF-8, the file read again for the list and for the lookup of the address.
+TEST_F(DirectoryUpdate, AccentedNamesAreListedAsWrittenAndFindTheirAddress) {
+    const std::string helene = Scramble("10.20.30.40");
+    const std::string francois = Scramble("tech-f.example.com::5500");
+    const std::wstring pane = L"[techniciens]\r\nH\u00e9l\u00e8ne=" + Widen(helene) +
+                              L"\r\nFran\u00e7ois=" + Widen(francois) + L"\r\n";
+    const struct Case {
+        const char* label;
+        Answer answer;
+    } cases[] = {
+        {"UTF-8",
+         {.body = "[techniciens]\r\nH\xC3\xA9l\xC3\xA8ne=" + helene + "\r\nFran\xC3\xA7ois=" +
+                  francois + "\r\n"}},
+        {"ISO-8859-1",
+         {.body = "[techniciens]\r\nH\xE9l\xE8ne=" + helene + "\r\nFran\xE7ois=" + francois +
+                  "\r\n",
+          .contentType = "text/plain; charset=ISO-8859-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve(c.answer);
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(app.memo), pane);
+        app.Press(*box, L"&Oui");
+        EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list) != app.startNames; }));
+        EXPECT_EQ(ListItems(app.list),
+                  (std::vector<std::wstring>{L"H\u00e9l\u00e8ne", L"Fran\u00e7ois"}));
+        EXPECT_EQ(ListSelection(app.list), 0);
+
+        const fs::path commands = app.folder.ProgramDir() / L"64" / L"commands.log";
+        ClickImageButton(FindControl(app.form, IDC_connect_quindo));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return ReadFileBytes(commands).find("-connect ") != std::string::npos; }, 10s));
+        const std::string received = ReadFileBytes(commands);
+        const size_t at = received.rfind("-connect ");
+        ASSERT_NE(at, std::string::npos) << received;
+        EXPECT_EQ(received.substr(at, received.find_first_of("\r\n", at) - at),
+                  "-connect 10.20.30.40");
         app.ExpectNoBox();
     }
 }

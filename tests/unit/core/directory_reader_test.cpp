@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Keys = std::vector<std::pair<std::wstring, std::wstring>>;
 
 Keys Technicians(const std::string& bytes) {
@@ -74,14 +75,21 @@ TEST(DirectoryReader, TableOfFiles) {
         {"one pair of enclosing quotes is removed",
          "[techniciens]\r\nA=\"01\"\r\nB='02'\r\nC=\"03\r\nD=\"0\"4\"\r\nE=\"05'\r\n",
          {{L"A", L"01"}, {L"B", L"02"}, {L"C", L"\"03"}, {L"D", L"0\"4"}, {L"E", L"\"05'"}}},
-        {"a line without equals sign is a name without value",
-         "[techniciens]\r\nAlice\r\n",
-         {{L"Alice", L""}}},
+        {"a line without equals sign is no key, \"#\" no comment, an empty name is one",
+         "[techniciens]\r\nAlice\r\n#Bob=01\r\n=02\r\nCarl=\r\n",
+         {{L"#Bob", L"01"}, {L"", L"02"}, {L"Carl", L""}}},
+        {"a null character ends the line",
+         "[techniciens]\r\nAl\0ice=01\r\nBob=0\0"
+         "2\r\n"s,
+         {{L"Bob", L"0"}}},
         {"other sections and keys before any section are left out",
          "Top=00\r\n[autres]\r\nAlice=01\r\n[techniciens]\r\nBob=02\r\n[fin]\r\nCarl=03\r\n",
          {{L"Bob", L"02"}}},
-        {"section name in any case and with blanks, repeated sections merge",
-         "[ TECHNICIENS ]\r\nAlice=01\r\n[x]\r\nZed=09\r\n[Techniciens]\r\nBob=02\r\nalice=03\r\n",
+        {"section name in any case and with blanks; only its first section counts",
+         "[ TECHNICIENS ] x\r\nAlice=01\r\n[x]\r\nZed=09\r\n[Techniciens]\r\nBob=02\r\n",
+         {{L"Alice", L"01"}}},
+        {"a line with an unclosed bracket opens no section",
+         "[techniciens]\r\nAlice=01\r\n[autres\r\nBob=02\r\n[]\r\nCarl=03\r\n",
          {{L"Alice", L"01"}, {L"Bob", L"02"}}},
         {"no section", "Alice=01\r\n", {}},
         {"empty file", "", {}},
@@ -97,13 +105,13 @@ TEST(DirectoryReader, EveryListedNameFindsItsValue) {
         "\xEF\xBB\xBF[techniciens]\r\n  H\xC3\xA9l\xC3\xA8ne =\"0A\"\r\nh\xC3\xA9l\xC3\xA8ne=0B\r\n"
         "  Bob\r\n;x=1\r\n\xC3\x89ric = 0C \r\n";
     const auto keys = ReadIniSection(DecodeDirectoryText(file, DecodeWindows1252), L"techniciens");
-    ASSERT_EQ(keys.size(), 3u);
+    ASSERT_EQ(keys.size(), 2u);
     for (const IniKey& key : keys) {
         SCOPED_TRACE(testing::Message() << "line " << key.line);
         EXPECT_EQ(FindIniValue(keys, key.name), key.value);
     }
     EXPECT_EQ(keys[0].line, 2);
-    EXPECT_EQ(keys[2].line, 6);
+    EXPECT_EQ(keys[1].line, 6);
     EXPECT_EQ(FindIniValue(keys, L"H\u00c9L\u00c8NE"), L"0A");
     EXPECT_EQ(FindIniValue(keys, L"Absent"), std::nullopt);
 }
