@@ -111,7 +111,7 @@ int CheckDirectory(std::string_view file, const std::string& fileName, const Key
                     DecryptBytes(technician.value, keys.start, keys.multiplier, keys.addend);
                 const std::wstring address = DecodeWindows1252(
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-                shown = EscapeForMessage(address);
+                shown = address.empty() ? L"(empty address)" : EscapeForMessage(address);
                 accepted = IsAcceptableTechnicianAddress(address);
             } catch (const Failure& failure) {
                 shown = L"(" + failure.Message() + L")";

@@ -76,7 +76,7 @@ TEST(Kalvdir, CheckReportsBytesThatAreNotUtf8AndGoesOn) {
     EXPECT_EQ(result.notes,
               "kalvane.ini:2: not valid UTF-8: the whole file is read as Windows-1252, as "
               "Kalvane reads it in the ANSI code page\n");
-    EXPECT_EQ(result.out, "2\t\t\tREFUSED\n3\talice\t10.0.0.9\tok\n");
+    EXPECT_EQ(result.out, "2\t\t(empty address)\tREFUSED\n3\talice\t10.0.0.9\tok\n");
     EXPECT_EQ(result.status, 1);
 }
 
