@@ -14,8 +14,11 @@ namespace {
 
 constexpr size_t kValueLength = 2047;  // a 2048-character buffer with its terminating zero
 
-// The whole file, or nothing when it cannot be read: a missing directory is an empty one.
+// The whole file, or nothing when it cannot be read: a missing directory is an empty one. A
+// path of MAX_PATH characters or more is not read, as the profile functions and the save do
+// not: whether Windows opens such a path depends on its version and settings.
 std::string ReadBytes(const std::wstring& path) {
+    if (path.size() >= MAX_PATH) return {};
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
