@@ -43,8 +43,12 @@ limit=$((3 * 1024 * 1024 / 2))
 [ "$size" -le "$limit" ]
 check "size $size bytes <= $limit" $?
 
+# The version that the resource must carry: project(VERSION) in CMakeLists.txt.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+version=$(sed -nE 's/^project\(kalvane VERSION ([0-9]+\.[0-9]+).*/\1/p' "$root/CMakeLists.txt")
+
 # Resources: a small reader of the PE resource directory.
-python3 - "$exe" <<'PY'
+python3 - "$exe" "$version" <<'PY'
 import struct, sys
 
 data = open(sys.argv[1], "rb").read()
@@ -135,16 +139,19 @@ if versions:
     blob = versions[0]
     fixed = blob.find(struct.pack("<I", 0xFEEF04BD))
     ok = fixed >= 0
+    version = sys.argv[2]
+    major, minor = (int(part) for part in version.split("."))
     if ok:
         fms, fls, pms, pls = struct.unpack_from("<IIII", blob, fixed + 8)
-        ok = (fms, fls, pms, pls) == (0x10000, 0, 0x10000, 0)
-    check("file and product version 1.0.0.0", ok)
+        ok = (fms, fls, pms, pls) == ((major << 16) | minor, 0, (major << 16) | minor, 0)
+    check("file and product version %d.%d.0.0" % (major, minor), ok)
     strings = blob.decode("utf-16-le", "replace")
     check("U.S. English, code page 1252 (040904E4)", "040904e4" in strings.lower())
-    for key in ("FileDescription", "ProductName"):
-        i = strings.find(key)
+    for key, expected in (("FileDescription", "kalvane"), ("ProductName", "kalvane"),
+                          ("FileVersion", version), ("ProductVersion", version)):
+        i = strings.find(key + "\0")
         value = strings[i + len(key):].lstrip("\0").split("\0")[0] if i >= 0 else None
-        check('%s is "kalvane"' % key, value == "kalvane", repr(value))
+        check('%s is "%s"' % (key, expected), value == expected, repr(value))
 
 sys.exit(1 if failures else 0)
 PY
