@@ -13,6 +13,7 @@
 #include "directory/SaveFile.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
+#include "platform/IniFile.h"
 #include "platform/Wait.h"
 #include "ui/Application.h"
 #include "vnc/CommandLines.h"
@@ -24,7 +25,7 @@
 
 std::wstring AppVersion;
 std::wstring VncDir;
-std::unique_ptr<IniFile> DirectoryIni;
+std::unique_ptr<DirectoryFile> DirectoryIni;
 double ConnectionStart = 0;
 TForm1* Form1 = nullptr;
 
@@ -209,7 +210,7 @@ void TForm1::FormShow() {
 
 void TForm1::LoadDirectory() {
     DirectoryIni.reset();
-    DirectoryIni = std::make_unique<IniFile>(DirectoryPath());
+    DirectoryIni = std::make_unique<DirectoryFile>(DirectoryPath());
     ListBox1->SetItems(DirectoryIni->ReadSectionKeys(kTechnicians));
     ListBox1->SetItemIndex(0);
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "directory/Charset.h"
+#include "directory/DirectoryFile.h"
+#include "directory/DirectoryReader.h"
 #include "platform/Failure.h"
 #include "platform/SystemLibrary.h"
 
@@ -163,7 +165,15 @@ std::string InflateGzip(const std::string& compressed) {
 }
 
 std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
-    const UINT codePage = MeansUtf8(charset) ? CP_UTF8 : CodePageForCharset(charset);
+    // A body that is not UTF-8 cannot be read as UTF-8 without losing characters, whatever the
+    // header says: it is an older directory file, read in the ANSI code page like the file.
+    if (MeansUtf8(charset)) {
+        if (auto text = DecodeUtf8(bytes)) return *text;
+        // The byte-order mark stays the text's first character, as for a UTF-8 body.
+        if (bytes.starts_with("\xEF\xBB\xBF")) return L"\uFEFF" + DecodeAnsi(bytes.substr(3));
+        return DecodeAnsi(bytes);
+    }
+    const UINT codePage = CodePageForCharset(charset);
     if (codePage == 1200 || codePage == 1201) return DecodeUtf16(bytes, codePage == 1201);
     if (codePage == 0 || !IsValidCodePage(codePage)) throw Failure(InvalidCharsetMessage());
     if (bytes.empty()) return L"";

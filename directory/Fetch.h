@@ -4,7 +4,7 @@
 #include <string>
 
 // Downloads `url` with a session of its own and returns the body as text: gzip inflated,
-// decoded by the Content-Type charset (UTF-8 by default), a byte-order mark kept as the first
+// decoded by the Content-Type charset as DecodeBody does, a byte-order mark kept as the first
 // character. Redirects are followed up to kMaxRedirects; the certificate is checked by
 // Windows' rules. Throws Failure with the user-facing message on any network, TLS or
 // certificate failure, a status other than 2xx, or an unknown charset.
@@ -13,8 +13,9 @@ std::wstring DownloadText(const std::wstring& url);
 // The steps of DownloadText after the transfer, usable on their own.
 // Inflates a gzip body (several members are joined); throws Failure on damaged data.
 std::string InflateGzip(const std::string& compressed);
-// Decodes `bytes` in the named charset (MeansUtf8 names decode as UTF-8); throws
-// Failure(InvalidCharsetMessage()) for a name Windows cannot decode.
+// Decodes `bytes` in the named charset; throws Failure(InvalidCharsetMessage()) for a name
+// Windows cannot decode. Without a charset, or with "utf-8", bytes that are valid UTF-8 decode
+// as UTF-8 and any others in the ANSI code page, as the directory file is read.
 std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset);
 
 // The text Windows gives for a WinHTTP or system error code, without trailing line breaks;

@@ -7,9 +7,9 @@
 #include <regex>
 
 #include "Harness.h"
+#include "Scramble.h"
 #include "WatchdogHarness.h"
 #include "app/ControlIds.h"
-#include "directory/Crypt32.h"
 #include "kalvane_settings.h"
 
 using namespace e2e;
@@ -19,14 +19,6 @@ namespace {
 const std::wstring kCaption = L"Kalvane v2.06  OS=64";
 // The default error box shows the message with a final period.
 const std::wstring kIndexError = L"Index de liste hors limites (-1).";
-
-// The scrambled form of an address, as the support team's directory tool writes it.
-std::string Scramble(const std::string& address) {
-    std::wstring hex = EncryptBytes(std::vector<uint8_t>(address.begin(), address.end()),
-                                    settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
-                                    settings::DirectoryKeyAddend);
-    return std::string(hex.begin(), hex.end());
-}
 
 // A directory file: one "name=value" line per technician, values written as given.
 std::string DirectoryFile(const std::vector<std::pair<std::string, std::string>>& technicians) {

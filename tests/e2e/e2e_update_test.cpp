@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "Scramble.h"
 #include "app/ControlIds.h"
 
 using namespace e2e;
@@ -181,6 +182,12 @@ void EndProcessesIn(const fs::path& folder) {
     CloseHandle(snapshot);
 }
 
+void ExpectConfirmation(const MessageBoxView& box) {
+    EXPECT_EQ(box.caption, L"Confirmer");
+    EXPECT_EQ(box.text, kQuestion);
+    EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Oui", L"&Non", L"Annuler"}));
+}
+
 // A started program whose folder holds the old directory, with its second technician
 // selected (so that a reload visibly selects the first again).
 struct Session {
@@ -245,6 +252,15 @@ struct Session {
         for (const auto& box : MessageBoxes(Pid()))
             ADD_FAILURE() << "unexpected box \"" << Narrow(box.caption) << "\": " << Narrow(box.text);
     }
+    // "Récupérer liste à jour" answered "&Oui", the pane holding `pane` meanwhile.
+    void UpdateConfirmed(const std::wstring& pane) {
+        ClickImageButton(update);
+        auto box = NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(memo), pane);
+        Press(*box, L"&Oui");
+    }
     void ExpectOldDirectoryUntouched() {
         EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
         EXPECT_TRUE(SameTime(WriteTime(directory), oldTime)) << "the directory file was rewritten";
@@ -261,12 +277,6 @@ struct Session {
     HANDLE unixStarted = nullptr;
     HWND form = nullptr, memo = nullptr, list = nullptr, update = nullptr, save = nullptr;
 };
-
-void ExpectConfirmation(const MessageBoxView& box) {
-    EXPECT_EQ(box.caption, L"Confirmer");
-    EXPECT_EQ(box.text, kQuestion);
-    EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Oui", L"&Non", L"Annuler"}));
-}
 
 class DirectoryUpdate : public ::testing::Test {
   protected:
@@ -354,15 +364,54 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8) {
         Serve(c.answer);
         Session app;
         ASSERT_TRUE(app.Ready());
-        ClickImageButton(app.update);
-        auto box = app.NextBox();
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->caption, L"Confirmer") << Narrow(box->text);
-        EXPECT_EQ(TextOf(app.memo), c.pane);
-        app.Press(*box, L"&Oui");
+        app.UpdateConfirmed(c.pane);
         EXPECT_TRUE(
             WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
         EXPECT_EQ(ReadFileBytes(app.directory), Narrow(c.pane));
+        app.ExpectNoBox();
+    }
+}
+
+// Accented names survive the whole chain: the body decoded by its charset into the pane, the
+// pane saved as UTF-8, the file read again for the list and for the lookup of the address.
+TEST_F(DirectoryUpdate, AccentedNamesAreListedAsWrittenAndFindTheirAddress) {
+    const std::string helene = Scramble("10.20.30.40");
+    const std::string francois = Scramble("tech-f.example.com::5500");
+    const std::wstring pane = L"[techniciens]\r\nH\u00e9l\u00e8ne=" + Widen(helene) +
+                              L"\r\nFran\u00e7ois=" + Widen(francois) + L"\r\n";
+    const std::string latin1 =
+        "[techniciens]\r\nH\xE9l\xE8ne=" + helene + "\r\nFran\xE7ois=" + francois + "\r\n";
+    const struct Case {
+        const char* label;
+        Answer answer;
+    } cases[] = {
+        {"UTF-8",
+         {.body = "[techniciens]\r\nH\xC3\xA9l\xC3\xA8ne=" + helene +
+                  "\r\nFran\xC3\xA7ois=" + francois + "\r\n"}},
+        {"ISO-8859-1", {.body = latin1, .contentType = "text/plain; charset=ISO-8859-1"}},
+        // A company's older file, served without charset: not UTF-8, so the ANSI code page.
+        {"Windows-1252 without charset", {.body = latin1, .contentType = "text/plain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve(c.answer);
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        app.UpdateConfirmed(pane);
+        EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list) != app.startNames; }));
+        EXPECT_EQ(ListItems(app.list),
+                  (std::vector<std::wstring>{L"H\u00e9l\u00e8ne", L"Fran\u00e7ois"}));
+        EXPECT_EQ(ListSelection(app.list), 0);
+
+        const fs::path commands = app.folder.ProgramDir() / L"64" / L"commands.log";
+        ClickImageButton(FindControl(app.form, IDC_connect_quindo));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return ReadFileBytes(commands).find("-connect ") != std::string::npos; }, 10s));
+        const std::string received = ReadFileBytes(commands);
+        const size_t at = received.rfind("-connect ");
+        ASSERT_NE(at, std::string::npos) << received;
+        EXPECT_EQ(received.substr(at, received.find_first_of("\r\n", at) - at),
+                  "-connect 10.20.30.40");
         app.ExpectNoBox();
     }
 }

@@ -50,6 +50,10 @@ TEST(FetchDecode, BodyByCharset) {
         {"J\xc3\xa9r\xc3\xb4me\r\n", L"", L"J\u00e9r\u00f4me\r\n"},
         {"\xef\xbb\xbf[techniciens]", L"utf-8", L"\uFEFF[techniciens]"},  // the mark stays
         {"J\xe9r\xf4me", L"latin1", L"J\u00e9r\u00f4me"},
+        // Not UTF-8, whatever the header says: an older file, in the ANSI code page (1252).
+        {"J\xe9r\xf4me \x80", L"", L"J\u00e9r\u00f4me \u20ac"},
+        {"J\xe9r\xf4me", L"UTF-8", L"J\u00e9r\u00f4me"},
+        {"\xef\xbb\xbfJ\xe9r\xf4me", L"utf-8", L"\uFEFFJ\u00e9r\u00f4me"},
         {"\x80", L"windows-1252", L"\u20ac"},
         {"\xa4", L"ISO-8859-15", L"\u20ac"},
         {std::string("\xff\xfe"
