@@ -52,7 +52,7 @@ void Serve(const std::string& body, int trickleMs = 0) {
 // Sets the user's proxy in Internet Options with tools/proxyset ("--direct" for none).
 void SetUsersProxy(const std::wstring& arguments) {
     const fs::path tool = WindowsPathOf(Environment("KALVANE_TEST_PROXYSET"));
-    StartedProcess started = StartProcess(tool, arguments, tool.parent_path());
+    StartedProcess started = StartProcess(tool, L" " + arguments, tool.parent_path());
     ASSERT_NE(started.process, nullptr);
     WaitForSingleObject(started.process, 60000);
     DWORD code = 1;
@@ -139,7 +139,7 @@ TEST_F(NetworkDownload, TrickledAnswerFailsAtTheDeadline) {
     auto box = app.Update(L"OK");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
+    EXPECT_EQ(box->text, WinHttpErrorText(ERROR_WINHTTP_TIMEOUT) + L".");  // the box adds the stop
     const Millis deadline(KALVANE_TEST_DOWNLOAD_DEADLINE_MS);
     EXPECT_GE(elapsed, deadline);
     EXPECT_LT(elapsed, deadline + 5s);

@@ -23,6 +23,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 DIRECTORY_PATH = "/_media/download/kalvane.ini"
 
@@ -73,6 +74,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         scenario = self.scenario()
         path = self.path.split("?", 1)[0]
+        # A client that came through a proxy may name the whole address (absolute form).
+        if path.startswith(("http://", "https://")):
+            path = urllib.parse.urlsplit(path).path
         if path == DIRECTORY_PATH:
             hops = int(scenario.get("redirects", 0))
             if hops > 0:
