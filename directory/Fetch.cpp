@@ -170,7 +170,6 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
     return text;
 }
 
-
 namespace {
 
 // Strings that WinHTTP allocates for its caller.
@@ -339,7 +338,8 @@ HINTERNET Transfer::OpenSession(const std::wstring& host, bool secure, std::wstr
         }
         if (config.autoDetect) {
             options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-            options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+            options.dwAutoDetectFlags =
+                WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
         }
         options.fAutoLogonIfChallenged = TRUE;
         WINHTTP_PROXY_INFO found{};
@@ -363,8 +363,7 @@ HINTERNET Transfer::OpenSession(const std::wstring& host, bool secure, std::wstr
     proxyName = proxy;
     // A session per download: the one opened for the script's lookup simply stays unused.
     return Keep(WINHTTP(WinHttpOpen)(L"Kalvane", WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
-                                     bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(),
-                                     0));
+                                     bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
 }
 
 void Transfer::ReadBody(HINTERNET request) {
@@ -412,15 +411,17 @@ void Transfer::Download() {
 
     HINTERNET connection = Keep(WINHTTP(WinHttpConnect)(session, host.c_str(), parts.nPort, 0));
     HINTERNET request = Keep(WINHTTP(WinHttpOpenRequest)(
-        connection, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+        connection, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+        secure ? WINHTTP_FLAG_SECURE : 0));
     // On the request: Wine accepts the redirect limit there only (Windows on either handle).
     DWORD redirects = kMaxRedirects;
     Check(WINHTTP(WinHttpSetOption)(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
                                     &redirects, sizeof redirects));
+    // Not checked: where it is unsupported, the receive time-out bounds the response already.
     DWORD responseTimeout = kTimeoutMs;
-    WINHTTP(WinHttpSetOption)(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
-                              sizeof responseTimeout);  // already the receive time-out where unsupported
+    const BOOL responseTimeoutSet = WINHTTP(WinHttpSetOption)(
+        request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof responseTimeout);
+    (void)responseTimeoutSet;
     const BOOL answered = WINHTTP(WinHttpSendRequest)(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                                       WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
                           WINHTTP(WinHttpReceiveResponse)(request, nullptr);
@@ -435,9 +436,9 @@ void Transfer::Download() {
 
     DWORD status = 0;
     DWORD statusSize = sizeof status;
-    Check(WINHTTP(WinHttpQueryHeaders)(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                       WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
-                                       WINHTTP_NO_HEADER_INDEX));
+    Check(WINHTTP(WinHttpQueryHeaders)(
+        request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+        WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX));
     // An error page is no directory: it fails here and never reaches the pane or the file.
     if (status < 200 || status > 299)
         throw Failure(StatusFailureMessage(status, Header(request, WINHTTP_QUERY_STATUS_TEXT)));

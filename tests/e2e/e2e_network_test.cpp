@@ -44,8 +44,8 @@ void Serve(const std::string& body, int trickleMs = 0) {
     const fs::path file = WindowsPathOf(Environment("KALVANE_TEST_SCENARIO"));
     fs::path part = file;
     part += L".part";
-    WriteFileBytes(part, "{\"body_hex\": \"" + hex + "\", \"trickle_ms\": " +
-                             std::to_string(trickleMs) + "}\n");
+    WriteFileBytes(part, "{\"body_hex\": \"" + hex +
+                             "\", \"trickle_ms\": " + std::to_string(trickleMs) + "}\n");
     ASSERT_TRUE(MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
@@ -61,7 +61,9 @@ void SetUsersProxy(const std::wstring& arguments) {
     ASSERT_EQ(code, 0u) << "proxyset " << Narrow(arguments);
 }
 
-std::string ProxyLog() { return ReadFileBytes(WindowsPathOf(Environment("KALVANE_TEST_PROXY_LOG"))); }
+std::string ProxyLog() {
+    return ReadFileBytes(WindowsPathOf(Environment("KALVANE_TEST_PROXY_LOG")));
+}
 
 // The program, started with the old directory beside it, downloading from `url`.
 struct Session {
@@ -111,9 +113,9 @@ struct Session {
 class NetworkDownload : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"KALVANE_TEST_SCENARIO", "KALVANE_TEST_HTTPS_PORT",
-                                 "KALVANE_TEST_PROXY", "KALVANE_TEST_PROXY_LOG",
-                                 "KALVANE_TEST_PROXYSET"})
+        for (const char* name :
+             {"KALVANE_TEST_SCENARIO", "KALVANE_TEST_HTTPS_PORT", "KALVANE_TEST_PROXY",
+              "KALVANE_TEST_PROXY_LOG", "KALVANE_TEST_PROXYSET"})
             if (Environment(name).empty())
                 GTEST_SKIP() << name << " is not set: run tests/https/run_e2e_network.sh";
     }

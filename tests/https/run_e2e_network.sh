@@ -17,20 +17,12 @@ shift 2
 
 proxy=
 proxyset="$build/tools/proxyset/proxyset.exe"
-network_cleanup() {
-    status=$?
-    set +e
-    if [ -n "$proxy" ]; then
-        kill "$proxy" 2>/dev/null
-        wait "$proxy" 2>/dev/null
-    fi
+https_more_cleanup() {
+    https_stop "$proxy"
     WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$proxyset" --direct
-    (exit $status)
-    https_cleanup
 }
 
 https_begin e2e-network
-trap network_cleanup EXIT
 https_trust_ca
 if ! https_start_server 300 --port 0; then
     echo "run_e2e_network: the HTTPS test server did not start" >&2

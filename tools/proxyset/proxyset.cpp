@@ -41,9 +41,10 @@ bool WriteConnectionSettings(DWORD flags, const wchar_t* proxy, const wchar_t* b
     AppendText(blob, script);
     blob.append(32, '\0');
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER,
-                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections",
-                        0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(
+            HKEY_CURRENT_USER,
+            L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections", 0,
+            nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const LONG status =
         RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY,
