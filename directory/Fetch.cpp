@@ -4,6 +4,8 @@
 #include "directory/Fetch.h"
 
 #include <windows.h>
+// wincrypt.h needs the types of windows.h first.
+#include <wincrypt.h>
 #include <winhttp.h>
 #include <zlib.h>
 
@@ -229,12 +231,21 @@ class Transfer {
         CloseAll();
     }
 
-    // At the deadline: closes every handle, which makes a blocking WinHTTP call of the worker
-    // return with a failure, and tells the worker to stop at its next step.
+    // At the deadline: tells the worker to stop at its next step and closes every handle, which
+    // makes a blocking WinHTTP call of the worker return with a failure. The closing is done on a
+    // thread of the system's pool: under Wine it can wait for the worker's call in progress, and
+    // the window must not.
     void Abandon() {
-        ScopedLock hold(lock_);
-        abandoned_ = true;
-        CloseAllLocked();
+        auto handles = std::make_unique<std::vector<HINTERNET>>();
+        {
+            ScopedLock hold(lock_);
+            abandoned_ = true;
+            handles->swap(handles_);
+        }
+        if (QueueUserWorkItem(&CloseHandles, handles.get(), WT_EXECUTEDEFAULT))
+            handles.release();  // the pool's thread frees them
+        else
+            CloseHandles(handles.release());
     }
 
     // After the worker ended: the body as text, or the download's failure.
@@ -274,13 +285,19 @@ class Transfer {
 
     void CloseAll() {
         ScopedLock hold(lock_);
-        CloseAllLocked();
+        CloseInOrder(handles_);
     }
-    void CloseAllLocked() {
-        // The request first, the session last.
-        for (auto handle = handles_.rbegin(); handle != handles_.rend(); ++handle)
+    // The request first, the session last.
+    static void CloseInOrder(std::vector<HINTERNET>& handles) {
+        for (auto handle = handles.rbegin(); handle != handles.rend(); ++handle)
             WINHTTP(WinHttpCloseHandle)(*handle);
-        handles_.clear();
+        handles.clear();
+    }
+    static DWORD WINAPI CloseHandles(void* handles) {
+        const std::unique_ptr<std::vector<HINTERNET>> owned(
+            static_cast<std::vector<HINTERNET>*>(handles));
+        CloseInOrder(*owned);
+        return 0;
     }
 
     // A response header as text; empty when the answer has none.
@@ -366,6 +383,17 @@ HINTERNET Transfer::OpenSession(const std::wstring& host, bool secure, std::wstr
                                      bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
 }
 
+bool HasServerCertificate(HINTERNET request) {
+    PCCERT_CONTEXT certificate = nullptr;
+    DWORD size = sizeof certificate;
+    if (!WINHTTP(WinHttpQueryOption)(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate,
+                                     &size) ||
+        !certificate)
+        return false;
+    CertFreeCertificateContext(certificate);
+    return true;
+}
+
 void Transfer::ReadBody(HINTERNET request) {
     // Asks for what has arrived, never more: a read of a fixed size waits under Wine until all
     // of it is there, so a trickling body would hold the worker far past the deadline.
@@ -427,9 +455,11 @@ void Transfer::Download() {
                           WINHTTP(WinHttpReceiveResponse)(request, nullptr);
     const DWORD error = answered ? 0 : GetLastError();
     Check(TRUE);
-    // With a proxy set, a connection that cannot be made or is cut is the proxy's.
+    // With a proxy set, a connection that cannot be made or is cut is the proxy's, and so is a
+    // secure channel that cannot be set up at all: Wine reports a proxy that refuses the tunnel so.
     if (!proxyName.empty() &&
-        (error == ERROR_WINHTTP_CANNOT_CONNECT || error == ERROR_WINHTTP_CONNECTION_ERROR))
+        (error == ERROR_WINHTTP_CANNOT_CONNECT || error == ERROR_WINHTTP_CONNECTION_ERROR ||
+         (secure && error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR)))
         throw Failure(ProxyFailureMessage(proxyName, WinHttpErrorText(error)));
     SetLastError(error);
     Check(answered);
@@ -440,8 +470,15 @@ void Transfer::Download() {
         request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
         WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX));
     // An error page is no directory: it fails here and never reaches the pane or the file.
-    if (status < 200 || status > 299)
-        throw Failure(StatusFailureMessage(status, Header(request, WINHTTP_QUERY_STATUS_TEXT)));
+    if (status < 200 || status > 299) {
+        std::wstring message =
+            StatusFailureMessage(status, Header(request, WINHTTP_QUERY_STATUS_TEXT));
+        // Windows hands on a proxy's refusal of the tunnel as the answer: no server showed a
+        // certificate then.
+        if (!proxyName.empty() && secure && !HasServerCertificate(request))
+            message = ProxyFailureMessage(proxyName, message);
+        throw Failure(message);
+    }
 
     ReadBody(request);
     contentEncoding_ = Header(request, WINHTTP_QUERY_CONTENT_ENCODING);

@@ -166,17 +166,31 @@ TEST_F(NetworkDownload, UpdateGoesThroughTheUsersProxy) {
         << ProxyLog();
 }
 
-TEST_F(NetworkDownload, ProxyThatCannotBeReachedChangesNothing) {
-    // Nothing listens on port 1 of the loopback.
-    SetUsersProxy(L"127.0.0.1:1");
-    Session app(kUnresolvableUrl);
-    ASSERT_TRUE(app.Ready());
+// A proxy that cannot be reached, and one that refuses the tunnel (403 to CONNECT).
+TEST_F(NetworkDownload, ProxyThatFailsChangesNothing) {
+    const fs::path refuses = WindowsPathOf(Environment("KALVANE_TEST_PROXY_REFUSES"));
+    const struct Case {
+        const char* label;
+        std::wstring proxy;
+        bool refuse;
+    } cases[] = {
+        {"nothing listens", L"127.0.0.1:1", false},  // port 1 of the loopback
+        {"refuses", Widen(Environment("KALVANE_TEST_PROXY")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUsersProxy(c.proxy);
+        if (c.refuse) WriteFileBytes(refuses, "");
+        Session app(kUnresolvableUrl);
+        ASSERT_TRUE(app.Ready());
 
-    auto box = app.Update(L"OK");
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->text.rfind(L"Le serveur mandataire (proxy) 127.0.0.1:1 ", 0), 0u)
-        << Narrow(box->text);
-    app.ExpectFailedAndNothingChanged(*box);
+        auto box = app.Update(L"OK");
+        fs::remove(refuses);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text.rfind(L"Le serveur mandataire (proxy) " + c.proxy + L" ", 0), 0u)
+            << Narrow(box->text);
+        app.ExpectFailedAndNothingChanged(*box);
+    }
 }
 
 // A host in the bypass list is reached directly: here it resolves nowhere, so the update fails

@@ -2,7 +2,7 @@
 # Runs the end-to-end tests of the download over the network as users meet it
 # (e2e_network_test): makes a test certificate authority and trusts it inside PREFIX only,
 # serves the directory with server.py on a free port, runs proxy.py (a CONNECT proxy that sends
-# every host to that server) on another, passes their whereabouts and the proxy-setting tool to
+# every host to that server, or refuses them all while the tests say so) on another, passes their whereabouts and the proxy-setting tool to
 # the tests, and at the end stops both and sets the prefix's user back to no proxy. The program
 # under test needs a screen: DISPLAY must name one (scripts/test.sh starts Xvfb).
 # Usage: run_e2e_network.sh BUILD_DIR PREFIX [gtest arguments...]
@@ -32,7 +32,7 @@ read -r port < "$work/ports"
 
 : > "$work/proxy.log"
 python3 "$here/proxy.py" --target-port "$port" --ready "$work/proxy-port" \
-    --log "$work/proxy.log" &
+    --log "$work/proxy.log" --refuse "$work/proxy-refuses" &
 proxy=$!
 tries=300
 until [ -s "$work/proxy-port" ]; do
@@ -50,8 +50,9 @@ KALVANE_TEST_HTTPS_PORT=$port
 KALVANE_TEST_PROXY="127.0.0.1:$proxy_port"
 KALVANE_TEST_PROXY_LOG=$(windows_path "$work/proxy.log")
 KALVANE_TEST_PROXYSET=$(windows_path "$proxyset")
+KALVANE_TEST_PROXY_REFUSES=$(windows_path "$work/proxy-refuses")
 export KALVANE_TEST_SCENARIO KALVANE_TEST_HTTPS_PORT KALVANE_TEST_PROXY KALVANE_TEST_PROXY_LOG \
-    KALVANE_TEST_PROXYSET
+    KALVANE_TEST_PROXYSET KALVANE_TEST_PROXY_REFUSES
 status=0
 WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/e2e/e2e_network_test.exe" "$@" ||
     status=$?
