@@ -90,6 +90,12 @@ struct Session {
             ADD_FAILURE() << "no message box appeared";
             return box;
         }
+        // A box can be found before it has its texts: read it again once it has them.
+        WaitUntil([&] {
+            auto boxes = MessageBoxes(program->Pid());
+            if (!boxes.empty()) box = boxes.front();
+            return !box->caption.empty() && !box->buttons.empty() && !box->buttons.front().empty();
+        });
         EXPECT_TRUE(PressMessageBoxButton(*box, button)) << Narrow(box->text);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box->hwnd) || !IsWindowVisible(box->hwnd); }));
         return box;
