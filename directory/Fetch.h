@@ -1,13 +1,20 @@
 // The directory download over WinHTTP: one GET, the whole body turned into text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Downloads `url` with a session of its own and returns the body as text: gzip inflated,
 // decoded by the Content-Type charset as DecodeBody does, a byte-order mark kept as the first
 // character. Redirects are followed up to kMaxRedirects; the certificate is checked by
-// Windows' rules. Throws Failure with the user-facing message on any network, TLS or
+// Windows' rules; the proxy is the user's, as their Windows programs find it (Internet
+// Options: a named proxy with its bypass list, a configuration script or detection), direct
+// when none is set. Throws Failure with the user-facing message on any network, proxy, TLS or
 // certificate failure, a status other than 2xx, or an unknown charset.
+// The calling thread waits, taking no messages, until the answer has arrived whole or
+// `deadlineMs` have passed; then the transfer is closed and it fails as a time-out.
+std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs);
+// The same with the program's deadline: kDownloadDeadlineMs (a test build may set a shorter one).
 std::wstring DownloadText(const std::wstring& url);
 
 // The steps of DownloadText after the transfer, usable on their own.

@@ -117,6 +117,9 @@ if [ $win64_ok = 1 ] && [ $prefix_ok = 1 ] && [ -n "$KV_XVFB_PID" ]; then
   if [ -f tests/https/run_e2e_update.sh ]; then
     step "HTTPS end-to-end update tests" bash tests/https/run_e2e_update.sh "$root/build/win64" "$WINEPREFIX"
   fi
+  if [ -f tests/https/run_e2e_network.sh ]; then
+    step "HTTPS end-to-end network tests (deadline, proxy)" bash tests/https/run_e2e_network.sh "$root/build/win64" "$WINEPREFIX"
+  fi
   if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
     step "32-bit kalvane.exe under Wine (smoke)" bash scripts/smoke-32bit.sh \
       build/win32/app/kalvane.exe build/win64/tools/vncstub/WinVNC.exe
