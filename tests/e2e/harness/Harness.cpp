@@ -76,9 +76,11 @@ class RemoteMemory {
     size_t size_;
 };
 
+// No SMTO_ABORTIFHUNG: on a loaded machine a window that has not fetched a message for 5 s
+// counts as hung, and its texts would be read as empty instead of after a short wait.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, 15000, &result))
         return -1;
     return LRESULT(result);
 }
