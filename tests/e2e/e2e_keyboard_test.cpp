@@ -26,11 +26,15 @@ const std::vector<std::vector<int>> kOrderOnPage = {
     {IDC_Memo2, IDC_Button1, IDC_Button3, IDC_PageControl1, IDC_list_process},
 };
 
-// What Enter and Space do in a focused control, beyond typing into the log pane.
-enum class Effect { None, Typed, ClearsPane, AsksToSave, Toggles };
+// What Enter and Space do in a focused control.
+enum class Effect { None, Typed, ClearsPane, AsksToSave, Toggles, MayAskToStop };
 
-Effect EffectOfClick(int id) {
+Effect EffectOfKey(int id, const std::wstring& key) {
     switch (id) {
+        // Space in a list without a selection may select the focused item (Wine does): in the
+        // process list, a selection asks whether to stop that process.
+        case IDC_list_process:
+            return key == L"space" ? Effect::MayAskToStop : Effect::None;
         case IDC_Memo2:
             return Effect::Typed;
         case IDC_Button1:
@@ -174,7 +178,7 @@ TEST(Keyboard, EveryKeyInEveryControlOnEveryPageKeepsTheWindowAndTheFile) {
                 SetWindowTextW(memo, before.c_str());
                 const bool wasChecked = IsChecked(control);
                 ASSERT_TRUE(PressKeys(key));
-                switch (EffectOfClick(id)) {
+                switch (EffectOfKey(id, key)) {
                     case Effect::Typed:
                         EXPECT_TRUE(WaitUntil([&] { return TextOf(memo) != before; }, kKeyTimeout));
                         break;
@@ -192,6 +196,14 @@ TEST(Keyboard, EveryKeyInEveryControlOnEveryPageKeepsTheWindowAndTheFile) {
                     case Effect::Toggles:
                         EXPECT_TRUE(WaitUntil([&] { return IsChecked(control) != wasChecked; },
                                               kKeyTimeout));
+                        break;
+                    case Effect::MayAskToStop:
+                        if (auto box = WaitForMessageBox(app.program.Pid(), 2s)) {
+                            EXPECT_EQ(box->text.rfind(L"Arr\u00eater le processus", 0), 0u)
+                                << Narrow(box->text);
+                            ASSERT_TRUE(PressMessageBoxButton(*box, L"&Non"));
+                            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box->hwnd); }));
+                        }
                         break;
                     case Effect::None:
                         Settle(app.form);
