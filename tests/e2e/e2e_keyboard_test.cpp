@@ -112,6 +112,13 @@ struct Started {
         return hwnd;
     }
     HWND Focused() const { return FocusedWindow(form); }
+    // A real click into the log pane, which gives it the focus.
+    bool ClickIntoPane() {
+        HWND memo = Control(IDC_Memo2);
+        const POINT inPane = CentreOnScreen(memo);
+        return MouseClick(inPane.x, inPane.y) &&
+               WaitUntil([&] { return Focused() == memo; }, kKeyTimeout);
+    }
     // Presses the keys and waits for the focus to land on `id`.
     bool PressAndFocus(const wchar_t* keys, int id) {
         EXPECT_TRUE(PressKeys(keys));
@@ -267,7 +274,7 @@ TEST(Keyboard, EscapeInThePaneThenSaveWritesWhatThePaneShows) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     HWND memo = app.Control(IDC_Memo2);
-    ASSERT_TRUE(WaitUntil([&] { return app.Focused() == memo; }, kKeyTimeout));
+    ASSERT_TRUE(app.ClickIntoPane());
     ASSERT_TRUE(PressKeys(L"Escape"));
     Settle(app.form);
     ASSERT_TRUE(IsWindow(memo));
@@ -298,7 +305,7 @@ TEST(Keyboard, AltF4RunsTheCloseSequence) {
         app.folder.ProgramDir() / (caption.substr(caption.size() - 2) == L"32" ? L"32" : L"64");
     // The server was launched, not awaited: it records its "-run" once it runs.
     ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(server / L"commands.log") == "-run\r\n"; }));
-    ASSERT_TRUE(WaitUntil([&] { return app.Focused() == app.Control(IDC_Memo2); }, kKeyTimeout));
+    ASSERT_TRUE(app.ClickIntoPane());
 
     ASSERT_TRUE(PressKeys(L"alt+F4"));
     EXPECT_TRUE(app.program.WaitForExit(30s));
