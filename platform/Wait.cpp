@@ -6,9 +6,7 @@
 uint32_t SystemTick() { return GetTickCount(); }
 
 namespace {
-
 MessageFilter messageFilter = nullptr;
-
 }  // namespace
 
 void SetMessageFilter(MessageFilter filter) { messageFilter = filter; }

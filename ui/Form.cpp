@@ -1,5 +1,6 @@
-// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips
-// and the guard that turns an escaped failure into the default error box.
+// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips, its
+// keyboard (tab order, Enter on buttons) and the guard that turns an escaped failure into the
+// default error box.
 #include "ui/Form.h"
 
 #include <commctrl.h>

@@ -1,6 +1,5 @@
 // The log pane's text is saved as the directory file: a pane whose window is gone has no text
 // to give, and reading it fails rather than giving an empty text that was never on the screen.
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
