@@ -486,6 +486,36 @@ TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
     app.ExpectNoBox();
 }
 
+// Escape pressed in the log pane (a real key) leaves the pane in place: the next update, with
+// real clicks and "&Oui", saves the download that the pane shows, never an empty file.
+TEST_F(DirectoryUpdate, EscapeInThePaneThenUpdateSavesTheDownloadThePaneShows) {
+    const std::string body = "[techniciens]\r\nApres Escape=4142\r\n";
+    Serve({.body = body});
+    Session app;
+    ASSERT_TRUE(app.Ready());
+    const POINT inPane = CentreOnScreen(app.memo);
+    ASSERT_TRUE(MouseClick(inPane.x, inPane.y));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(app.form) == app.memo; }, 10s));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    Sleep(300ms);
+    ASSERT_TRUE(IsWindow(app.memo) && IsWindowVisible(app.memo));
+
+    const POINT update = CentreOnScreen(app.update);
+    ASSERT_TRUE(MouseClick(update.x, update.y));
+    auto box = app.NextBox();
+    ASSERT_TRUE(box);
+    ExpectConfirmation(*box);
+    const std::wstring shown = TextOf(app.memo);
+    EXPECT_EQ(Narrow(shown), body);
+    app.Press(*box, L"&Oui");
+
+    EXPECT_TRUE(
+        WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+    EXPECT_EQ(ReadFileBytes(app.directory), Narrow(shown));
+    EXPECT_EQ(ListItems(app.list), std::vector<std::wstring>{L"Apres Escape"});
+    app.ExpectNoBox();
+}
+
 // The write fails after a good download and a "&Oui": the old file keeps every byte, no
 // temporary file stays behind, the pane keeps the download and no closing line follows.
 TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {

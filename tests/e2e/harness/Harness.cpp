@@ -512,6 +512,15 @@ bool MouseDown() { return Xdotool(L"mousedown 1") == 0; }
 bool MouseUp() { return Xdotool(L"mouseup 1") == 0; }
 bool MouseClick(int x, int y) { return MouseMove(x, y) && Xdotool(L"click 1") == 0; }
 
+bool PressKeys(const std::wstring& keys) { return Xdotool(L"key " + keys) == 0; }
+
+HWND FocusedWindow(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
 COLORREF ScreenPixel(int x, int y) {
     HDC screen = GetDC(nullptr);
     COLORREF colour = GetPixel(screen, x, y);

@@ -175,6 +175,12 @@ bool MouseMove(int x, int y);
 bool MouseDown();
 bool MouseUp();
 bool MouseClick(int x, int y);
+// Presses keys on the real keyboard (xdotool key), named as X names them: "Tab", "shift+Tab",
+// "Escape", "Return", "space", "Right", "alt+F4". Without a window manager the keys go to the
+// window under the pointer, so put the pointer on the window first. False when xdotool fails.
+bool PressKeys(const std::wstring& keys);
+// The window that has the keyboard focus in the thread of `window` (null when none).
+HWND FocusedWindow(HWND window);
 // Runs a Unix program (its path as /usr/bin/x) and waits; returns its exit code or -1.
 int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
 COLORREF ScreenPixel(int x, int y);
