@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kalvane needs on Debian 12: the i686 mingw-w64 cross
 # compiler (and the x86_64 one that the test builds use), Wine for 32- and 64-bit Windows
-# programs, a virtual screen with a small window manager and the tools the tests drive it with.
+# programs, a virtual screen and the tools the tests drive it with.
 # Where the kernel cannot run 32-bit x86 programs, also an emulator for them. Does nothing when
 # everything is already there.
 set -euo pipefail
@@ -13,7 +13,7 @@ packages=(
   mingw-w64-x86-64-dev libz-mingw-w64-dev
   g++ googletest
   wine wine64 wine32:i386 fonts-wine
-  xvfb matchbox-window-manager xdotool x11-utils imagemagick sox openssl python3 procps
+  xvfb xdotool x11-utils imagemagick sox openssl python3 procps
 )
 
 missing=()

@@ -125,6 +125,9 @@ screen_144dpi_run() { # screen_144dpi_run BUILD_DIR
   return $status
 }
 
+# The current prefix, once made, fitted for the tests on our screen.
+prefix_ready() { kv_finish_prefix && kv_prefix_unmanaged_windows; }
+
 kv_stop_session_on_exit
 
 step "install dependencies" bash scripts/install-deps.sh || { kv_log "cannot go on"; exit 1; }
@@ -154,7 +157,6 @@ https_lock=/tmp/kalvane-https-47443.lock
 # The screen and the prefixes get ready while the builds run.
 KV_PREFIX_IS_TEMP=1
 kv_start_xvfb || record FAIL "start Xvfb"
-[ -n "$KV_XVFB_PID" ] && { kv_start_window_manager || record FAIL "start the window manager"; }
 prefixes=()
 for configuration in "${configurations[@]}"; do
   kv_begin_prefix "$(mktemp -d /tmp/kalvane-wp.XXXXXX)" \
@@ -191,7 +193,7 @@ fi
 for i in "${!configurations[@]}"; do
   label=${configurations[$i]%%:*}
   kv_use_prefix "${prefixes[$i]}"
-  if ! step "Wine prefix ($label)" kv_finish_prefix || [ $win_ok = 0 ] || [ -z "$KV_XVFB_PID" ]; then
+  if ! step "Wine prefix ($label)" prefix_ready || [ $win_ok = 0 ] || [ -z "$KV_XVFB_PID" ]; then
     record SKIP "Windows tests ($label)"
     continue
   fi

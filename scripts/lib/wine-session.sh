@@ -1,5 +1,5 @@
-# Shared by the test, demo and benchmark scripts (sourced, not run): a virtual screen with a
-# small window manager, a fresh 64-bit or 32-bit Wine prefix, and the clean-up that stops them.
+# Shared by the test, demo and benchmark scripts (sourced, not run): a virtual screen, fresh
+# 64-bit or 32-bit Wine prefixes and their settings, and the clean-up that stops them.
 # Every function keeps what it started in a KV_* variable so that kv_stop_session ends exactly
 # that and nothing else.
 
@@ -8,7 +8,6 @@ KV_WINE32=/usr/lib/wine/wine
 KV_WINESERVER=/usr/lib/wine/wineserver
 KV_WINE=$KV_WINE64 # the loader of the prefix begun last: wine64 for win64, wine for win32
 KV_XVFB_PID=""
-KV_WM_PID=""
 KV_PREFIX=""
 KV_PREFIX_IS_TEMP=0 # whether kv_stop_session removes the prefixes
 KV_PREFIXES=()      # every prefix begun, for kv_stop_session
@@ -85,33 +84,25 @@ kv_start_xvfb() {
   Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   KV_XVFB_PID=$!
   export DISPLAY=":${n}"
-  kv_wait_started "$KV_XVFB_PID" Xvfb xdpyinfo
-}
-
-# Starts a small window manager on $DISPLAY (the programs' windows keep the size and place they
-# ask for). Without one Wine waits 2 s for every closed message box to leave the screen.
-kv_start_window_manager() {
-  matchbox-window-manager -use_titlebar no -use_cursor yes >/dev/null 2>&1 &
-  KV_WM_PID=$!
-  kv_wait_started "$KV_WM_PID" "the window manager" kv_window_manager_runs
-}
-
-kv_window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-# Waits up to 10 s for CHECK to succeed while the process PID runs; WHAT names it in the log.
-kv_wait_started() { # kv_wait_started PID WHAT CHECK...
-  local pid=$1 what=$2 i
-  shift 2
+  local i
   for i in $(seq 1 100); do
-    if "$@" >/dev/null 2>&1; then
-      kv_log "$what ready on $DISPLAY (pid $pid)"
+    if xdpyinfo >/dev/null 2>&1; then
+      kv_log "Xvfb ready on $DISPLAY (pid $KV_XVFB_PID)"
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null || break
+    kill -0 "$KV_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "$what did not start on $DISPLAY" >&2
+  echo "Xvfb did not start on $DISPLAY" >&2
   return 1
+}
+
+# Lets Wine show and withdraw the current prefix's windows itself, as our virtual screen has no
+# window manager: otherwise Wine waits 2 s for every closed window that a window manager would
+# handle (a message box, for one) to be withdrawn before the program goes on. Not for a desktop
+# with a window manager: the windows would lose their frames there.
+kv_prefix_unmanaged_windows() {
+  "$KV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 }
 
 # Starts creating a prefix in DIR in the background, 64-bit Windows unless ARCH is win32 (it
@@ -215,10 +206,6 @@ kv_stop_session() {
       fi
     fi
   done
-  if [ -n "$KV_WM_PID" ]; then
-    kill "$KV_WM_PID" 2>/dev/null || true
-    wait "$KV_WM_PID" 2>/dev/null || true
-  fi
   if [ -n "$KV_XVFB_PID" ]; then
     kill "$KV_XVFB_PID" 2>/dev/null || true
     wait "$KV_XVFB_PID" 2>/dev/null || true
