@@ -103,7 +103,7 @@ windows_version_run() { # windows_version_run VERSION BUILD_DIR
     win10) expected="10.0" ;;
   esac
   kv_prefix_windows_version "$version" || return 1
-  if ! "$KV_WINE" cmd /c ver 2>/dev/null | grep -q "Version $expected"; then
+  if ! "$KV_WINE" cmd /c ver 2>/dev/null | grep -Eq "(^|[^0-9.])${expected//./\\.}\\."; then
     echo "the prefix does not report Windows $expected:" "$("$KV_WINE" cmd /c ver 2>&1)" >&2
     status=1
   fi
