@@ -142,13 +142,13 @@ if [ "${KALVANE_FORCE_32BIT:-0}" = 1 ] || kv_native_32bit; then
   runs_32bit=1
   win_preset=win32-test win_build="$root/build/win32-test"
   export KALVANE_WINE=$KV_WINE32
-  configurations=("32-bit prefix:win32" "64-bit prefix, WOW64:win64")
+  configurations=("32-bit build, 32-bit prefix:win32" "32-bit build, WOW64 in a 64-bit prefix:win64")
   tested="the 32-bit build (kalvane.exe of win32-release, tests of win32-test) in a 32-bit prefix and under WOW64 in a 64-bit prefix"
 else
   runs_32bit=0
   win_preset=win64-test win_build="$root/build/win64"
   export KALVANE_WINE=$KV_WINE64
-  configurations=("64-bit prefix:win64")
+  configurations=("64-bit build, 64-bit prefix:win64")
   tested="the 64-bit build (win64-test) in a 64-bit prefix, and the 32-bit kalvane.exe once (smoke): this kernel runs 32-bit x86 code only through an emulator"
 fi
 kv_log "Windows tests: $tested"
@@ -193,6 +193,9 @@ fi
 for i in "${!configurations[@]}"; do
   label=${configurations[$i]%%:*}
   kv_use_prefix "${prefixes[$i]}"
+  # Screenshots of each configuration in a folder of their own.
+  export KALVANE_ARTIFACTS_DIR="$artifacts/${configurations[$i]##*:}"
+  mkdir -p "$KALVANE_ARTIFACTS_DIR"
   if ! step "Wine prefix ($label)" prefix_ready || [ $win_ok = 0 ] || [ -z "$KV_XVFB_PID" ]; then
     record SKIP "Windows tests ($label)"
     continue
@@ -211,7 +214,7 @@ for i in "${!configurations[@]}"; do
       build/win32/app/kalvane.exe build/win64/tools/vncstub/WinVNC.exe
   fi
   # Whatever a test left on the screen, for a person to look at.
-  import -window root "$artifacts/screen-at-end-${KV_PREFIX_ARCH[$KV_PREFIX]}.png" 2>/dev/null || true
+  import -window root "$KALVANE_ARTIFACTS_DIR/screen-at-end.png" 2>/dev/null || true
 done
 
 if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then

@@ -68,7 +68,7 @@ bool ShowsIcon(HWND box) {
     bool found = false;
     EnumChildWindows(
         box,
-        [](HWND child, LPARAM param) -> BOOL {
+        [](HWND child, LPARAM param) CALLBACK -> BOOL {
             DWORD_PTR icon = 0;
             if (_wcsicmp(ClassNameOf(child).c_str(), L"Static") == 0 && IsWindowVisible(child) &&
                 SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) &&
