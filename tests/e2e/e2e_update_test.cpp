@@ -134,7 +134,7 @@ HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form) {
             HWND form;
         } search{&name, nullptr, nullptr};
         EnumWindows(
-            [](HWND hwnd, LPARAM param) -> BOOL {
+            [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1") return TRUE;
                 DWORD pid = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cwctype>
 #include <fstream>
 #include <memory>
@@ -286,7 +287,8 @@ bool Program::CloseAndWait(Millis timeout) {
 }
 
 bool Program::WaitForExit(Millis timeout) {
-    return !process_ || WaitForSingleObject(process_, DWORD(timeout.count())) == WAIT_OBJECT_0;
+    return !process_ ||
+           WaitForSingleObject(process_, DWORD(Stretched(timeout).count())) == WAIT_OBJECT_0;
 }
 
 DWORD Program::ExitCode() const {
@@ -311,8 +313,16 @@ void Program::Kill() {
 
 // ---- Waiting ------------------------------------------------------------------------------
 
+Millis Stretched(Millis timeout) {
+    static const int factor = [] {
+        int value = std::atoi(EnvVar("KALVANE_E2E_TIME_FACTOR").c_str());
+        return value > 1 ? value : 1;
+    }();
+    return timeout * factor;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, Millis timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = std::chrono::steady_clock::now() + Stretched(timeout);
     while (true) {
         if (pred()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return pred();
@@ -680,6 +690,25 @@ bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& captio
 
 namespace {
 constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
+}
+
+std::wstring WindowsBits() {
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    return system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL ? L"32" : L"64";
+}
+
+std::wstring OtherBits(const std::wstring& bits) { return bits == L"64" ? L"32" : L"64"; }
+
+std::wstring MainCaption() { return L"Kalvane v2.06  OS=" + WindowsBits(); }
+
+int ScreenDotsPerInch() {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr,
+                     &value, &size) != ERROR_SUCCESS ||
+        value == 0)
+        return 96;
+    return int(value);
 }
 
 ScreenDpi::ScreenDpi(DWORD dotsPerInch) {
