@@ -11,6 +11,7 @@
 #include "directory/Crypt32.h"
 #include "directory/Fetch.h"
 #include "directory/SaveFile.h"
+#include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
 #include "platform/Wait.h"
@@ -216,7 +217,9 @@ void TForm1::LoadDirectory() {
 
 void TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(DownloadText(settings::DirectoryUrl));
+    Memo2->SetText(DownloadText(settings::DirectoryUrl, [](const std::string& body) {
+        CheckDownloadedDirectory(body, DirectoryPublicKeys(), DirectoryPath());
+    }));
 }
 
 void TForm1::Button3Click() {

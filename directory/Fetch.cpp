@@ -176,7 +176,7 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
     return text;
 }
 
-std::wstring DownloadText(const std::wstring& url) {
+std::wstring DownloadText(const std::wstring& url, const BodyCheck& check) {
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -233,6 +233,7 @@ std::wstring DownloadText(const std::wstring& url) {
     std::string body = ReadWholeBody(request.get());
     if (IsGzip(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_ENCODING)))
         body = InflateGzip(body);
+    if (check) check(body);
     return DecodeBody(body,
                       CharsetParameter(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_TYPE)));
 }

@@ -1,14 +1,20 @@
 // The directory download over WinHTTP: one GET, the whole body turned into text.
 #pragma once
 
+#include <functional>
 #include <string>
+
+// Looks at the body of a download, inflated but not yet decoded, before it becomes text; throws
+// Failure to refuse it.
+using BodyCheck = std::function<void(const std::string& body)>;
 
 // Downloads `url` with a session of its own and returns the body as text: gzip inflated,
 // decoded by the Content-Type charset (UTF-8 by default), a byte-order mark kept as the first
 // character. Redirects are followed up to kMaxRedirects; the certificate is checked by
 // Windows' rules. Throws Failure with the user-facing message on any network, TLS or
-// certificate failure, a status other than 2xx, or an unknown charset.
-std::wstring DownloadText(const std::wstring& url);
+// certificate failure, a status other than 2xx, or an unknown charset, and passes on what
+// `check` throws.
+std::wstring DownloadText(const std::wstring& url, const BodyCheck& check = {});
 
 // The steps of DownloadText after the transfer, usable on their own.
 // Inflates a gzip body (several members are joined); throws Failure on damaged data.

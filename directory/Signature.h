@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+// The public key texts of the build settings' DirectoryPublicKeys; empty: downloads are not
+// asked for a signature. Each program defines it in a file generated from its settings, so
+// that a test variant of the program can carry test keys.
+const std::vector<std::string>& DirectoryPublicKeys();
+
 // A signed directory starts with this comment line, then CR LF and the directory itself:
 //   ;kalvane-signature 2026-12-17T08:40:00Z <base64 of the 64-byte ECDSA P-256 r||s>
 // The profile functions ignore it (it lies before any section).
