@@ -50,6 +50,11 @@ bool IsSignatureTime(std::string_view time);
 // `when` in that form.
 std::string SignatureTimeOf(std::time_t when);
 
+// The text that `kalvdir sign` signs: `file` in UTF-8 (from UTF-8, or UTF-16 with its byte-order
+// mark) with no byte-order mark, every line ending in CR LF, and without the signature line it
+// may have had. nullopt when `file` is neither.
+std::optional<std::string> NormaliseForSigning(std::string_view file);
+
 std::string EncodeBase64(std::string_view bytes);
 // Standard alphabet with padding; nullopt for anything else (blanks, a wrong length).
 std::optional<std::string> DecodeBase64(std::string_view text);

@@ -105,6 +105,33 @@ TEST(Signature, LineIsReadWithWhatItCovers) {
               ";kalvane-signature " + kTime + " " + kSigText + "\r\n");
 }
 
+TEST(Signature, TextIsNormalisedBeforeSigning) {
+    const std::string line = ";kalvane-signature " + kTime + " " + kSigText + "\r\n";
+    const struct Case {
+        const char* label;
+        std::string file;
+        std::optional<std::string> normal;
+    } cases[] = {
+        {"already normal", "[t]\r\nA=1\r\n", "[t]\r\nA=1\r\n"},
+        {"LF and lone CR", "[t]\nA=1\rB=2\n", "[t]\r\nA=1\r\nB=2\r\n"},
+        {"no last line end", "[t]\r\nA=1", "[t]\r\nA=1\r\n"},
+        {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBF[t]\nZ\xC3\xBC=1\n",
+         "[t]\r\nZ\xC3\xBC=1\r\n"},
+        {"UTF-16 LE", std::string("\xFF\xFE[\0t\0]\0\n\0\xFC\0=\0\x3D\xD8\x00\xDE", 18),
+         "[t]\r\n\xC3\xBC=\xF0\x9F\x98\x80\r\n"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0[\0t\0]", 8), "[t]\r\n"},
+        {"earlier signature line replaced", line + "[t]\r\n", "[t]\r\n"},
+        {"empty", "", ""},
+        {"Latin-1 is refused", "[t]\nZ\xFC=1\n", std::nullopt},
+        {"overlong UTF-8 is refused", "\xC0\xAF", std::nullopt},
+        {"lone UTF-16 surrogate is refused", std::string("\xFF\xFE\x3D\xD8", 4), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(NormaliseForSigning(c.file), c.normal);
+    }
+}
+
 TEST(Signature, PublicKeyTexts) {
     const std::string key = KeyText('\x11');
     EXPECT_EQ(key.size(), 88u);
