@@ -7,7 +7,9 @@
 # DISPLAY must name one (scripts/test.sh starts Xvfb).
 # Usage: run_e2e_update.sh BUILD_DIR PREFIX [gtest arguments...]
 #   BUILD_DIR: an x86_64 Windows build with e2e_update_test and trustca; PREFIX: a 64-bit Wine
-#   prefix. WINE64 overrides the loader (default /usr/lib/wine/wine64).
+#   prefix. WINE64 overrides the loader (default /usr/lib/wine/wine64). KALVANE_KALVDIR names
+#   the Linux directory tool that signs the signed-directory tests' answers (default: the host
+#   build beside BUILD_DIR); without one those tests are skipped.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=runner.sh
@@ -26,6 +28,11 @@ fi
 
 KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO
+# The signed-directory tests sign their answers with the Linux build's directory tool.
+if [ -z "${KALVANE_KALVDIR:-}" ] && [ -x "$build/../host/tools/kalvdir/kalvdir" ]; then
+    KALVANE_KALVDIR=$(cd "$build/../host/tools/kalvdir" && pwd)/kalvdir
+fi
+export KALVANE_KALVDIR=${KALVANE_KALVDIR:-}
 status=0
 WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/e2e/e2e_update_test.exe" "$@" ||
     status=$?
