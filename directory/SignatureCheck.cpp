@@ -2,8 +2,10 @@
 // all of the cryptography.
 #include "directory/SignatureCheck.h"
 
-#include <bcrypt.h>
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>  // needs windows.h first
+// clang-format on
 
 #include <cstring>
 #include <filesystem>

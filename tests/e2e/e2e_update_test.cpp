@@ -497,8 +497,8 @@ TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
 
 namespace {
 
-const std::string kNewDirectory = "[techniciens]\r\nSign\u00e9 Un=4a4b\r\nSign\u00e9 Deux=4c4d\r\n";
-const std::vector<std::wstring> kNewNames = {L"Sign\u00e9 Un", L"Sign\u00e9 Deux"};
+const std::string kNewDirectory = "[techniciens]\r\nSigne Un=4a4b\r\nSigne Deux=4c4d\r\n";
+const std::vector<std::wstring> kNewNames = {L"Signe Un", L"Signe Deux"};
 
 class SignedDirectoryUpdate : public DirectoryUpdate {
   protected:
@@ -579,22 +579,22 @@ TEST_F(SignedDirectoryUpdate, RefusedDirectoryShowsWhyAndChangesNothing) {
         const char* label;
         std::string body;
         std::string inPlace;
-        std::wstring message;
+        std::wstring message;  // as the default error box shows it, with its full stop
     } cases[] = {
         {"unsigned", kNewDirectory, kOldDirectory,
          L"La liste t\u00e9l\u00e9charg\u00e9e n'est pas sign\u00e9e : mise \u00e0 jour "
-         L"refus\u00e9e"},
+         L"refus\u00e9e."},
         {"a byte changed after signing", changed, kOldDirectory,
          L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
-         L"jour refus\u00e9e"},
+         L"jour refus\u00e9e."},
         {"signed by another key", Signed(kNewDirectory, otherKey_, "2026-12-17T08:40:00Z"),
          kOldDirectory,
          L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
-         L"jour refus\u00e9e"},
+         L"jour refus\u00e9e."},
         {"older than the list in place", Signed(kNewDirectory, key1_, "2026-12-09T23:59:59Z"),
          inPlace,
          L"La liste t\u00e9l\u00e9charg\u00e9e est plus ancienne que la liste en place : mise "
-         L"\u00e0 jour refus\u00e9e"},
+         L"\u00e0 jour refus\u00e9e."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
