@@ -9,6 +9,8 @@
 #   BUILD_DIR: a Windows build (x86_64 or i686) with e2e_update_test and trustca; PREFIX: a Wine prefix
 #   that runs it. KALVANE_WINE names the loader (default /usr/lib/wine/wine64; for an i686 build
 #   /usr/lib/wine/wine, in a 32-bit or a 64-bit prefix).
+#   KALVANE_KALVDIR names the Linux directory tool that signs the signed-directory tests' answers
+#   (default: the host build beside BUILD_DIR); without one those tests are skipped.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=runner.sh
@@ -27,6 +29,11 @@ fi
 
 KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO
+# The signed-directory tests sign their answers with the Linux build's directory tool.
+if [ -z "${KALVANE_KALVDIR:-}" ] && [ -x "$build/../host/tools/kalvdir/kalvdir" ]; then
+    KALVANE_KALVDIR=$(cd "$build/../host/tools/kalvdir" && pwd)/kalvdir
+fi
+export KALVANE_KALVDIR=${KALVANE_KALVDIR:-}
 status=0
 WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tests/e2e/e2e_update_test.exe" "$@" ||
     status=$?

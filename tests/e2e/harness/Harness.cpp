@@ -187,7 +187,8 @@ ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName)
              std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++folderCounter));
     program_ = root_ / L"kalvane";
     fs::create_directories(program_);
-    fs::copy_file(KalvaneExe(), Exe(), fs::copy_options::overwrite_existing);
+    fs::copy_file(options.program.empty() ? KalvaneExe() : options.program, Exe(),
+                  fs::copy_options::overwrite_existing);
     if (options.serverFolders) {
         for (const wchar_t* bits : {L"32", L"64"}) {
             fs::create_directories(program_ / bits);

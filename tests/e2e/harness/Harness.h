@@ -50,6 +50,8 @@ class ProgramFolder {
   public:
     struct Options {
         std::wstring exeName = L"kalvane.exe";
+        // The program copied in under exeName; empty: KalvaneExe().
+        fs::path program = {};
         // The server folders "32" and "64" (with the stand-in, when there is one), which the
         // startup needs in the working directory.
         bool serverFolders = true;
