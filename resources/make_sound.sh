@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Makes alerte.wav, the logo's alert sound: three rising two-note chimes, about 1 s, 22050 Hz
 # 16-bit mono. Needs sox. Run from anywhere; the file is written beside this script.
 # -D (no dither) keeps the output byte-for-byte the same from run to run.

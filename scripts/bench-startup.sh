@@ -57,12 +57,11 @@ kv_build win32-release "$win32" kalvane
 kv_bench_prefix_ready
 kv_start_xvfb
 
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 kv_log "running the benchmark ($runs runs of each program)"
 "$KV_WINE64" "$win64/bench/startup/startup_bench.exe" \
-  "$(windows_path "$win64/app/kalvane.exe")" \
-  "$(windows_path "$win64/bench/startup/minimal_window.exe")" \
-  "$(windows_path "$win64/bench/startup/floor_window.exe")" "$runs"
+  "$(kv_windows_path "$win64/app/kalvane.exe")" \
+  "$(kv_windows_path "$win64/bench/startup/minimal_window.exe")" \
+  "$(kv_windows_path "$win64/bench/startup/floor_window.exe")" "$runs"
 
 size=$(stat -c %s "$win32/app/kalvane.exe")
 echo

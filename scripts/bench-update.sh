@@ -35,10 +35,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-# shellcheck source=lib/wine-session.sh
-source scripts/lib/wine-session.sh
-# shellcheck source=lib/demo-https.sh
-source scripts/lib/demo-https.sh
+# shellcheck source=lib/https-server.sh
+source scripts/lib/https-server.sh
 
 runs=${1:-5}
 technicians=${2:-10000}
@@ -61,22 +59,12 @@ kv_start_xvfb
 
 # The directory: one section "techniciens" with that many names and scrambled-looking values.
 directory="$work/kalvane.ini"
-python3 - "$technicians" "$directory" <<'EOF'
-import random, sys
-count, path = int(sys.argv[1]), sys.argv[2]
-rng = random.Random(4242)
-with open(path, "w", encoding="utf-8", newline="") as f:
-    f.write("[techniciens]\r\n")
-    for i in range(1, count + 1):
-        value = "".join("%02x" % rng.randrange(256) for _ in range(rng.randrange(12, 24)))
-        f.write("Technicien %05d=%s\r\n" % (i, value))
-EOF
+python3 bench/update/make_directory.py "$technicians" "$directory"
 kv_log "directory of $technicians technicians: $(stat -c %s "$directory") bytes"
 
 KV_TRUSTCA="$win64/tools/trustca/trustca.exe" kv_demo_https_start "$KV_PREFIX" "$work/certs" "$directory"
-kv_log "serving it on https://localhost:$KV_DEMO_HTTPS_PORT (pid $KV_DEMO_HTTPS_PID)"
+kv_log "serving it on https://localhost:$KV_DEMO_HTTPS_PORT (pid $KV_HTTPS_PID)"
 
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 kv_log "running the benchmark ($runs runs)"
 "$KV_WINE64" "$win64/bench/update/update_bench.exe" \
-  "$(windows_path "$win64/app/kalvane.exe")" "$(windows_path "$directory")" "$runs"
+  "$(kv_windows_path "$win64/app/kalvane.exe")" "$(kv_windows_path "$directory")" "$runs"

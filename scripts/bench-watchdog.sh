@@ -24,8 +24,7 @@
 #
 # Environment: KALVANE_BENCH_PREFIX  an existing 64-bit Wine prefix to use (else a temporary
 #                                    one is made, ~3 minutes); its wineserver is stopped at the end
-#              KALVANE_BUILD_DIR     an x86_64 build directory to build in and run from (default:
-#                                    build/win64 of the preset win64-test)
+#              KALVANE_BUILD_ROOT    where the preset builds go (default: build/, as the presets)
 #              KALVANE_JOBS          parallel build jobs (default 2)
 # It starts its own Xvfb, and stops everything it started when it ends, however it ends.
 set -euo pipefail
@@ -36,20 +35,15 @@ cd "$root"
 source scripts/lib/wine-session.sh
 
 runs=${1:-21}
-build=${KALVANE_BUILD_DIR:-}
+build_root=${KALVANE_BUILD_ROOT:-$root/build}
+build="$build_root/win64"
 
 kv_stop_session_on_exit
 
 # The prefix gets ready while the programs build.
 kv_bench_prefix_begin
 
-if [ -n "$build" ]; then
-  kv_log "building in $build"
-  cmake --build "$build" -j "${KALVANE_JOBS:-2}" --target kalvane vncstub watchdog_bench
-else
-  build="$root/build/win64"
-  kv_build win64-test "$build" kalvane vncstub watchdog_bench
-fi
+kv_build win64-test "$build" kalvane vncstub watchdog_bench
 
 # One wineserver for the whole run, so that its pid can be handed over.
 kv_bench_prefix_ready
@@ -75,8 +69,7 @@ server_pid=$(wineserver_pid)
 stub=$(find "$build/tools/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
 [ -n "$stub" ] || { echo "no stand-in program in $build/tools/vncstub" >&2; exit 1; }
 
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 kv_log "running the benchmark"
 "$KV_WINE64" "$build/bench/watchdog/watchdog_bench.exe" \
-  "$(windows_path "$build/app/kalvane.exe")" "$(windows_path "$stub")" "$runs" \
+  "$(kv_windows_path "$build/app/kalvane.exe")" "$(kv_windows_path "$stub")" "$runs" \
   ${server_pid:+"$server_pid"}

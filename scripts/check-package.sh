@@ -89,7 +89,7 @@ check "package with the example settings refused, nothing left" $?
 # A password with a space, a quote and a dollar, which reach osslsigncode as written.
 # shellcheck disable=SC2016
 password='test pass"word $1'
-sh "$root/tests/package/make_signing_cert.sh" "$work/signing" "$password" >/dev/null
+bash "$root/tests/package/make_signing_cert.sh" "$work/signing" "$password" >/dev/null
 printf '%s\n' "$password" >"$work/signing/password"
 export KALVANE_TEST_SIGNING_PASSWORD=$password
 
@@ -104,10 +104,7 @@ verify_signatures() { # verify_signatures LABEL
     osslsigncode verify -CAfile "$work/signing/ca.pem" -in "$file" >"$work/verify.log" 2>&1 &&
       grep -q 'Signature verification: ok' "$work/verify.log"
     check "$1: $program signature verified against the test authority" $?
-    python3 -c 'import sys
-data = bytearray(open(sys.argv[1], "rb").read())
-data[len(data) // 3] ^= 0x01
-open(sys.argv[1], "wb").write(data)' "$file"
+    python3 "$root/tests/package/flip_byte.py" "$file"
     ! osslsigncode verify -CAfile "$work/signing/ca.pem" -in "$file" >"$work/verify.log" 2>&1
     check "$1: $program refused after one byte changed" $?
   done

@@ -15,7 +15,7 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
   matchbox-window-manager x11vnc
-  osslsigncode
+  osslsigncode shellcheck
 )
 
 missing=()

@@ -16,10 +16,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-# shellcheck source=lib/wine-session.sh
-source scripts/lib/wine-session.sh
-# shellcheck source=lib/demo-https.sh
-source scripts/lib/demo-https.sh
+# shellcheck source=lib/https-server.sh
+source scripts/lib/https-server.sh
 
 fresh=0
 for arg in "$@"; do
@@ -91,10 +89,7 @@ KV_APP_PID=""
 kv_more_cleanup() {
   kv_demo_https_stop
   if [ -n "$KV_APP_PID" ]; then kill "$KV_APP_PID" 2>/dev/null || true; fi
-  if [ -n "$KV_X11VNC_PID" ]; then
-    kill "$KV_X11VNC_PID" 2>/dev/null || true
-    wait "$KV_X11VNC_PID" 2>/dev/null || true
-  fi
+  kv_stop_process "$KV_X11VNC_PID"
 }
 kv_stop_session_on_exit
 
@@ -189,8 +184,7 @@ if ! start_program; then
     reason="the window did not come up within 90 s"
   fi
   kv_log "$reason: starting Wine once more"
-  kill "$KV_APP_PID" 2>/dev/null || true
-  wait "$KV_APP_PID" 2>/dev/null || true
+  kv_stop_process "$KV_APP_PID"
   KV_APP_PID=""
   "$KV_WINESERVER" -k 2>/dev/null || true
   "$KV_WINESERVER" -w 2>/dev/null || true

@@ -7,7 +7,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 # shellcheck source=lib/wine-session.sh
 source scripts/lib/wine-session.sh
 
@@ -117,7 +117,7 @@ windows_version_run() { # windows_version_run VERSION BUILD_DIR
     --gtest_filter='DirectoryUpdate.ConfirmedDownload*' || status=1
   run_gtest "$build" tests/e2e/e2e_watchdog_test.exe --gtest_filter='*Shutdown*/normal' || status=1
   kv_prefix_windows_version ""
-  return $status
+  return "$status"
 }
 
 # The window test with the current prefix at 144 dots per inch from its start.
@@ -126,7 +126,7 @@ screen_144dpi_run() { # screen_144dpi_run BUILD_DIR
   kv_prefix_screen_dpi 144 || return 1
   run_gtest "$1" tests/e2e/e2e_window_test.exe || status=1
   kv_prefix_screen_dpi 96 || status=1
-  return $status
+  return "$status"
 }
 
 # The current prefix, once made, fitted for the tests on our screen.
@@ -135,6 +135,7 @@ prefix_ready() { kv_finish_prefix && kv_prefix_unmanaged_windows; }
 kv_stop_session_on_exit
 
 step "install dependencies" bash scripts/install-deps.sh || { kv_log "cannot go on"; exit 1; }
+step "shellcheck of the scripts" bash scripts/check-scripts.sh
 
 # The Windows tests run the customer's 32-bit program where this machine's kernel runs 32-bit
 # code: in a 32-bit prefix and, under WOW64, in a 64-bit one. Elsewhere 32-bit Wine would run

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the test, demo and benchmark scripts (sourced, not run): a virtual screen, fresh
 # 64-bit or 32-bit Wine prefixes and their settings, and the clean-up that stops them.
 # Every function keeps what it started in a KV_* variable so that kv_stop_session ends exactly
@@ -22,6 +23,9 @@ export WINEDEBUG=-all
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 kv_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+# The Linux path PATH as Wine's programs see it: the Linux root is drive Z:.
+kv_windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Does this machine's kernel run 32-bit x86 programs itself? binfmt_misc may hand them to an
 # emulator (qemu-user) instead, at minutes per Wine process: any enabled entry whose magic
@@ -86,6 +90,13 @@ kv_start_xvfb() {
   KV_XVFB_PID=$!
   export DISPLAY=":${n}"
   kv_wait_ready "$KV_XVFB_PID" "Xvfb on $DISPLAY" xdpyinfo
+}
+
+# Ends the process PID that this script started (none when PID is empty) and waits for it.
+kv_stop_process() { # kv_stop_process [PID]
+  [ -n "${1:-}" ] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
 }
 
 # Polls COMMAND for up to 10 s while the process PID lives; says whether WHAT became ready.
@@ -182,7 +193,7 @@ REGEDIT4
 [HKEY_CURRENT_USER\Control Panel\Desktop]
 "LogPixels"=dword:00000060
 EOF
-  "$KV_WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+  "$KV_WINE" regedit /S "$(kv_windows_path "$reg")" >/dev/null 2>&1
   local status=$?
   rm -f "$reg"
   [ $status = 0 ] || echo "regedit failed ($status) in $KV_PREFIX" >&2
@@ -212,8 +223,7 @@ kv_prefix_screen_dpi() { # kv_prefix_screen_dpi DPI
 kv_stop_session() {
   local prefix boot
   for boot in "${KV_BOOT_PID[@]}"; do
-    kill -- "$boot" 2>/dev/null || true
-    wait "$boot" 2>/dev/null || true
+    kv_stop_process "$boot"
   done
   for prefix in "${KV_PREFIXES[@]}" "$KV_PREFIX"; do
     if [ -n "$prefix" ] && [ -d "$prefix" ]; then
@@ -224,14 +234,8 @@ kv_stop_session() {
       fi
     fi
   done
-  if [ -n "$KV_WM_PID" ]; then
-    kill "$KV_WM_PID" 2>/dev/null || true
-    wait "$KV_WM_PID" 2>/dev/null || true
-  fi
-  if [ -n "$KV_XVFB_PID" ]; then
-    kill "$KV_XVFB_PID" 2>/dev/null || true
-    wait "$KV_XVFB_PID" 2>/dev/null || true
-  fi
+  kv_stop_process "$KV_WM_PID"
+  kv_stop_process "$KV_XVFB_PID"
 }
 
 # Configures the preset into DIR and builds the targets there (KALVANE_JOBS jobs, default 2).
@@ -252,6 +256,7 @@ kv_stop_session_on_exit() {
 
 kv_exit_cleanup() {
   local status=$?
+  set +e # undo all that can be undone, whatever fails on the way
   if declare -F kv_more_cleanup >/dev/null; then kv_more_cleanup; fi
   kv_stop_session
   exit "$status"

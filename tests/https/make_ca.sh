@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Makes the test certificates in OUTDIR: a test certificate authority (ca.pem, ca.der), a server
 # certificate for localhost, directory.kalvane.invalid (a name that resolves nowhere, reached
 # through the test proxy) and 127.0.0.1 signed by it (server.pem, server.key), and a

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs the end-to-end tests of the download over the network as users meet it
 # (e2e_network_test): makes a test certificate authority and trusts it inside PREFIX only,
 # serves the directory with server.py on a free port, runs proxy.py (a CONNECT proxy that sends
@@ -9,22 +9,21 @@
 #   BUILD_DIR: an x86_64 Windows build with e2e_network_test, trustca and proxyset; PREFIX: a
 #   64-bit Wine prefix. KALVANE_WINE names the loader (default /usr/lib/wine/wine64).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=runner.sh
-. "$here/runner.sh"
-https_args "$@"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/https-server.sh
+source "$here/../../scripts/lib/https-server.sh"
+kv_https_runner_begin e2e-network "$@"
 shift 2
 
 proxy=
 proxyset="$build/tools/proxyset/proxyset.exe"
-https_more_cleanup() {
-    https_stop "$proxy"
+kv_more_cleanup() {
+    kv_stop_process "$proxy"
     WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$proxyset" --direct
+    kv_https_runner_cleanup
 }
 
-https_begin e2e-network
-https_trust_ca
-if ! https_start_server 300 --port 0; then
+if ! kv_https_runner_serve 300 --port 0; then
     echo "run_e2e_network: the HTTPS test server did not start" >&2
     exit 1
 fi
@@ -34,23 +33,18 @@ read -r port < "$work/ports"
 python3 "$here/proxy.py" --target-port "$port" --ready "$work/proxy-port" \
     --log "$work/proxy.log" --refuse "$work/proxy-refuses" &
 proxy=$!
-tries=300
-until [ -s "$work/proxy-port" ]; do
-    tries=$((tries - 1))
-    if [ $tries -lt 0 ] || ! kill -0 "$proxy" 2>/dev/null; then
-        echo "run_e2e_network: the test proxy did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+if ! kv_wait_for_file "$proxy" "$work/proxy-port" 300; then
+    echo "run_e2e_network: the test proxy did not start" >&2
+    exit 1
+fi
 read -r proxy_port < "$work/proxy-port"
 
-KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
+KALVANE_TEST_SCENARIO=$(kv_windows_path "$work/scenario.json")
 KALVANE_TEST_HTTPS_PORT=$port
 KALVANE_TEST_PROXY="127.0.0.1:$proxy_port"
-KALVANE_TEST_PROXY_LOG=$(windows_path "$work/proxy.log")
-KALVANE_TEST_PROXYSET=$(windows_path "$proxyset")
-KALVANE_TEST_PROXY_REFUSES=$(windows_path "$work/proxy-refuses")
+KALVANE_TEST_PROXY_LOG=$(kv_windows_path "$work/proxy.log")
+KALVANE_TEST_PROXYSET=$(kv_windows_path "$proxyset")
+KALVANE_TEST_PROXY_REFUSES=$(kv_windows_path "$work/proxy-refuses")
 export KALVANE_TEST_SCENARIO KALVANE_TEST_HTTPS_PORT KALVANE_TEST_PROXY KALVANE_TEST_PROXY_LOG \
     KALVANE_TEST_PROXYSET KALVANE_TEST_PROXY_REFUSES
 status=0

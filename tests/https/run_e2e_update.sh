@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs the end-to-end tests of the directory update (e2e_update_test) against a real HTTPS
 # server: makes a test certificate authority, trusts it inside PREFIX only (trustca.exe),
 # serves with server.py on 127.0.0.1:47443 (the port of the test build's DirectoryUrl), runs
@@ -12,22 +12,21 @@
 #   KALVANE_KALVDIR names the Linux directory tool that signs the signed-directory tests' answers
 #   (default: the host build beside BUILD_DIR); without one those tests are skipped.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=runner.sh
-. "$here/runner.sh"
-https_args "$@"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/https-server.sh
+source "$here/../../scripts/lib/https-server.sh"
+kv_https_runner_begin e2e-update "$@"
 shift 2
+kv_more_cleanup() { kv_https_runner_cleanup; }
 port=47443
 
-https_begin e2e-update
-https_trust_ca
-if ! https_start_server 300 --port $port; then
+if ! kv_https_runner_serve 300 --port $port; then
     echo "run_e2e_update: the HTTPS test server did not start on 127.0.0.1:$port" \
         "(is the port taken by another run or the demo?)" >&2
     exit 1
 fi
 
-KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
+KALVANE_TEST_SCENARIO=$(kv_windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO
 # The signed-directory tests sign their answers with the Linux build's directory tool.
 if [ -z "${KALVANE_KALVDIR:-}" ] && [ -x "$build/../host/tools/kalvdir/kalvdir" ]; then

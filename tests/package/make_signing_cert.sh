@@ -1,13 +1,13 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Makes a test code-signing identity in OUTDIR: the test certificate authority of
 # tests/https/make_ca.sh (ca.pem) and a code-signing certificate signed by it, with its key, in a
 # PKCS#12 file (signer.p12) protected by PASSWORD. For tests only.
 # Usage: make_signing_cert.sh OUTDIR PASSWORD
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 OUTDIR PASSWORD" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=$1
-sh "$here/../https/make_ca.sh" "$out"
+bash "$here/../https/make_ca.sh" "$out"
 cd "$out"
 
 cat > signer.ext <<'EXT'

@@ -1,10 +1,11 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # kalvdir keygen, sign and check on Linux: a signed file verifies with its key only, says what
 # it covers, and fails once changed; signing again replaces the line; OpenSSL's own command
 # line accepts the signature (so the r||s form is right).
 # Usage: kalvdir_signing_test.sh KALVDIR
 set -u
 kalvdir=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -43,16 +44,7 @@ grep -q 'INVALID' out.txt || fail "another key: $(cat out.txt)"
 line=$(head -n1 dir.ini | tr -d '\r')
 { printf ';kalvane-signature 2026-12-17T08:40:00Z\r\n'; tail -n +2 dir.ini; } >covered.bin
 printf '%s' "${line##* }" | base64 -d >rs.bin
-python3 - rs.bin sig.der <<'PY'
-import sys
-rs = open(sys.argv[1], 'rb').read()
-def integer(b):
-    b = b.lstrip(b'\0') or b'\0'
-    if b[0] & 0x80: b = b'\0' + b
-    return b'\x02' + bytes([len(b)]) + b
-body = integer(rs[:32]) + integer(rs[32:])
-open(sys.argv[2], 'wb').write(b'\x30' + bytes([len(body)]) + body)
-PY
+python3 "$here/signature_to_der.py" rs.bin sig.der
 openssl pkey -in own.pem -pubout -out own-public.pem 2>/dev/null
 openssl dgst -sha256 -verify own-public.pem -signature sig.der covered.bin >/dev/null 2>&1 ||
   fail "OpenSSL does not verify the signature over the covered bytes"
