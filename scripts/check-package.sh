@@ -23,10 +23,8 @@ trap 'rm -rf "$work"' EXIT
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) || exit 1
 export SOURCE_DATE_EPOCH
 
-failures=0
-check() { # check DESCRIPTION STATUS
-  if [ "$2" = 0 ]; then echo "  ok   $1"; else echo "  FAIL $1"; failures=$((failures + 1)); fi
-}
+# shellcheck source=lib/checks.sh
+source "$root/scripts/lib/checks.sh"
 
 # This working tree (committed or not, without build folders) copied to DEST.
 copy_sources() { # copy_sources DEST
@@ -53,17 +51,17 @@ copy_sources "$first"
 (cd "$first" && cmake --preset win32-release -DKALVANE_SETTINGS="$work/company-settings.cmake" \
   >"$work/configure-first.log" 2>&1 && cmake --build --preset win32-release --target package -j "$jobs" \
   >"$work/build-first.log" 2>&1)
-check "package built" $?
+kv_check "package built" $?
 grep -q 'the package is unsigned' "$work/configure-first.log"
-check "configure says the package is unsigned" $?
+kv_check "configure says the package is unsigned" $?
 grep -q 'NOT signed' "$work/build-first.log"
-check "packaging says the programs are not signed" $?
+kv_check "packaging says the programs are not signed" $?
 out=$first/build/win32
 python3 "$root/tests/package/inspect_zip.py" "$out/$zip" "$version" \
   "$root/config/settings.example.cmake" absent "$work" "$root"
-check "package contents" $?
+kv_check "package contents" $?
 (cd "$out" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" = 1 ])
-check "SHA256SUMS holds the zip's hash" $?
+kv_check "SHA256SUMS holds the zip's hash" $?
 
 echo "--- second clean build, in another folder, only the release targets"
 second=$work/another/folder/src
@@ -72,10 +70,10 @@ copy_sources "$second"
   >"$work/configure-second.log" 2>&1 &&
   cmake --build --preset win32-release --target kalvane kalvdir -j "$jobs" >"$work/build-second.log" 2>&1 &&
   cd build/win32 && cpack >>"$work/build-second.log" 2>&1)
-check "second package built" $?
+kv_check "second package built" $?
 for file in app/kalvane.exe tools/kalvdir/kalvdir.exe "$zip" SHA256SUMS; do
   cmp "$out/$file" "$second/build/win32/$file"
-  check "byte-identical $file" $?
+  kv_check "byte-identical $file" $?
 done
 
 echo "--- example settings, test package, signature ($build)"
@@ -84,7 +82,7 @@ reconfigure -DKALVANE_TEST_PACKAGE=OFF '-UCodeSigning*'
 ! cmake --build "$build" --target package -j "$jobs" >"$work/refused.log" 2>&1 &&
   grep -q 'Refusing to package' "$work/refused.log" &&
   [ ! -e "$build/$zip" ]
-check "package with the example settings refused, nothing left" $?
+kv_check "package with the example settings refused, nothing left" $?
 
 # A password with a space, a quote and a dollar, which reach osslsigncode as written.
 # shellcheck disable=SC2016
@@ -103,25 +101,25 @@ verify_signatures() { # verify_signatures LABEL
     local file=$unpacked/kalvane-$version-win32/$program
     osslsigncode verify -CAfile "$work/signing/ca.pem" -in "$file" >"$work/verify.log" 2>&1 &&
       grep -q 'Signature verification: ok' "$work/verify.log"
-    check "$1: $program signature verified against the test authority" $?
+    kv_check "$1: $program signature verified against the test authority" $?
     python3 "$root/tests/package/flip_byte.py" "$file"
     ! osslsigncode verify -CAfile "$work/signing/ca.pem" -in "$file" >"$work/verify.log" 2>&1
-    check "$1: $program refused after one byte changed" $?
+    kv_check "$1: $program refused after one byte changed" $?
   done
 }
 
 reconfigure -DKALVANE_TEST_PACKAGE=ON -DCodeSigningPkcs12="$work/signing/signer.p12" \
   -DCodeSigningPasswordVariable=KALVANE_TEST_SIGNING_PASSWORD
 cmake --build "$build" --target package -j "$jobs" >"$work/test-package.log" 2>&1
-check "signed test package built (password from the environment)" $?
+kv_check "signed test package built (password from the environment)" $?
 python3 "$root/tests/package/inspect_zip.py" "$build/$zip" "$version" \
   "$root/config/settings.example.cmake" present "$work"
-check "test package contents, example settings detected" $?
+kv_check "test package contents, example settings detected" $?
 verify_signatures environment
 
 reconfigure -UCodeSigningPasswordVariable -DCodeSigningPasswordFile="$work/signing/password"
 cmake --build "$build" --target package -j "$jobs" >"$work/test-package.log" 2>&1
-check "signed test package built (password from a file)" $?
+kv_check "signed test package built (password from a file)" $?
 verify_signatures file
 
 # The certificate's password never comes from a file inside the source tree.
@@ -129,14 +127,14 @@ inside=$(mktemp "$root/signing-password.XXXXXX")
 cp "$work/signing/password" "$inside"
 ! cmake -S "$root" -B "$build" -UCodeSigningPasswordFile -DCodeSigningPasswordFile="$inside" \
   >"$work/refused-config.log" 2>&1 && grep -q 'lies inside' "$work/refused-config.log"
-check "password file inside the source tree refused" $?
+kv_check "password file inside the source tree refused" $?
 rm -f "$inside"
 
 reconfigure -DKALVANE_TEST_PACKAGE=OFF '-UCodeSigning*'
 rm -f "$build/$zip" "$build/SHA256SUMS"
 
-if [ "$failures" -ne 0 ]; then
-  echo "package: $failures check(s) failed (logs were in $work)"
+if [ "$KV_CHECK_FAILURES" -ne 0 ]; then
+  echo "package: $KV_CHECK_FAILURES check(s) failed (logs were in $work)"
   for log in "$work"/*.log; do echo "=== $log"; tail -n 30 "$log"; done
   exit 1
 fi
