@@ -126,7 +126,8 @@ verify_signatures file
 inside=$(mktemp "$root/signing-password.XXXXXX")
 cp "$work/signing/password" "$inside"
 ! cmake -S "$root" -B "$build" -UCodeSigningPasswordFile -DCodeSigningPasswordFile="$inside" \
-  >"$work/refused-config.log" 2>&1 && grep -q 'lies inside' "$work/refused-config.log"
+  >"$work/refused-config.log" 2>&1 &&
+  tr -s ' \n' ' ' <"$work/refused-config.log" | grep -q 'lies inside' # CMake wraps its message
 kv_check "password file inside the source tree refused" $?
 rm -f "$inside"
 
