@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "directory/Gzip.h"  // InflateGzip, the step before decoding
+
 // Downloads `url` with a session of its own and returns the body as text: gzip inflated,
 // decoded by the Content-Type charset (UTF-8 by default), a byte-order mark kept as the first
 // character. Redirects are followed up to kMaxRedirects; the certificate is checked by
@@ -11,8 +13,6 @@
 std::wstring DownloadText(const std::wstring& url);
 
 // The steps of DownloadText after the transfer, usable on their own.
-// Inflates a gzip body (several members are joined); throws Failure on damaged data.
-std::string InflateGzip(const std::string& compressed);
 // Decodes `bytes` in the named charset (MeansUtf8 names decode as UTF-8); throws
 // Failure(InvalidCharsetMessage()) for a name Windows cannot decode.
 std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset);
