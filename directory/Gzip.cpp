@@ -40,4 +40,3 @@ std::string InflateGzip(const std::string& compressed) {
         }
     }
 }
-

@@ -15,7 +15,8 @@ inline std::wstring Latin1(const uint8_t* data, size_t size) {
 // Little-endian 16-bit units, so that any UTF-16 text (surrogates included) can be reached.
 inline std::wstring Utf16(const uint8_t* data, size_t size) {
     std::wstring text;
-    for (size_t i = 0; i + 1 < size; i += 2) text += static_cast<wchar_t>(data[i] | data[i + 1] << 8);
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text += static_cast<wchar_t>(data[i] | data[i + 1] << 8);
     return text;
 }
 

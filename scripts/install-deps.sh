@@ -10,7 +10,8 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev libz-mingw-w64-dev
-  g++ googletest
+  g++ googletest zlib1g-dev
+  clang libclang-rt-14-dev
   wine wine64 wine32:i386 fonts-wine
   qemu-user-static
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps

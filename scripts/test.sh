@@ -105,6 +105,9 @@ else
   record SKIP "host tests"
 fi
 
+# Every parser's fuzz target for a few seconds from its committed corpus: a regression fails here.
+step "fuzz targets (5 s each)" bash scripts/fuzz.sh 5
+
 prefix_ok=0
 step "Wine prefix" kv_finish_prefix && prefix_ok=1
 
