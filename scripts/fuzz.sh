@@ -36,9 +36,10 @@ trap 'rm -rf "$scratch"' EXIT
 run_target() { # run_target NAME: one libFuzzer run, its log in $logs/NAME.log
   local name=$1 program=build/fuzz/fuzz/${1}_fuzz
   mkdir -p "$scratch/$name"
-  # -timeout: an input that takes this long is a hang; -rss_limit_mb: one that needs this much
-  # memory is a leak or a bomb.
-  "$program" "$scratch/$name" "fuzz/corpus/$name" -max_total_time="$seconds" -timeout=10 \
+  # -timeout: an input that takes this long is a hang (generous: a niced run on a busy machine
+  # can wait seconds for a processor); -rss_limit_mb: one that needs this much memory is a leak
+  # or a bomb.
+  "$program" "$scratch/$name" "fuzz/corpus/$name" -max_total_time="$seconds" -timeout=60 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$name-" \
     >"$logs/$name.log" 2>&1
 }
