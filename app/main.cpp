@@ -6,11 +6,12 @@
 
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
+#include "kalvane_version.h"
 #include "platform/IniFile.h"
 #include "ui/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    AppVersion = L"2.06";
+    AppVersion = KALVANE_VERSION_WIDE;
 
     try {
         IniFile record(version_record::PathFor(app::ExeName()));

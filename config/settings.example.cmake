@@ -17,3 +17,11 @@ set(DirectoryUrl "https://localhost:47443/_media/download/kalvane.ini")
 set(IpCheckHost "ipcheck.localhost")
 set(TeamViewerHost "teamviewer.localhost")
 set(ProgramDownloadHost "download.localhost")
+
+# Optional: sign kalvane.exe and kalvdir.exe in the package (Authenticode). The PKCS#12 file, and
+# where its password comes from: the NAME of an environment variable, or a file outside the
+# source tree; never the password itself.
+# set(CodeSigningPkcs12 "/secure/place/code-signing.p12")
+# set(CodeSigningPasswordVariable "KALVANE_SIGNING_PASSWORD")
+# set(CodeSigningPasswordFile "/secure/place/code-signing.pass")
+# set(CodeSigningTimestampUrl "http://timestamp.example.com")

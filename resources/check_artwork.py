@@ -51,6 +51,12 @@ def saturation(p):
     return max(p) - min(p)
 
 
+def face_level(pixels):
+    """Mean grey level of a frame's face (its grey pixels)."""
+    greys = [p[0] for p in pixels if is_grey(p)]
+    return sum(greys) / len(greys)
+
+
 class LogoTest(unittest.TestCase):
     def test_light_lettering_on_near_black(self):
         width, height, bits, rows = parse_bmp(read("logo.bmp"))
@@ -92,12 +98,19 @@ class GlyphStripTest(unittest.TestCase):
                 self.assertGreater(len(symbol), 40, "normal frame shows a coloured symbol")
                 self.assertTrue(all(min(p) >= 180 for p in normal if is_grey(p)),
                                 "the tile is light grey")
-                # Hot: the symbol is still there, crossed by white stripes.
-                self.assertGreater(sum(1 for p in hot if not is_grey(p)), len(symbol) // 2)
-                self.assertGreater(sum(1 for p in hot if min(p) >= 245), 20, "white stripes")
-                # Pressed: no symbol at all, only white streaks on the grey tile.
-                self.assertTrue(all(is_grey(p) for p in pressed), "pressed frame has no symbol")
-                self.assertGreater(sum(1 for p in pressed if min(p) >= 245), 60, "white streaks")
+                symbol_at = {(i % (FRAME_W - 2), i // (FRAME_W - 2))
+                             for i, p in enumerate(normal) if not is_grey(p)}
+                # Hot: the whole symbol, untouched, on a lighter face.
+                solid = [i for i, p in enumerate(normal) if saturation(p) >= 40]
+                self.assertTrue(all(saturation(hot[i]) >= 0.7 * saturation(normal[i]) for i in solid),
+                                "hot frame shows the normal symbol whole")
+                self.assertGreater(face_level(hot), face_level(normal) + 10, "lighter face")
+                # Pressed: the symbol one pixel right and down, on a darker face.
+                shifted = {(i % (FRAME_W - 2) - 1, i // (FRAME_W - 2) - 1)
+                           for i, p in enumerate(pressed) if not is_grey(p)}
+                kept = len(symbol_at & shifted)
+                self.assertGreater(kept, 0.9 * len(symbol_at), "pressed symbol is shifted by one")
+                self.assertLess(face_level(pressed), face_level(normal) - 15, "darker face")
                 # Disabled: the symbol is there, but faded.
                 faded = [p for p in disabled if not is_grey(p)]
                 self.assertGreater(len(faded), 20)

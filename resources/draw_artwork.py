@@ -97,13 +97,15 @@ def angle_in(angle, start, span):
 FRAME_W, FRAME_H = 36, 28
 BORDER = (82, 82, 82)
 BORDER_DISABLED = (142, 142, 142)
+PRESSED_SHADE = (150, 150, 150)
 WHITE = (255, 255, 255)
 
 
-def tile(canvas, top, border):
-    """The light grey gradient tile with its one-pixel border, in the frame starting at top."""
+def tile(canvas, top, border, upper=238, lower=198):
+    """The grey gradient tile, from the grey level upper at its top to lower at its bottom, with
+    its one-pixel border, in the frame starting at top."""
     for y in range(FRAME_H):
-        level = round(238 - 40 * y / (FRAME_H - 1))
+        level = round(upper - (upper - lower) * y / (FRAME_H - 1))
         for x in range(FRAME_W):
             canvas.set(x, top + y, (level, level, level))
     for x in range(FRAME_W):
@@ -112,6 +114,20 @@ def tile(canvas, top, border):
     for y in range(FRAME_H):
         canvas.set(0, top + y, border)
         canvas.set(FRAME_W - 1, top + y, border)
+
+
+class Shifted:
+    """Paints on a canvas with every shape moved by (dx, dy), kept inside the frame's border."""
+
+    def __init__(self, canvas, top, dx, dy):
+        self.canvas, self.top, self.dx, self.dy = canvas, top, dx, dy
+
+    def paint(self, inside, colour, box=None, samples=4):
+        x0, y0, x1, y1 = box
+        dx, dy = self.dx, self.dy
+        inner = (max(x0 + dx, 1), max(y0 + dy, self.top + 1),
+                 min(x1 + dx, FRAME_W - 1), min(y1 + dy, self.top + FRAME_H - 1))
+        self.canvas.paint(lambda x, y: inside(x - dx, y - dy), colour, inner, samples)
 
 
 def draw_refresh(c, top):
@@ -220,26 +236,24 @@ def glyph_strip(draw_symbol):
     tile(c, 0, BORDER)
     draw_symbol(c, 0)
 
-    # Frame 1, hot: the symbol crossed by white horizontal stripes.
+    # Frame 1, hot: the same symbol on a lighter face with a white inner rim: highlighted.
     top = FRAME_H
-    tile(c, top, BORDER)
+    tile(c, top, BORDER, upper=252, lower=222)
+    for x in range(1, FRAME_W - 1):
+        c.set(x, top + 1, WHITE)
+    for y in range(top + 1, top + FRAME_H - 1):
+        c.set(1, y, WHITE)
     draw_symbol(c, top)
-    plain = Canvas(FRAME_W, 4 * FRAME_H, (0, 0, 0))
-    tile(plain, top, BORDER)
-    for y in range(top + 2, top + FRAME_H - 2, 3):
-        for x in range(1, FRAME_W - 1):
-            if c.get(x, y) != plain.get(x, y):   # a pixel of the symbol
-                c.set(x, y, WHITE)
 
-    # Frame 2, pressed: only white streaks on the tile.
+    # Frame 2, pressed: pushed in: a darker face, shaded at its top and left inner edges, and
+    # the symbol one pixel lower and further right.
     top = 2 * FRAME_H
-    tile(c, top, BORDER)
-    streaks = [(5, 4, 27), (8, 7, 30), (11, 3, 22), (14, 9, 32), (17, 5, 26), (20, 11, 29),
-               (23, 6, 18)]
-    for row, x0, x1 in streaks:
-        for x in range(x0, x1):
-            edge = min(x - x0, x1 - 1 - x)
-            c.blend(x, top + row, WHITE, 0.9 if edge >= 2 else 0.5)
+    tile(c, top, BORDER, upper=184, lower=202)
+    for x in range(1, FRAME_W - 1):
+        c.set(x, top + 1, PRESSED_SHADE)
+    for y in range(top + 1, top + FRAME_H - 1):
+        c.set(1, y, PRESSED_SHADE)
+    draw_symbol(Shifted(c, top, 1, 1), top)
 
     # Frame 3, disabled: lighter border and the symbol faded into the tile.
     top = 3 * FRAME_H

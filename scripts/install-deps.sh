@@ -15,6 +15,8 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   qemu-user-static
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
+  matchbox-window-manager x11vnc
+  osslsigncode
 )
 
 missing=()

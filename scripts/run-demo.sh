@@ -4,8 +4,14 @@
 #                   alerte.wav, and the WinVNC.exe stand-in in 32\ and 64\ (it records in
 #                   commands.log what the program tells the server)
 #   demo/qorvel.ini the host application's settings, with the client code DEMO42
-#   demo/wineprefix the Wine installation the demo runs in (made on the first run)
-# Without a DISPLAY it runs on a virtual screen and saves demo/screenshot.png.
+#   demo/wineprefix the Wine installation the demo runs in (made on the first run, ~1.3 GB)
+#   demo/logs/      what Wine, the program, the directory server and the screen tools printed
+#
+# With DISPLAY set, the window opens on that screen. Without it, on a virtual screen with a
+# window manager, shown through a VNC server on 127.0.0.1 whose address is printed.
+# Exits non-zero, with the reason and the logs' place, when the window does not come up.
+#
+# Usage: run-demo.sh [--fresh]     --fresh: delete the demo's Wine prefix and make it anew
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,6 +20,21 @@ cd "$root"
 source scripts/lib/wine-session.sh
 # shellcheck source=lib/demo-https.sh
 source scripts/lib/demo-https.sh
+
+fresh=0
+for arg in "$@"; do
+  case $arg in
+    --fresh) fresh=1 ;;
+    -h | --help)
+      sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "run-demo.sh: unknown option $arg (try --help)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 bash scripts/install-deps.sh
 
@@ -32,7 +53,9 @@ kv_build "$preset" "$build" kalvane vncstub trustca
 
 demo="$root/demo"
 program="$demo/kalvane"
-mkdir -p "$program/32" "$program/64"
+logs="$demo/logs"
+mkdir -p "$program/32" "$program/64" "$logs"
+rm -f "$logs"/*.log
 cp "$build/app/kalvane.exe" "$program/"
 cp "$build/tools/vncstub/WinVNC.exe" "$program/32/"
 cp "$build/tools/vncstub/WinVNC.exe" "$program/64/"
@@ -43,45 +66,138 @@ technicians=$(mktemp)
 cat >"$technicians" <<'EOF'
 # name=address of the technician's listening viewer (made-up, on this machine)
 Alice Martin=127.0.0.1
-Bruno Lefevre=127.0.0.1:1
-Chloe Bernard=localhost::5500
+Bruno Lefèvre=127.0.0.1:1
+Chloé Bernard=localhost::5500
 EOF
 build/host/tools/kalvdir/kalvdir make "$technicians" "$program/kalvane.ini"
 # The distribution server's copy has one technician more: "Récupérer liste à jour" shows it.
-printf 'Damien Roux=localhost:2\n' >>"$technicians"
+printf 'Hélène Roux=localhost:2\n' >>"$technicians"
 build/host/tools/kalvdir/kalvdir make "$technicians" "$demo/served-kalvane.ini"
 rm -f "$technicians"
 printf '[identification]\r\nent_ref=DEMO42\r\n' >"$demo/qorvel.ini"
 
-kv_more_cleanup() { kv_demo_https_stop; }
+KV_X11VNC_PID=""
+KV_APP_PID=""
+kv_more_cleanup() {
+  kv_demo_https_stop
+  if [ -n "$KV_APP_PID" ]; then kill "$KV_APP_PID" 2>/dev/null || true; fi
+  if [ -n "$KV_X11VNC_PID" ]; then
+    kill "$KV_X11VNC_PID" 2>/dev/null || true
+    wait "$KV_X11VNC_PID" 2>/dev/null || true
+  fi
+}
 kv_stop_session_on_exit
 
+fail() { # fail REASON: stops the demo with the reason and where to look
+  echo >&2
+  echo "DEMO FAILED: $*" >&2
+  echo "logs: $logs (kalvane.log: Wine and the program; wineboot.log, https.log, https-requests.log, x11vnc.log)" >&2
+  exit 1
+}
+
+# Where to show the window: the desktop this shell runs on, else a virtual screen that a VNC
+# viewer can look at and click in.
 own_screen=0
-if [ -z "${DISPLAY:-}" ]; then
-  kv_start_xvfb
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  kv_log "showing Kalvane on the display $DISPLAY"
+else
+  [ -n "${DISPLAY:-}" ] && kv_log "the display $DISPLAY does not answer: using a virtual screen"
+  unset DISPLAY
+  kv_start_xvfb || fail "the virtual screen (Xvfb) did not start"
+  kv_start_window_manager yes || fail "the window manager did not start"
   own_screen=1
+  ports="$logs/x11vnc.port"
+  x11vnc -display "$DISPLAY" -localhost -nopw -forever -shared -autoport 5900 -quiet \
+    -o "$logs/x11vnc.log" >"$ports" 2>/dev/null &
+  KV_X11VNC_PID=$!
+  vnc_port=""
+  for _ in $(seq 1 100); do
+    vnc_port=$(sed -n 's/^PORT=//p' "$ports" 2>/dev/null | head -n1)
+    [ -n "$vnc_port" ] && break
+    kill -0 "$KV_X11VNC_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$vnc_port" ] || fail "the VNC view of the virtual screen (x11vnc) did not start"
 fi
 
 KV_PREFIX="$demo/wineprefix"
 export WINEPREFIX=$KV_PREFIX WINELOADER=$wine WINESERVER=$KV_WINESERVER
-if [ ! -f "$KV_PREFIX/system.reg" ]; then
-  kv_log "creating the Wine prefix $KV_PREFIX (a few minutes, once)"
-  kv_begin_prefix "$KV_PREFIX"
-  kv_finish_prefix
+if [ $fresh = 1 ] && [ -d "$KV_PREFIX" ]; then
+  kv_log "deleting the demo's Wine prefix $KV_PREFIX (--fresh)"
+  "$KV_WINESERVER" -k 2>/dev/null || true
+  rm -rf "$KV_PREFIX"
 fi
+if [ ! -f "$KV_PREFIX/system.reg" ]; then
+  kv_log "creating the Wine prefix $KV_PREFIX (about 1.3 GB; a few minutes, once)"
+  kv_begin_prefix "$KV_PREFIX" "$logs/wineboot.log"
+  kv_finish_prefix || fail "Wine could not create its prefix $KV_PREFIX"
+fi
+export WINELOADER=$wine
 
 kv_log "serving the technician directory on https://localhost:47443 (test CA trusted in the demo prefix only)"
-KV_TRUSTCA="$build/tools/trustca/trustca.exe" kv_demo_https_start "$KV_PREFIX" "$demo/certs" "$demo/served-kalvane.ini" ||
+KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tools/trustca/trustca.exe" \
+  kv_demo_https_start "$KV_PREFIX" "$demo/certs" "$demo/served-kalvane.ini" 2>>"$logs/https.log" ||
   kv_log "the directory server could not start (port 47443 taken?): the update button will report the error"
 
-kv_log "starting kalvane.exe in $program"
-cd "$program"
-"$wine" kalvane.exe &
-app=$!
+# The main window, once it is on the screen and drawn: its X window, named by its caption.
+main_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Kalvane v' 2>/dev/null); do
+    # A window that Wine mapped but never drew is a single colour.
+    local colours
+    colours=$(import -window "$id" png:- 2>/dev/null | convert png:- -format '%k' info: 2>/dev/null || echo 0)
+    if [ "${colours:-0}" -gt 16 ]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Starts kalvane.exe and waits up to 90 s for its window; 0 when it is up.
+start_program() {
+  kv_log "starting kalvane.exe in $program"
+  (cd "$program" && exec "$wine" kalvane.exe) >>"$logs/kalvane.log" 2>&1 &
+  KV_APP_PID=$!
+  local _
+  for _ in $(seq 1 180); do
+    main_window >/dev/null && return 0
+    kill -0 "$KV_APP_PID" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+
+# Wine reports a desktop without its display driver on its "winediag" channel.
+export WINEDEBUG=-all,err+winediag
+if ! start_program; then
+  if grep -q 'no driver could be loaded' "$logs/kalvane.log" 2>/dev/null; then
+    reason="Wine's desktop did not load its display driver"
+  elif ! kill -0 "$KV_APP_PID" 2>/dev/null; then
+    reason="kalvane.exe ended before its window came up"
+  else
+    reason="the window did not come up within 90 s"
+  fi
+  kv_log "$reason: starting Wine once more"
+  kill "$KV_APP_PID" 2>/dev/null || true
+  wait "$KV_APP_PID" 2>/dev/null || true
+  KV_APP_PID=""
+  "$KV_WINESERVER" -k 2>/dev/null || true
+  "$KV_WINESERVER" -w 2>/dev/null || true
+  echo "---- second start ----" >>"$logs/kalvane.log"
+  start_program || fail "$reason, and again on the second start"
+fi
+
+window=$(main_window)
+import -window "$window" "$demo/screenshot.png" 2>/dev/null && kv_log "screenshot of the window: demo/screenshot.png"
+kv_log "Kalvane is running"
 if [ $own_screen = 1 ]; then
-  sleep 8
-  import -window root "$demo/screenshot.png" && kv_log "screenshot: demo/screenshot.png"
-  kv_log "running on the virtual screen $DISPLAY; stop with Ctrl+C"
+  kv_log "see and drive it with a VNC viewer: vncviewer 127.0.0.1::$vnc_port"
+  kv_log "  from another machine: ssh -L $vnc_port:127.0.0.1:$vnc_port $(hostname), then vncviewer 127.0.0.1::$vnc_port"
 fi
 kv_log "what the server stand-in was told: demo/kalvane/64/commands.log (or 32/)"
-wait "$app" || true
+kv_log "stop: close the window (its close button or Alt+F4), or Ctrl+C here"
+status=0
+wait "$KV_APP_PID" || status=$?
+KV_APP_PID=""
+kv_log "kalvane.exe ended (exit status $status)"

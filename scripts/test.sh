@@ -136,6 +136,13 @@ else
   record SKIP "32-bit kalvane.exe checks"
 fi
 
+# The release package: its file list, two clean builds byte-identical, a test signature.
+if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
+  step "release package" bash scripts/check-package.sh build/win32
+else
+  record SKIP "release package"
+fi
+
 echo
 echo "================ summary ================"
 for s in "${steps[@]}"; do

@@ -17,6 +17,7 @@ namespace {
 constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr wchar_t kPageClass[] = L"TTabSheet";
 constexpr wchar_t kImageClass[] = L"TImage";
+constexpr wchar_t kLabelClass[] = L"TLabel";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -48,12 +49,32 @@ LRESULT Erase(HWND hwnd, WPARAM dc, HBRUSH brush) {
     return 1;
 }
 
+// Labels are drawn by their container, over its own background, each within the place the
+// layout gave it: two labels that overlap both show whole, and a label never paints a
+// background of its own over a neighbour.
+void PaintLabels(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (Control* container = ControlOf(hwnd)) {
+        SetBkMode(dc, TRANSPARENT);
+        for (Control* child : container->children) {
+            auto* label = dynamic_cast<Label*>(child);
+            if (label && IsWindowVisible(label->Handle())) label->DrawOn(dc);
+        }
+    }
+    EndPaint(hwnd, &ps);
+}
+
 // Our own container classes, in their colour.
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (GoesToForm(msg)) return ToForm(hwnd, msg, wParam, lParam);
     if (msg == WM_ERASEBKGND) {
         auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
         return Erase(hwnd, wParam, panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (msg == WM_PAINT) {
+        PaintLabels(hwnd);
+        return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -189,15 +210,77 @@ HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
 
 // ---- Label ---------------------------------------------------------------------------------------
 
+// The label's window carries its text, font and place for the layout and for readers from
+// outside; it draws nothing and lets the mouse through to its container, which draws it.
+LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<Label*>(ControlOf(hwnd));
+    switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
+        case WM_SETFONT:
+            if (self) self->font_ = reinterpret_cast<HFONT>(wParam);
+            if (self && LOWORD(lParam)) self->InvalidateInContainer();
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(self ? self->font_ : nullptr);
+        case WM_SETTEXT: {
+            LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+            if (self) self->InvalidateInContainer();
+            return result;
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 Label::Label(Control* parent, Bounds b, int id, const std::wstring& caption, bool autoSize)
     : Control(parent, b, id), autoSize_(autoSize) {
-    Create(WC_STATICW, caption.c_str(), SS_LEFTNOWORDWRAP | SS_NOPREFIX);
+    RegisterOnce(kLabelClass, Proc, nullptr);
+    Create(kLabelClass, caption.c_str(), 0, WS_EX_TRANSPARENT);
 }
 
 void Label::SetCaption(const std::wstring& caption) {
     SetText(caption);
     if (autoSize_) PlaceAt(lastPlace_);
-    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+RECT Label::PlaceInContainer() const {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(HWND_DESKTOP, ParentHandle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void Label::InvalidateInContainer() const {
+    // Descenders may reach below a tight label: its whole line is redrawn.
+    RECT r = PlaceInContainer();
+    r.bottom = std::max(r.bottom, r.top + LineHeight());
+    InvalidateRect(ParentHandle(), &r, TRUE);
+}
+
+int Label::LineHeight() const {
+    HWND container = ParentHandle();
+    HDC dc = GetDC(container);
+    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(container, dc);
+    return tm.tmHeight;
+}
+
+void Label::DrawOn(HDC dc) const {
+    RECT r = PlaceInContainer();
+    std::wstring text = Text();
+    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(dc, textColor);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    SelectObject(dc, old);
 }
 
 void Label::PlaceAt(const RECT& r) {
@@ -214,7 +297,10 @@ void Label::PlaceAt(const RECT& r) {
         ReleaseDC(hwnd_, dc);
         place.right = place.left + std::max<LONG>(size.cx, 1);
     }
+    // The container draws the label: where it was and where it goes are drawn anew.
+    InvalidateInContainer();
     Control::PlaceAt(place);
+    InvalidateInContainer();
 }
 
 // ---- Image -------------------------------------------------------------------------------------
@@ -272,10 +358,53 @@ LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 // ---- GroupBox -----------------------------------------------------------------------------------
 
+namespace {
+
+// Leaves the group's children out of what dc may draw on. The button class draws with its
+// parent's clipping (CS_PARENTDC), which WS_CLIPCHILDREN does not change, so without this
+// the frame and heading would be painted, or erased, over the log pane and its buttons, and
+// stay there until those happened to repaint.
+void ExcludeChildren(HWND group, HDC dc) {
+    for (HWND child = GetWindow(group, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, group, reinterpret_cast<POINT*>(&r), 2);
+        ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
+}
+
+LRESULT CALLBACK GroupBoxSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR) {
+    switch (msg) {
+        case WM_ERASEBKGND: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            int saved = SaveDC(dc);
+            ExcludeChildren(hwnd, dc);
+            Erase(hwnd, wParam, GetSysColorBrush(COLOR_BTNFACE));
+            RestoreDC(dc, saved);
+            return 1;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            ExcludeChildren(hwnd, dc);
+            DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
 GroupBox::GroupBox(Control* parent, Bounds b, int id, const std::wstring& caption)
     : Control(parent, b, id) {
-    Create(WC_BUTTONW, caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    Create(WC_BUTTONW, caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+           WS_EX_CONTROLPARENT);
     ForwardNotifications();
+    SetWindowSubclass(hwnd_, GroupBoxSubclass, 2, 0);
     boldFont = true;
     designClientWidth = b.width;
 }
@@ -296,7 +425,8 @@ RECT GroupBox::ChildArea() const {
 
 PushButton::PushButton(Control* parent, Bounds b, int id, const std::wstring& caption)
     : Control(parent, b, id) {
-    Create(WC_BUTTONW, caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP);
+    // Siblings clip each other: the group's buttons overlap the log pane's edge.
+    Create(WC_BUTTONW, caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
 }
 
 void PushButton::OnCommand(int code) {
@@ -382,12 +512,19 @@ std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
 
 Memo::Memo(Control* parent, Bounds b, int id) : Control(parent, b, id) {
     Create(WC_EDITW, L"",
-           WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+           WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL |
+               ES_WANTRETURN | ES_NOHIDESEL,
            WS_EX_CLIENTEDGE);
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
 }
 
-void Memo::SetText(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
+void Memo::SetText(const std::wstring& text) {
+    SetWindowTextW(hwnd_, text.c_str());
+    // The edit scrolls its old pixels to its new first line, and may have scrolled pixels that
+    // were never its own (it draws with its parent's clipping): after a replacement or a
+    // clear the whole pane, frame included, is drawn anew from its text.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
 
 void Memo::AppendLine(const std::wstring& line) {
     std::wstring added = TextToAppend(Text(), line);

@@ -98,16 +98,27 @@ private:
     HBRUSH brush_ = nullptr;
 };
 
+// A label as windowless labels are: its container draws its text over the container's own
+// background, so overlapping labels never cover each other. Only our containers (Panel,
+// TabSheet) hold labels.
 class Label : public Control {
 public:
     Label(Control* parent, Bounds b, int id, const std::wstring& caption, bool autoSize = false);
     COLORREF textColor = RGB(0, 0, 0);
     void SetCaption(const std::wstring& caption);
     void PlaceAt(const RECT& r) override;
+    // Draws the text at the label's place on the container's device context.
+    void DrawOn(HDC dc) const;
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
-private:
+  private:
+    RECT PlaceInContainer() const;
+    void InvalidateInContainer() const;
+    int LineHeight() const;
+
     bool autoSize_;
     RECT lastPlace_{};
+    HFONT font_ = nullptr;
 };
 
 // A picture that takes its bitmap's size; clicks are reported on button release.

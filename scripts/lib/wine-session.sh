@@ -8,6 +8,7 @@ KV_XVFB_PID=""
 KV_PREFIX=""
 KV_PREFIX_IS_TEMP=0
 KV_BOOT_PID=""
+KV_WM_PID=""
 
 # Wine's own helpers that only slow a headless run down or ask to download something.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
@@ -37,18 +38,35 @@ kv_start_xvfb() {
   Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   KV_XVFB_PID=$!
   export DISPLAY=":${n}"
-  local i
-  for i in $(seq 1 100); do
-    if xdpyinfo >/dev/null 2>&1; then
-      kv_log "Xvfb ready on $DISPLAY (pid $KV_XVFB_PID)"
+  kv_wait_ready "$KV_XVFB_PID" "Xvfb on $DISPLAY" xdpyinfo
+}
+
+# Polls COMMAND for up to 10 s while the process PID lives; says whether WHAT became ready.
+kv_wait_ready() { # kv_wait_ready PID WHAT COMMAND...
+  local pid=$1 what=$2 _
+  shift 2
+  for _ in $(seq 1 100); do
+    if "$@" >/dev/null 2>&1; then
+      kv_log "$what ready (pid $pid)"
       return 0
     fi
-    kill -0 "$KV_XVFB_PID" 2>/dev/null || break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "Xvfb did not start on $DISPLAY" >&2
+  echo "$what did not start" >&2
   return 1
 }
+
+# Starts a small window manager on $DISPLAY: windows get a frame, so that Wine need not wait
+# for closed message boxes to be withdrawn, and, with TITLEBAR yes, a title bar with the
+# window's caption and a close button, for a person watching.
+kv_start_window_manager() { # kv_start_window_manager [TITLEBAR yes|no]
+  matchbox-window-manager -use_titlebar "${1:-no}" -use_cursor yes >/dev/null 2>&1 &
+  KV_WM_PID=$!
+  kv_wait_ready "$KV_WM_PID" "the window manager on $DISPLAY" kv_window_manager_running
+}
+
+kv_window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Starts creating a 64-bit prefix in DIR in the background (it takes minutes: Wine boots some
 # 32-bit parts too). kv_finish_prefix waits for it and fits it for our tests.
@@ -107,6 +125,10 @@ kv_stop_session() {
     if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
       rm -rf "$KV_PREFIX"
     fi
+  fi
+  if [ -n "$KV_WM_PID" ]; then
+    kill "$KV_WM_PID" 2>/dev/null || true
+    wait "$KV_WM_PID" 2>/dev/null || true
   fi
   if [ -n "$KV_XVFB_PID" ]; then
     kill "$KV_XVFB_PID" 2>/dev/null || true

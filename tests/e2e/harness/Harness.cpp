@@ -517,8 +517,7 @@ COLORREF ScreenPixel(int x, int y) {
     return colour;
 }
 
-std::vector<COLORREF> ScreenPixels(const RECT& area) {
-    const int width = area.right - area.left, height = area.bottom - area.top;
+std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<void(HDC)>& draw) {
     std::vector<COLORREF> pixels;
     if (width <= 0 || height <= 0) return pixels;
     HDC screen = GetDC(nullptr);
@@ -528,7 +527,7 @@ std::vector<COLORREF> ScreenPixels(const RECT& area) {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    draw(memory);
     GdiFlush();
     const auto* bgra = static_cast<const BYTE*>(bits);
     for (int i = 0; i < width * height; ++i)
@@ -538,6 +537,15 @@ std::vector<COLORREF> ScreenPixels(const RECT& area) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return pixels;
+}
+
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    return DrawnPixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HDC screen = GetDC(nullptr);
+        BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left,
+               area.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
 }
 
 Picture LoadBmp24(const fs::path& file) {

@@ -178,6 +178,9 @@ bool MouseClick(int x, int y);
 // Runs a Unix program (its path as /usr/bin/x) and waits; returns its exit code or -1.
 int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
 COLORREF ScreenPixel(int x, int y);
+// The pixels that draw puts on a width x height 32-bit picture (black at first), row by row
+// from the top.
+std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<void(HDC)>& draw);
 // The screen's pixels in a rectangle of screen coordinates, row by row from the top.
 std::vector<COLORREF> ScreenPixels(const RECT& area);
 // A screenshot of the whole screen into ArtifactsDir()/name (PNG); false on failure.
