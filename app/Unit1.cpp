@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "app/Clock.h"
 #include "app/ControlIds.h"
 #include "app/IpAddresses.h"
@@ -11,8 +13,10 @@
 #include "directory/Crypt32.h"
 #include "directory/Fetch.h"
 #include "directory/SaveFile.h"
+#include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
+#include "platform/IniFile.h"
 #include "platform/Wait.h"
 #include "ui/Application.h"
 #include "vnc/CommandLines.h"
@@ -24,7 +28,7 @@
 
 std::wstring AppVersion;
 std::wstring VncDir;
-std::unique_ptr<IniFile> DirectoryIni;
+std::unique_ptr<DirectoryFile> DirectoryIni;
 double ConnectionStart = 0;
 TForm1* Form1 = nullptr;
 
@@ -209,14 +213,29 @@ void TForm1::FormShow() {
 
 void TForm1::LoadDirectory() {
     DirectoryIni.reset();
-    DirectoryIni = std::make_unique<IniFile>(DirectoryPath());
+    DirectoryIni = std::make_unique<DirectoryFile>(DirectoryPath());
     ListBox1->SetItems(DirectoryIni->ReadSectionKeys(kTechnicians));
     ListBox1->SetItemIndex(0);
 }
 
+namespace {
+
+// The test build lets its end-to-end tests point the download elsewhere (a server on a free
+// port, a host that only a proxy reaches); the customer's build downloads from its setting alone.
+std::wstring DirectoryDownloadUrl() {
+#ifdef KALVANE_TEST_DIRECTORY_URL_FROM_ENVIRONMENT
+    if (const wchar_t* url = _wgetenv(L"KALVANE_TEST_DIRECTORY_URL"); url && *url) return url;
+#endif
+    return settings::DirectoryUrl;
+}
+
+}  // namespace
+
 void TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(DownloadText(settings::DirectoryUrl));
+    Memo2->SetText(DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
+        CheckDownloadedDirectory(body, DirectoryPublicKeys(), DirectoryPath());
+    }));
 }
 
 void TForm1::Button3Click() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/ImgButton.h"
-#include "platform/IniFile.h"
+#include "directory/DirectoryFile.h"
 #include "ui/Form.h"
 #include "watchdog/Shutdown.h"
 
@@ -92,6 +92,6 @@ private:
 // Unit-level state shared by the handlers.
 extern std::wstring AppVersion;
 extern std::wstring VncDir;
-extern std::unique_ptr<IniFile> DirectoryIni;
+extern std::unique_ptr<DirectoryFile> DirectoryIni;
 extern double ConnectionStart;
 extern TForm1* Form1;

@@ -27,18 +27,3 @@ void IniFile::WriteString(const std::wstring& section, const std::wstring& key,
 void IniFile::WriteBool(const std::wstring& section, const std::wstring& key, bool value) {
     WriteString(section, key, value ? L"1" : L"0");
 }
-
-std::vector<std::wstring> IniFile::ReadSectionKeys(const std::wstring& section) const {
-    std::vector<wchar_t> buffer(1024);
-    DWORD n;
-    for (;;) {
-        n = GetPrivateProfileStringW(section.c_str(), nullptr, L"", buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), path_.c_str());
-        if (n + 2 < buffer.size()) break;
-        buffer.resize(buffer.size() * 4);
-    }
-    std::vector<std::wstring> keys;
-    for (const wchar_t* p = buffer.data(); p < buffer.data() + n && *p; p += wcslen(p) + 1)
-        keys.emplace_back(p);
-    return keys;
-}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 class IniFile {
 public:
@@ -21,9 +20,6 @@ public:
     void WriteString(const std::wstring& section, const std::wstring& key,
                      const std::wstring& value);
     void WriteBool(const std::wstring& section, const std::wstring& key, bool value);
-    // The key names of a section in file order; the buffer starts at 1024 characters and grows
-    // four times whenever the answer fills it to within two characters.
-    std::vector<std::wstring> ReadSectionKeys(const std::wstring& section) const;
 
 private:
     std::wstring path_;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "Scramble.h"
 #include "app/ControlIds.h"
 
 using namespace e2e;
@@ -133,7 +134,7 @@ HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form) {
             HWND form;
         } search{&name, nullptr, nullptr};
         EnumWindows(
-            [](HWND hwnd, LPARAM param) -> BOOL {
+            [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1") return TRUE;
                 DWORD pid = 0;
@@ -181,12 +182,21 @@ void EndProcessesIn(const fs::path& folder) {
     CloseHandle(snapshot);
 }
 
+void ExpectConfirmation(const MessageBoxView& box) {
+    EXPECT_EQ(box.caption, L"Confirmer");
+    EXPECT_EQ(box.text, kQuestion);
+    EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Oui", L"&Non", L"Annuler"}));
+}
+
 // A started program whose folder holds the old directory, with its second technician
 // selected (so that a reload visibly selects the first again).
 struct Session {
-    explicit Session(ProgramFolder::Options options = {}, bool startFromUnix = false)
-        : folder(options), directory(fs::path(folder.Exe()).replace_extension(L".ini")) {
-        WriteFileBytes(directory, kOldDirectory);
+    explicit Session(ProgramFolder::Options options = {}, bool startFromUnix = false,
+                     std::string startDirectory = kOldDirectory)
+        : folder(options),
+          directory(fs::path(folder.Exe()).replace_extension(L".ini")),
+          oldDirectory(std::move(startDirectory)) {
+        WriteFileBytes(directory, oldDirectory);
         DateLongAgo(directory);
         oldTime = WriteTime(directory);
         if (startFromUnix) {
@@ -245,8 +255,17 @@ struct Session {
         for (const auto& box : MessageBoxes(Pid()))
             ADD_FAILURE() << "unexpected box \"" << Narrow(box.caption) << "\": " << Narrow(box.text);
     }
+    // "Récupérer liste à jour" answered "&Oui", the pane holding `pane` meanwhile.
+    void UpdateConfirmed(const std::wstring& pane) {
+        ClickImageButton(update);
+        auto box = NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(memo), pane);
+        Press(*box, L"&Oui");
+    }
     void ExpectOldDirectoryUntouched() {
-        EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
+        EXPECT_EQ(ReadFileBytes(directory), oldDirectory);
         EXPECT_TRUE(SameTime(WriteTime(directory), oldTime)) << "the directory file was rewritten";
         EXPECT_EQ(ListItems(list), startNames);
         EXPECT_EQ(ListSelection(list), startSelection);
@@ -254,6 +273,7 @@ struct Session {
 
     ProgramFolder folder;
     fs::path directory;
+    std::string oldDirectory;
     FILETIME oldTime{};
     std::vector<std::wstring> startNames;
     int startSelection = -1;
@@ -261,12 +281,6 @@ struct Session {
     HANDLE unixStarted = nullptr;
     HWND form = nullptr, memo = nullptr, list = nullptr, update = nullptr, save = nullptr;
 };
-
-void ExpectConfirmation(const MessageBoxView& box) {
-    EXPECT_EQ(box.caption, L"Confirmer");
-    EXPECT_EQ(box.text, kQuestion);
-    EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Oui", L"&Non", L"Annuler"}));
-}
 
 class DirectoryUpdate : public ::testing::Test {
   protected:
@@ -354,15 +368,54 @@ TEST_F(DirectoryUpdate, BodyIsDecodedByItsCharsetAndSavedAsUtf8) {
         Serve(c.answer);
         Session app;
         ASSERT_TRUE(app.Ready());
-        ClickImageButton(app.update);
-        auto box = app.NextBox();
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->caption, L"Confirmer") << Narrow(box->text);
-        EXPECT_EQ(TextOf(app.memo), c.pane);
-        app.Press(*box, L"&Oui");
+        app.UpdateConfirmed(c.pane);
         EXPECT_TRUE(
             WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
         EXPECT_EQ(ReadFileBytes(app.directory), Narrow(c.pane));
+        app.ExpectNoBox();
+    }
+}
+
+// Accented names survive the whole chain: the body decoded by its charset into the pane, the
+// pane saved as UTF-8, the file read again for the list and for the lookup of the address.
+TEST_F(DirectoryUpdate, AccentedNamesAreListedAsWrittenAndFindTheirAddress) {
+    const std::string helene = Scramble("10.20.30.40");
+    const std::string francois = Scramble("tech-f.example.com::5500");
+    const std::wstring pane = L"[techniciens]\r\nH\u00e9l\u00e8ne=" + Widen(helene) +
+                              L"\r\nFran\u00e7ois=" + Widen(francois) + L"\r\n";
+    const std::string latin1 =
+        "[techniciens]\r\nH\xE9l\xE8ne=" + helene + "\r\nFran\xE7ois=" + francois + "\r\n";
+    const struct Case {
+        const char* label;
+        Answer answer;
+    } cases[] = {
+        {"UTF-8",
+         {.body = "[techniciens]\r\nH\xC3\xA9l\xC3\xA8ne=" + helene +
+                  "\r\nFran\xC3\xA7ois=" + francois + "\r\n"}},
+        {"ISO-8859-1", {.body = latin1, .contentType = "text/plain; charset=ISO-8859-1"}},
+        // A company's older file, served without charset: not UTF-8, so the ANSI code page.
+        {"Windows-1252 without charset", {.body = latin1, .contentType = "text/plain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve(c.answer);
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        app.UpdateConfirmed(pane);
+        EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list) != app.startNames; }));
+        EXPECT_EQ(ListItems(app.list),
+                  (std::vector<std::wstring>{L"H\u00e9l\u00e8ne", L"Fran\u00e7ois"}));
+        EXPECT_EQ(ListSelection(app.list), 0);
+
+        const fs::path commands = app.folder.ProgramDir() / L"64" / L"commands.log";
+        ClickImageButton(FindControl(app.form, IDC_connect_quindo));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return ReadFileBytes(commands).find("-connect ") != std::string::npos; }, 10s));
+        const std::string received = ReadFileBytes(commands);
+        const size_t at = received.rfind("-connect ");
+        ASSERT_NE(at, std::string::npos) << received;
+        EXPECT_EQ(received.substr(at, received.find_first_of("\r\n", at) - at),
+                  "-connect 10.20.30.40");
         app.ExpectNoBox();
     }
 }
@@ -437,6 +490,36 @@ TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
     app.ExpectNoBox();
 }
 
+// Escape pressed in the log pane (a real key) leaves the pane in place: the next update, with
+// real clicks and "&Oui", saves the download that the pane shows, never an empty file.
+TEST_F(DirectoryUpdate, EscapeInThePaneThenUpdateSavesTheDownloadThePaneShows) {
+    const std::string body = "[techniciens]\r\nApres Escape=4142\r\n";
+    Serve({.body = body});
+    Session app;
+    ASSERT_TRUE(app.Ready());
+    const POINT inPane = CentreOnScreen(app.memo);
+    ASSERT_TRUE(MouseClick(inPane.x, inPane.y));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(app.form) == app.memo; }, 10s));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    Sleep(300ms);
+    ASSERT_TRUE(IsWindow(app.memo) && IsWindowVisible(app.memo));
+
+    const POINT update = CentreOnScreen(app.update);
+    ASSERT_TRUE(MouseClick(update.x, update.y));
+    auto box = app.NextBox();
+    ASSERT_TRUE(box);
+    ExpectConfirmation(*box);
+    const std::wstring shown = TextOf(app.memo);
+    EXPECT_EQ(Narrow(shown), body);
+    app.Press(*box, L"&Oui");
+
+    EXPECT_TRUE(
+        WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+    EXPECT_EQ(ReadFileBytes(app.directory), Narrow(shown));
+    EXPECT_EQ(ListItems(app.list), std::vector<std::wstring>{L"Apres Escape"});
+    app.ExpectNoBox();
+}
+
 // The write fails after a good download and a "&Oui": the old file keeps every byte, no
 // temporary file stays behind, the pane keeps the download and no closing line follows.
 TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
@@ -484,5 +567,129 @@ TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
         app.ExpectOldDirectoryUntouched();
         EXPECT_EQ(FilesIn(app.folder.ProgramDir()), filesBefore);
         if (c.readOnly) SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// ---- Signed directories -------------------------------------------------------------------------
+// kalvane_signed.exe is the program built with the two test keys of tests/keys. The directory
+// tool of the Linux build (KALVANE_KALVDIR, a Unix path) signs the answers at test time.
+
+namespace {
+
+const std::string kNewDirectory = "[techniciens]\r\nSigne Un=4a4b\r\nSigne Deux=4c4d\r\n";
+const std::vector<std::wstring> kNewNames = {L"Signe Un", L"Signe Deux"};
+
+class SignedDirectoryUpdate : public DirectoryUpdate {
+  protected:
+    void SetUp() override {
+        DirectoryUpdate::SetUp();
+        if (IsSkipped()) return;
+#ifndef KALVANE_SIGNED_EXE_PATH
+        GTEST_SKIP() << "this build has no kalvane_signed.exe";
+#endif
+        const char* kalvdir = std::getenv("KALVANE_KALVDIR");
+        if (!kalvdir || !*kalvdir)
+            GTEST_SKIP() << "KALVANE_KALVDIR is not set: run tests/https/run_e2e_update.sh";
+        kalvdir_ = Widen(kalvdir);
+        const fs::path keys = SourceDir() / L"tests" / L"keys";
+        key1_ = UnixPathOf(keys / L"directory-test-1.pem");
+        key2_ = UnixPathOf(keys / L"directory-test-2.pem");
+        otherKey_ = UnixPathOf(work_.Root() / L"other.pem");
+        ASSERT_EQ(RunUnix(L"'" + kalvdir_ + L"' keygen '" + otherKey_ + L"' >/dev/null 2>&1"), 0);
+    }
+
+    // `text` as `kalvdir sign` makes it with the key file `key` at `time`.
+    std::string Signed(const std::string& text, const std::wstring& key, const char* time) {
+        const fs::path file = work_.Root() / L"to-sign.ini";
+        WriteFileBytes(file, text);
+        EXPECT_EQ(RunUnix(L"'" + kalvdir_ + L"' sign '" + UnixPathOf(file) + L"' --key '" + key +
+                          L"' --time " + Widen(time) + L" >/dev/null 2>&1"),
+                  0)
+            << "kalvdir sign failed";
+        return ReadFileBytes(file);
+    }
+
+    static ProgramFolder::Options SignedProgram() {
+#ifdef KALVANE_SIGNED_EXE_PATH
+        return {.program = fs::path(WindowsPathOf(KALVANE_SIGNED_EXE_PATH))};
+#else
+        return {};
+#endif
+    }
+
+    ProgramFolder work_{{.serverFolders = false}};
+    std::wstring kalvdir_, key1_, key2_, otherKey_;
+};
+
+}  // namespace
+
+// Either of the two keys will do (a key's rollover); the signature line stays in the file.
+TEST_F(SignedDirectoryUpdate, DirectorySignedByEitherKeyIsOfferedAndSavedWithItsLine) {
+    for (const std::wstring* key : {&key1_, &key2_}) {
+        SCOPED_TRACE(Narrow(*key));
+        const std::string body = Signed(kNewDirectory, *key, "2026-12-17T08:40:00Z");
+        ASSERT_EQ(body.rfind(";kalvane-signature 2026-12-17T08:40:00Z ", 0), 0u) << body;
+        Serve({.body = body, .gzip = key == &key2_});
+        // The list in place is signed too, earlier.
+        Session app(SignedProgram(), false, Signed(kOldDirectory, key1_, "2026-12-01T00:00:00Z"));
+        ASSERT_TRUE(app.Ready());
+
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(app.memo), Widen(body));
+        app.Press(*box, L"&Oui");
+
+        EXPECT_TRUE(
+            WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        EXPECT_EQ(ReadFileBytes(app.directory), body);
+        EXPECT_EQ(ListItems(app.list), kNewNames);
+        app.ExpectNoBox();
+    }
+}
+
+TEST_F(SignedDirectoryUpdate, RefusedDirectoryShowsWhyAndChangesNothing) {
+    const std::string good = Signed(kNewDirectory, key1_, "2026-12-17T08:40:00Z");
+    std::string changed = good;
+    changed[changed.find("4a4b")] = '5';
+    const std::string inPlace = Signed(kOldDirectory, key2_, "2026-12-10T00:00:00Z");
+    const struct Case {
+        const char* label;
+        std::string body;
+        std::string inPlace;
+        std::wstring message;  // as the default error box shows it, with its full stop
+    } cases[] = {
+        {"unsigned", kNewDirectory, kOldDirectory,
+         L"La liste t\u00e9l\u00e9charg\u00e9e n'est pas sign\u00e9e : mise \u00e0 jour "
+         L"refus\u00e9e."},
+        {"a byte changed after signing", changed, kOldDirectory,
+         L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
+         L"jour refus\u00e9e."},
+        {"signed by another key", Signed(kNewDirectory, otherKey_, "2026-12-17T08:40:00Z"),
+         kOldDirectory,
+         L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
+         L"jour refus\u00e9e."},
+        {"older than the list in place", Signed(kNewDirectory, key1_, "2026-12-09T23:59:59Z"),
+         inPlace,
+         L"La liste t\u00e9l\u00e9charg\u00e9e est plus ancienne que la liste en place : mise "
+         L"\u00e0 jour refus\u00e9e."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve({.body = c.body});
+        Session app(SignedProgram(), false, c.inPlace);
+        ASSERT_TRUE(app.Ready());
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, L"kalvane");
+        EXPECT_EQ(box->text, c.message);
+        EXPECT_EQ(box->buttons, (std::vector<std::wstring>{L"OK"}));
+        app.Press(*box, L"OK");
+
+        app.ExpectNoBox();  // nothing offered
+        EXPECT_EQ(TextOf(app.memo), L"");
+        app.ExpectOldDirectoryUntouched();
     }
 }

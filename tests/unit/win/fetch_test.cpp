@@ -50,6 +50,10 @@ TEST(FetchDecode, BodyByCharset) {
         {"J\xc3\xa9r\xc3\xb4me\r\n", L"", L"J\u00e9r\u00f4me\r\n"},
         {"\xef\xbb\xbf[techniciens]", L"utf-8", L"\uFEFF[techniciens]"},  // the mark stays
         {"J\xe9r\xf4me", L"latin1", L"J\u00e9r\u00f4me"},
+        // Not UTF-8, whatever the header says: an older file, in the ANSI code page (1252).
+        {"J\xe9r\xf4me \x80", L"", L"J\u00e9r\u00f4me \u20ac"},
+        {"J\xe9r\xf4me", L"UTF-8", L"J\u00e9r\u00f4me"},
+        {"\xef\xbb\xbfJ\xe9r\xf4me", L"utf-8", L"\uFEFFJ\u00e9r\u00f4me"},
         {"\x80", L"windows-1252", L"\u20ac"},
         {"\xa4", L"ISO-8859-15", L"\u20ac"},
         {std::string("\xff\xfe"
@@ -198,6 +202,25 @@ TEST_F(FetchServer, UntrustedCertificateFails) {
     EXPECT_TRUE(message == WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE) ||
                 message == WinHttpErrorText(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
         << testing::PrintToString(message);
+}
+
+// The deadline bounds the whole answer, not each wait for data: a body that keeps trickling in
+// fails as a time-out once the deadline has passed, and a slow answer that ends in time is whole.
+TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
+    const std::string slow(400, 'x');  // 400 bytes 100 ms apart: 40 s, each wait a short one
+    Serve("\"trickle_ms\": 100", slow);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(FailureOf([&] { DownloadText(url_, 2000); }),
+              WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 2000u);
+    EXPECT_LT(elapsed, 5000u);
+
+    Serve("\"trickle_ms\": 20", "[techniciens]");
+    EXPECT_EQ(DownloadText(url_, 10000), L"[techniciens]");
+    // Nothing of the abandoned transfer is in the way of the next one.
+    Serve("", kDirectory);
+    EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
 }
 
 TEST(Fetch, UnreachableServerFails) {

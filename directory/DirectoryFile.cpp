@@ -1,0 +1,54 @@
+// The directory file read from disk through DirectoryReader; the Windows half decodes the
+// ANSI code page.
+#include "directory/DirectoryFile.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "directory/DirectoryReader.h"
+
+namespace {
+
+constexpr size_t kValueLength = 2047;  // a 2048-character buffer with its terminating zero
+
+// The whole file, or nothing when it cannot be read: a missing directory is an empty one. A
+// path of MAX_PATH characters or more is not read, as the profile functions and the save do
+// not: whether Windows opens such a path depends on its version and settings.
+std::string ReadBytes(const std::wstring& path) {
+    if (path.size() >= MAX_PATH) return {};
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<IniKey> ReadSection(const std::wstring& path, const std::wstring& section) {
+    return ReadIniSection(DecodeDirectoryText(ReadBytes(path), DecodeAnsi), section);
+}
+
+}  // namespace
+
+std::wstring DecodeAnsi(std::string_view bytes) {
+    static const UINT ansiCodePage = GetACP();
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(ansiCodePage, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(ansiCodePage, 0, bytes.data(), size, text.data(), length);
+    return text;
+}
+
+std::vector<std::wstring> DirectoryFile::ReadSectionKeys(const std::wstring& section) const {
+    std::vector<std::wstring> names;
+    for (IniKey& key : ReadSection(path_, section)) names.push_back(std::move(key.name));
+    return names;
+}
+
+std::wstring DirectoryFile::ReadString(const std::wstring& section, const std::wstring& key,
+                                       const std::wstring& defaultValue) const {
+    const auto value = FindIniValue(ReadSection(path_, section), key);
+    return value ? value->substr(0, kValueLength) : defaultValue;
+}
