@@ -80,8 +80,9 @@ std::string MakeDirectory(std::string_view input, const std::string& inputName, 
                                          "\": Kalvane would not list it"));
         }
         if (name.find(L'\0') != std::wstring_view::npos) {
-            throw InputError(Located(inputName, lineNumber,
-                                     "the name holds a null character: Kalvane would cut it there"));
+            throw InputError(
+                Located(inputName, lineNumber,
+                        "the name holds a null character: Kalvane would cut it there"));
         }
         // The address is taken as it stands, blanks included, so that tests can build refused
         // ones too; `check` tells which Kalvane would accept.
