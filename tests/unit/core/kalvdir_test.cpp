@@ -108,7 +108,7 @@ TEST(Kalvdir, MakeWritesEachNameAsKalvaneListsIt) {
               "in.txt:1: the name \"[boss]\" starts with \"[\": Kalvane would not list it");
     EXPECT_EQ(MakeError("alice=10.0.0.1\n\f;bob=10.0.0.2\n"),
               "in.txt:2: the name \";bob\" starts with \";\": Kalvane would not list it");
-    // The reader cuts a line at a null character, leaving a name without address.
+    // The reader ends a line at a null character: the technician would be lost.
     EXPECT_EQ(MakeError("alice=10.0.0.1\nbo" + std::string(1, '\0') + "b=10.0.0.2\n"),
               "in.txt:2: the name holds a null character: Kalvane would cut it there");
 
