@@ -57,9 +57,9 @@ for name in "${targets[@]}"; do
   log=$logs/$name.log
   done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n1)
   if [ -n "$done_line" ] && ! grep -qE '^==[0-9]+==ERROR|runtime error:|^SUMMARY: ' "$log"; then
-    printf '%-14s ok     %s\n' "$name" "$done_line"
+    printf '%-17s ok     %s\n' "$name" "$done_line"
   else
-    printf '%-14s FAILED (see %s; inputs in %s)\n' "$name" "$log" "$findings"
+    printf '%-17s FAILED (see %s; inputs in %s)\n' "$name" "$log" "$findings"
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$log" | head -n 5
     failed=1
   fi
