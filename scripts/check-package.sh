@@ -127,7 +127,7 @@ inside=$(mktemp "$root/signing-password.XXXXXX")
 cp "$work/signing/password" "$inside"
 ! cmake -S "$root" -B "$build" -UCodeSigningPasswordFile -DCodeSigningPasswordFile="$inside" \
   >"$work/refused-config.log" 2>&1 &&
-  tr -s ' \n' ' ' <"$work/refused-config.log" | grep -q 'lies inside' # CMake wraps its message
+  grep -q 'lies inside' <<<"$(tr -s ' \n' ' ' <"$work/refused-config.log")" # CMake wraps lines
 kv_check "password file inside the source tree refused" $?
 rm -f "$inside"
 
