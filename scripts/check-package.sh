@@ -95,8 +95,7 @@ export KALVANE_TEST_SIGNING_PASSWORD=$password
 verify_signatures() { # verify_signatures LABEL
   local unpacked=$work/unpacked-$1 program
   rm -rf "$unpacked"
-  python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
-    "$build/$zip" "$unpacked"
+  python3 -m zipfile -e "$build/$zip" "$unpacked"
   for program in kalvane.exe kalvdir.exe; do
     local file=$unpacked/kalvane-$version-win32/$program
     osslsigncode verify -CAfile "$work/signing/ca.pem" -in "$file" >"$work/verify.log" 2>&1 &&
