@@ -84,74 +84,146 @@ TForm1::TForm1() : ui::Form(423, 292) {
     CreateWindowHandle(L"Kalvane vx.xx", icon);
 
     // Top band.
-    Panel3 = Add<ui::Panel>({.parent = this, .bounds = {0, 0, 423, 49}, .id = IDC_Panel3, .align = ui::Align::Top,
+    Panel3 = Add<ui::Panel>({.parent = this,
+                             .bounds = {0, 0, 423, 49},
+                             .id = IDC_Panel3,
+                             .align = ui::Align::Top,
                              .color = RGB(75, 75, 75)});
-    Image1 = Add<ui::Image>({.parent = Panel3, .bounds = {3, 4, 148, 40}, .id = IDC_Image1,
+    Image1 = Add<ui::Image>({.parent = Panel3,
+                             .bounds = {3, 4, 148, 40},
+                             .id = IDC_Image1,
                              .bitmap = LoadBitmapResource(L"LOGO")});
-    entref_lbl = Add<ui::Label>({.parent = Panel3, .bounds = {166, 4, 12, 13}, .id = IDC_entref_lbl,
-                                 .caption = L"...", .autoSize = true});
-    Label3 = Add<ui::Label>({.parent = Panel3, .bounds = {166, 20, 105, 13}, .id = IDC_Label3,
+    entref_lbl = Add<ui::Label>({.parent = Panel3,
+                                 .bounds = {166, 4, 12, 13},
+                                 .id = IDC_entref_lbl,
+                                 .caption = L"...",
+                                 .autoSize = true});
+    Label3 = Add<ui::Label>({.parent = Panel3,
+                             .bounds = {166, 20, 105, 13},
+                             .id = IDC_Label3,
                              .caption = L"Temps de connexion :"});
-    Label2 = Add<ui::Label>({.parent = Panel3, .bounds = {172, 31, 44, 13}, .id = IDC_Label2, .caption = L"00:00:00"});
+    Label2 = Add<ui::Label>(
+        {.parent = Panel3, .bounds = {172, 31, 44, 13}, .id = IDC_Label2, .caption = L"00:00:00"});
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
-    live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3, .bounds = {380, 11, 36, 28}, .id = IDC_live_btn,
-                                          .anchorRight = true, .glyph = LoadBitmapResource(L"GLYPH_REFRESH"),
+    live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
+                                          .bounds = {380, 11, 36, 28},
+                                          .id = IDC_live_btn,
+                                          .anchorRight = true,
+                                          .glyph = LoadBitmapResource(L"GLYPH_REFRESH"),
                                           .hint = L"Mise \u00e0 jour"}));
 
     // The log area comes before the pages in the keyboard order.
-    grp_1 = Add<ui::GroupBox>({.parent = this, .bounds = {0, 171, 423, 121}, .id = IDC_grp_1,
-                               .align = ui::Align::Client, .caption = L"Boite de dialogue"});
-    Memo2 = Add<ui::Memo>({.parent = grp_1, .bounds = {2, 15, 419, 104}, .id = IDC_Memo2, .align = ui::Align::Client,
+    grp_1 = Add<ui::GroupBox>({.parent = this,
+                               .bounds = {0, 171, 423, 121},
+                               .id = IDC_grp_1,
+                               .align = ui::Align::Client,
+                               .caption = L"Boite de dialogue"});
+    Memo2 = Add<ui::Memo>({.parent = grp_1,
+                           .bounds = {2, 15, 419, 104},
+                           .id = IDC_Memo2,
+                           .align = ui::Align::Client,
                            .text = L"\r\n"});
-    Button1 = Add<ui::PushButton>({.parent = grp_1, .bounds = {186, 4, 21, 13}, .id = IDC_Button1, .caption = L"x",
+    Button1 = Add<ui::PushButton>({.parent = grp_1,
+                                   .bounds = {186, 4, 21, 13},
+                                   .id = IDC_Button1,
+                                   .caption = L"x",
                                    .bold = true});
-    Button3 = Add<ui::PushButton>({.parent = grp_1, .bounds = {394, -1, 21, 17}, .id = IDC_Button3, .caption = L"S",
+    Button3 = Add<ui::PushButton>({.parent = grp_1,
+                                   .bounds = {394, -1, 21, 17},
+                                   .id = IDC_Button3,
+                                   .caption = L"S",
                                    .bold = true});
 
     // Pages.
-    PageControl1 = Add<ui::PageControl>({.parent = this, .bounds = {0, 49, 423, 122}, .id = IDC_PageControl1,
+    PageControl1 = Add<ui::PageControl>({.parent = this,
+                                         .bounds = {0, 49, 423, 122},
+                                         .id = IDC_PageControl1,
                                          .align = ui::Align::Top});
 
-    Tab_zet = Add<ui::TabSheet>({.parent = PageControl1, .id = IDC_Tab_zet, .caption = L"Mode standard",
-                                 .designWidth = 415, .designHeight = 94});
-    ListBox1 = Add<ui::ListBox>({.parent = Tab_zet, .bounds = {0, 0, 354, 77}, .id = IDC_ListBox1,
-                                 .align = ui::Align::Client, .columns = 2, .itemHeight = 13});
-    chk_gardeconnection = Add<ui::CheckBox>({.parent = Tab_zet, .bounds = {0, 77, 415, 17}, .id = IDC_chk_gardeconnection,
-                                             .align = ui::Align::Bottom, .caption = L"Garder la connexion"});
-    Panel2 = Add<ui::Panel>({.parent = Tab_zet, .bounds = {354, 0, 61, 77}, .id = IDC_Panel2, .align = ui::Align::Right});
-    connect_quindo = Add<TImgBtn>(ActionButton({.parent = Panel2, .bounds = {6, 0, 36, 28}, .id = IDC_connect_quindo,
+    Tab_zet = Add<ui::TabSheet>({.parent = PageControl1,
+                                 .id = IDC_Tab_zet,
+                                 .caption = L"Mode standard",
+                                 .designWidth = 415,
+                                 .designHeight = 94});
+    ListBox1 = Add<ui::ListBox>({.parent = Tab_zet,
+                                 .bounds = {0, 0, 354, 77},
+                                 .id = IDC_ListBox1,
+                                 .align = ui::Align::Client,
+                                 .columns = 2,
+                                 .itemHeight = 13});
+    chk_gardeconnection = Add<ui::CheckBox>({.parent = Tab_zet,
+                                             .bounds = {0, 77, 415, 17},
+                                             .id = IDC_chk_gardeconnection,
+                                             .align = ui::Align::Bottom,
+                                             .caption = L"Garder la connexion"});
+    Panel2 = Add<ui::Panel>({.parent = Tab_zet,
+                             .bounds = {354, 0, 61, 77},
+                             .id = IDC_Panel2,
+                             .align = ui::Align::Right});
+    connect_quindo = Add<TImgBtn>(ActionButton({.parent = Panel2,
+                                                .bounds = {6, 0, 36, 28},
+                                                .id = IDC_connect_quindo,
                                                 .glyph = LoadBitmapResource(L"GLYPH_TICK"),
                                                 .hint = L"Lancer la kalvane"}));
-    ImgBtn1 = Add<TImgBtn>(ActionButton({.parent = Panel2, .bounds = {6, 34, 36, 28}, .id = IDC_ImgBtn1,
+    ImgBtn1 = Add<TImgBtn>(ActionButton({.parent = Panel2,
+                                         .bounds = {6, 34, 36, 28},
+                                         .id = IDC_ImgBtn1,
                                          .glyph = LoadBitmapResource(L"GLYPH_GLOBE"),
                                          .hint = L"R\u00e9cup\u00e9rer liste \u00e0 jour"}));
 
-    tab_repeteur = Add<ui::TabSheet>({.parent = PageControl1, .id = IDC_tab_repeteur, .caption = L"Mode avanc\u00e9",
-                                      .designWidth = 415, .designHeight = 94});
-    id_display = Add<ui::ListBox>({.parent = tab_repeteur, .bounds = {0, 0, 354, 77}, .id = IDC_id_display,
-                                   .align = ui::Align::Left, .columns = 2, .itemHeight = 13});
+    tab_repeteur = Add<ui::TabSheet>({.parent = PageControl1,
+                                      .id = IDC_tab_repeteur,
+                                      .caption = L"Mode avanc\u00e9",
+                                      .designWidth = 415,
+                                      .designHeight = 94});
+    id_display = Add<ui::ListBox>({.parent = tab_repeteur,
+                                   .bounds = {0, 0, 354, 77},
+                                   .id = IDC_id_display,
+                                   .align = ui::Align::Left,
+                                   .columns = 2,
+                                   .itemHeight = 13});
     std::vector<std::wstring> channels;
     for (int channel = 1; channel <= 10; ++channel) channels.push_back(L"Canal " + std::to_wstring(channel));
     id_display->SetItems(channels);
-    chk_gardeconnection2 = Add<ui::CheckBox>({.parent = tab_repeteur, .bounds = {0, 77, 415, 17},
-                                              .id = IDC_chk_gardeconnection2, .align = ui::Align::Bottom,
+    chk_gardeconnection2 = Add<ui::CheckBox>({.parent = tab_repeteur,
+                                              .bounds = {0, 77, 415, 17},
+                                              .id = IDC_chk_gardeconnection2,
+                                              .align = ui::Align::Bottom,
                                               .caption = L"Garder la connexion"});
-    connect_rpeteur = Add<TImgBtn>(ActionButton({.parent = tab_repeteur, .bounds = {376, 20, 36, 28},
-                                                 .id = IDC_connect_rpeteur, .glyph = LoadBitmapResource(L"GLYPH_TICK"),
+    connect_rpeteur = Add<TImgBtn>(ActionButton({.parent = tab_repeteur,
+                                                 .bounds = {376, 20, 36, 28},
+                                                 .id = IDC_connect_rpeteur,
+                                                 .glyph = LoadBitmapResource(L"GLYPH_TICK"),
                                                  .hint = L"Lancer la kalvane"}));
 
-    TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1, .id = IDC_TabSheet1, .caption = L"Outils",
-                                   .designWidth = 415, .designHeight = 94});
-    list_process = Add<ui::ListBox>({.parent = TabSheet1, .bounds = {198, 3, 214, 88}, .id = IDC_list_process,
-                                     .columns = 1, .itemHeight = 13});
-    Label1 = Add<ui::Label>({.parent = TabSheet1, .bounds = {1, 5, 147, 13}, .id = IDC_Label1,
-                             .caption = L"Verifier ma connexion internet ", .textColor = kNavy});
-    voir_ip = Add<TImgBtn>(ActionButton({.parent = TabSheet1, .bounds = {156, 3, 36, 28}, .id = IDC_voir_ip,
+    TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1,
+                                   .id = IDC_TabSheet1,
+                                   .caption = L"Outils",
+                                   .designWidth = 415,
+                                   .designHeight = 94});
+    list_process = Add<ui::ListBox>({.parent = TabSheet1,
+                                     .bounds = {198, 3, 214, 88},
+                                     .id = IDC_list_process,
+                                     .columns = 1,
+                                     .itemHeight = 13});
+    Label1 = Add<ui::Label>({.parent = TabSheet1,
+                             .bounds = {1, 5, 147, 13},
+                             .id = IDC_Label1,
+                             .caption = L"Verifier ma connexion internet ",
+                             .textColor = kNavy});
+    voir_ip = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
+                                         .bounds = {156, 3, 36, 28},
+                                         .id = IDC_voir_ip,
                                          .glyph = LoadBitmapResource(L"GLYPH_GLOBE"),
                                          .hint = L"Tester la connexion internet"}));
-    Label8 = Add<ui::Label>({.parent = TabSheet1, .bounds = {3, 43, 100, 13}, .id = IDC_Label8,
-                             .caption = L"Charger TeamViewer", .textColor = kNavy});
-    imgbtn_1 = Add<TImgBtn>(ActionButton({.parent = TabSheet1, .bounds = {156, 37, 36, 28}, .id = IDC_imgbtn_1,
+    Label8 = Add<ui::Label>({.parent = TabSheet1,
+                             .bounds = {3, 43, 100, 13},
+                             .id = IDC_Label8,
+                             .caption = L"Charger TeamViewer",
+                             .textColor = kNavy});
+    imgbtn_1 = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
+                                          .bounds = {156, 37, 36, 28},
+                                          .id = IDC_imgbtn_1,
                                           .glyph = LoadBitmapResource(L"GLYPH_CROSS"),
                                           .hint = L"Acc\u00e8s au site TeamViewer"}));
     PageControl1->SetActivePage(0);
@@ -238,7 +310,8 @@ void TForm1::FetchDirectory() {
 }
 
 void TForm1::Button3Click() {
-    if (ui::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) != ui::Answer::Yes)
+    if (ui::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) !=
+        ui::Answer::Yes)
         return;
     SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
     LoadDirectory();
@@ -265,8 +338,8 @@ void TForm1::connect_quindoClick() {
     ConnectionStart = NowTimeOfDay();
     const std::wstring file = VncDir + L"WinVNC.exe";
     if (!FileExists(file)) {
-        ui::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + VncDir + L"\r" +
-                         L"R\u00e9installer le programme ");
+        ui::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + VncDir +
+                        L"\r" + L"R\u00e9installer le programme ");
         return;
     }
     const std::wstring technician = ListBox1->SelectedText();
@@ -290,7 +363,9 @@ void TForm1::connect_quindoClick() {
 void TForm1::connect_rpeteurClick() {
     const std::wstring file = VncDir + L"WinVNC.exe";
     if (!FileExists(file)) {
-        ui::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le programme ");
+        ui::ShowMessage(
+            L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le "
+            L"programme ");
         return;
     }
     const std::wstring channel = id_display->SelectedText();
@@ -325,7 +400,8 @@ void TForm1::Image1Click() {
         MediaPlayer1->Open();
         MediaPlayer1->Play();
     } catch (const MciDeviceError& error) {
-        ui::ShowErrorBox(L"Une erreur est survenue lors de l'ouverture du fichier : \r" + error.Message());
+        ui::ShowErrorBox(L"Une erreur est survenue lors de l'ouverture du fichier : \r" +
+                         error.Message());
     } catch (...) {
         // Every other failure of the sound is shown in the same box, never passed on.
         ui::ShowErrorBox(L"Une erreur inconnue est survenue.");

@@ -16,7 +16,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     try {
         IniFile record(version_record::PathFor(ui::ExeName()));
-        record.WriteString(version_record::kSection, version_record::KeyFor(ui::ExeName()), AppVersion);
+        record.WriteString(version_record::kSection, version_record::KeyFor(ui::ExeName()),
+                           AppVersion);
     } catch (...) {
         // Recording the version must never stop the program: any failure is swallowed.
     }

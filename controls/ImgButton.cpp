@@ -281,7 +281,8 @@ LRESULT TImgBtn::OnPaint() {
 }
 
 LRESULT TImgBtn::OnSetCursor(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(lParam) != HTCLIENT || !cursor_) return DefWindowProcW(hwnd_, WM_SETCURSOR, wParam, lParam);
+    if (LOWORD(lParam) != HTCLIENT || !cursor_)
+        return DefWindowProcW(hwnd_, WM_SETCURSOR, wParam, lParam);
     ::SetCursor(cursor_);
     return TRUE;
 }

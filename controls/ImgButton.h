@@ -41,7 +41,7 @@ public:
         ui::Align align = ui::Align::None;
         bool anchorRight = false;
         HBITMAP glyph = nullptr;  // the strip of four frames; copied, the caller keeps it
-        std::wstring hint{};        // the window text and the tooltip
+        std::wstring hint{};      // the window text and the tooltip
         HCURSOR cursor = nullptr;
         std::optional<COLORREF> transparentColor{};  // none: the glyph's top-left pixel
         bool transparent = true;  // false: the frame is drawn whole, its background included

@@ -137,7 +137,11 @@ void BindControl(HWND hwnd, Control* control) {
 // ---- Control -------------------------------------------------------------------------------
 
 Control::Control(const Placement& p)
-    : parent_(p.parent), id_(p.id), design_(p.bounds), align_(p.align), anchorRight_(p.anchorRight) {
+    : parent_(p.parent),
+      id_(p.id),
+      design_(p.bounds),
+      align_(p.align),
+      anchorRight_(p.anchorRight) {
     if (parent_) parent_->children_.push_back(this);
 }
 
@@ -154,12 +158,14 @@ Control::~Control() {
 HWND Control::ParentHandle() const { return parent_ ? parent_->Handle() : nullptr; }
 
 void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
-    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
-                            design_.top, design_.width, design_.height, ParentHandle(),
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
+    hwnd_ =
+        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
+                        design_.top, design_.width, design_.height, ParentHandle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
     BindControl(hwnd_, this);
     placed_ = hwnd_ != nullptr;
-    placedAt_ = RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
+    placedAt_ =
+        RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
 }
 
 void Control::ForwardNotifications() { SetWindowSubclass(hwnd_, ForwardingSubclass, 1, 0); }
@@ -614,7 +620,9 @@ void PageControl::PlaceAt(const RECT& r) {
 
 // Pages are placed by their page control, not by docking.
 TabSheet::TabSheet(const CreateArgs& args)
-    : Control({.parent = args.parent, .bounds = {0, 0, args.designWidth, args.designHeight}, .id = args.id}) {
+    : Control({.parent = args.parent,
+               .bounds = {0, 0, args.designWidth, args.designHeight},
+               .id = args.id}) {
     RegisterOnce(kPageClass, ContainerProc, nullptr);
     Create(kPageClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
     designClientWidth_ = args.designWidth;

@@ -115,9 +115,12 @@ void Form::LayoutChildren(Control* container) {
         std::vector<DockedChild> docked;
         for (const Control* c : container->Children())
             docked.push_back({c->Alignment(), c->Design(), c->AnchoredRight()});
-        const std::vector<Rect> places = DockChildren(
-            {{area.left, area.top, area.right, area.bottom}, client.right, container->DesignClientWidth(), dpi_},
-            docked);
+        const std::vector<Rect> places =
+            DockChildren({{area.left, area.top, area.right, area.bottom},
+                          client.right,
+                          container->DesignClientWidth(),
+                          dpi_},
+                         docked);
         for (size_t i = 0; i < places.size(); ++i) {
             const Rect& r = places[i];
             container->Children()[i]->PlaceAt(RECT{r.left, r.top, r.right, r.bottom});
@@ -378,7 +381,8 @@ LRESULT Form::OnChildNotify(NMHDR* header) {
 LRESULT Form::OnChildColor(HDC dc, HWND childWindow) {
     Control* child = ControlOf(childWindow);
     if (child && child->Parent()) {
-        if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child)) return reinterpret_cast<LRESULT>(brush);
+        if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child))
+            return reinterpret_cast<LRESULT>(brush);
     }
     if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->TextColor());
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));

@@ -83,11 +83,11 @@ public:
 
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
-protected:
+  protected:
     // The window class that the form registers; automation finds the window by it.
     virtual const wchar_t* ClassName() const { return L"TForm"; }
 
-private:
+  private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnSize(WPARAM sizing);
     LRESULT OnDpiChanged(int newDpi, const RECT& suggested);

@@ -23,11 +23,16 @@ std::vector<size_t> DockedAt(Align edge, const std::vector<DockedChild>& childre
         const Bounds& a = children[x].design;
         const Bounds& b = children[y].design;
         switch (edge) {
-            case Align::Top: return a.top < b.top;
-            case Align::Bottom: return a.top > b.top;
-            case Align::Left: return a.left < b.left;
-            case Align::Right: return a.left > b.left;
-            default: return false;
+            case Align::Top:
+                return a.top < b.top;
+            case Align::Bottom:
+                return a.top > b.top;
+            case Align::Left:
+                return a.left < b.left;
+            case Align::Right:
+                return a.left > b.left;
+            default:
+                return false;
         }
     });
     return order;
@@ -35,7 +40,8 @@ std::vector<size_t> DockedAt(Align edge, const std::vector<DockedChild>& childre
 
 }  // namespace
 
-std::vector<Rect> DockChildren(const DockingArea& container, const std::vector<DockedChild>& children) {
+std::vector<Rect> DockChildren(const DockingArea& container,
+                               const std::vector<DockedChild>& children) {
     std::vector<Rect> places(children.size());
     Rect area = container.area;
     const auto scale = [&](int pixels) { return ScaleToDpi(pixels, container.dpi); };
@@ -45,7 +51,8 @@ std::vector<Rect> DockChildren(const DockingArea& container, const std::vector<D
         area.top = places[i].bottom;
     }
     for (size_t i : DockedAt(Align::Bottom, children)) {
-        places[i] = {area.left, area.bottom - scale(children[i].design.height), area.right, area.bottom};
+        places[i] = {area.left, area.bottom - scale(children[i].design.height), area.right,
+                     area.bottom};
         area.bottom = places[i].top;
     }
     for (size_t i : DockedAt(Align::Left, children)) {
@@ -53,7 +60,8 @@ std::vector<Rect> DockChildren(const DockingArea& container, const std::vector<D
         area.left = places[i].right;
     }
     for (size_t i : DockedAt(Align::Right, children)) {
-        places[i] = {area.right - scale(children[i].design.width), area.top, area.right, area.bottom};
+        places[i] = {area.right - scale(children[i].design.width), area.top, area.right,
+                     area.bottom};
         area.right = places[i].left;
     }
     for (size_t i : DockedAt(Align::Client, children)) places[i] = area;

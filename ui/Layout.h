@@ -43,6 +43,7 @@ struct DockingArea {
 // order top, bottom, left, right, each edge in the order of their designed positions (the one
 // designed nearest the edge first); client children fill what remains. The others keep their
 // designed place, scaled, and a right anchor keeps their designed margin to the right edge.
-std::vector<Rect> DockChildren(const DockingArea& container, const std::vector<DockedChild>& children);
+std::vector<Rect> DockChildren(const DockingArea& container,
+                               const std::vector<DockedChild>& children);
 
 }  // namespace ui

@@ -10,4 +10,6 @@ void SystemWatchdogPort::ProcessMessagesOnce() { ::ProcessMessagesOnce(); }
 
 void SystemWatchdogPort::WaitPumping(uint32_t boundMs) { WaitPumpingMessages(boundMs); }
 
-void SystemWatchdogPort::KillListedProcess(const std::wstring& entry) { ::KillListedProcess(entry); }
+void SystemWatchdogPort::KillListedProcess(const std::wstring& entry) {
+    ::KillListedProcess(entry);
+}

@@ -6,7 +6,7 @@
 #include "watchdog/Shutdown.h"
 
 class SystemWatchdogPort : public WatchdogPort {
-public:
+  public:
     uint32_t Tick() override;
     void ProcessMessagesOnce() override;
     void WaitPumping(uint32_t boundMs) override;
