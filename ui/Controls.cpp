@@ -232,27 +232,30 @@ HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
 // outside; it draws nothing and lets the mouse through to its container, which draws it.
 LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<Label*>(ControlOf(hwnd));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    // clang-format off
     switch (msg) {
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            ValidateRect(hwnd, nullptr);
-            return 0;
-        case WM_NCHITTEST:
-            return HTTRANSPARENT;
-        case WM_SETFONT:
-            if (self) self->font_ = reinterpret_cast<HFONT>(wParam);
-            if (self && LOWORD(lParam)) self->InvalidateInContainer();
-            return 0;
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(self ? self->font_ : nullptr);
-        case WM_SETTEXT: {
-            LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
-            if (self) self->InvalidateInContainer();
-            return result;
-        }
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT:      ValidateRect(hwnd, nullptr); return 0;
+        case WM_NCHITTEST:  return HTTRANSPARENT;
+        case WM_SETFONT:    return self->OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+        case WM_GETFONT:    return reinterpret_cast<LRESULT>(self->font_);
+        case WM_SETTEXT:    return self->OnSetText(lParam);
     }
+    // clang-format on
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Label::OnSetFont(HFONT font, bool redraw) {
+    font_ = font;
+    if (redraw) InvalidateInContainer();
+    return 0;
+}
+
+LRESULT Label::OnSetText(LPARAM text) {
+    const LRESULT result = DefWindowProcW(hwnd_, WM_SETTEXT, 0, text);
+    InvalidateInContainer();
+    return result;
 }
 
 Label::Label(const CreateArgs& args)
@@ -571,7 +574,7 @@ void Memo::AppendLine(const std::wstring& line) {
 
 // ---- PageControl and TabSheet -----------------------------------------------------------------
 
-PageControl::PageControl(const CreateArgs& args) : Control(PlacementOf(args)) {
+PageControl::PageControl(const CreateArgs& args) : Control(args) {
     Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
     ForwardNotifications();
 }

@@ -149,6 +149,8 @@ public:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
   private:
+    LRESULT OnSetFont(HFONT font, bool redraw);
+    LRESULT OnSetText(LPARAM text);
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
@@ -287,13 +289,7 @@ class TabSheet;
 
 class PageControl : public Control {
 public:
-    struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
-    };
+    using CreateArgs = Placement;  // nothing of its own: the pages are added as tab sheets
     explicit PageControl(const CreateArgs& args);
     std::function<void()> onChange;  // the user picked another page
     void AddPage(TabSheet* page, const std::wstring& caption);
