@@ -13,6 +13,7 @@
 #include "directory/Crypt32.h"
 #include "directory/Fetch.h"
 #include "directory/SaveFile.h"
+#include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
@@ -306,7 +307,9 @@ std::wstring DirectoryDownloadUrl() {
 
 void TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(DownloadText(DirectoryDownloadUrl()));
+    Memo2->SetText(DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
+        CheckDownloadedDirectory(body, DirectoryPublicKeys(), DirectoryPath());
+    }));
 }
 
 void TForm1::Button3Click() {

@@ -227,7 +227,7 @@ struct Abandoned {};
 // worker thread that makes WinHTTP's blocking calls. Whichever lets go last frees it.
 class Transfer {
   public:
-    explicit Transfer(std::wstring url) : url_(std::move(url)) {}
+    Transfer(std::wstring url, BodyCheck check) : url_(std::move(url)), check_(std::move(check)) {}
 
     // The worker's whole work; the result is read after the worker has ended.
     void Run() {
@@ -263,6 +263,7 @@ class Transfer {
         if (failure_) std::rethrow_exception(failure_);
         std::string body = body_;
         if (IsGzip(contentEncoding_)) body = InflateGzip(body);
+        if (check_) check_(body);
         return DecodeBody(body, CharsetParameter(contentType_));
     }
 
@@ -322,6 +323,7 @@ class Transfer {
     void ReadBody(HINTERNET request);
 
     const std::wstring url_;
+    const BodyCheck check_;  // run on the waiting thread, once the body is whole
     SRWLOCK lock_ = SRWLOCK_INIT;
     std::vector<HINTERNET> handles_;
     bool abandoned_ = false;
@@ -508,10 +510,10 @@ struct HandleCloser {
 
 }  // namespace
 
-std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs) {
+std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const BodyCheck& check) {
     // The blocking calls run on a worker so that the wait for them has a deadline; the window's
     // thread does nothing else meanwhile, as with a call made on it.
-    auto transfer = std::make_shared<Transfer>(url);
+    auto transfer = std::make_shared<Transfer>(url, check);
     auto parameter = std::make_unique<std::shared_ptr<Transfer>>(transfer);
     std::unique_ptr<void, HandleCloser> worker(
         CreateThread(nullptr, 0, &RunTransfer, parameter.get(), 0, nullptr));
@@ -525,4 +527,6 @@ std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs) {
     return transfer->Result();
 }
 
-std::wstring DownloadText(const std::wstring& url) { return DownloadText(url, kDeadlineMs); }
+std::wstring DownloadText(const std::wstring& url, const BodyCheck& check) {
+    return DownloadText(url, kDeadlineMs, check);
+}

@@ -7,7 +7,7 @@
 # under test needs a screen: DISPLAY must name one (scripts/test.sh starts Xvfb).
 # Usage: run_e2e_network.sh BUILD_DIR PREFIX [gtest arguments...]
 #   BUILD_DIR: an x86_64 Windows build with e2e_network_test, trustca and proxyset; PREFIX: a
-#   64-bit Wine prefix. WINE64 overrides the loader (default /usr/lib/wine/wine64).
+#   64-bit Wine prefix. KALVANE_WINE names the loader (default /usr/lib/wine/wine64).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=runner.sh
@@ -19,7 +19,7 @@ proxy=
 proxyset="$build/tools/proxyset/proxyset.exe"
 https_more_cleanup() {
     https_stop "$proxy"
-    WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$proxyset" --direct
+    WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$proxyset" --direct
 }
 
 https_begin e2e-network
@@ -54,7 +54,7 @@ KALVANE_TEST_PROXY_REFUSES=$(windows_path "$work/proxy-refuses")
 export KALVANE_TEST_SCENARIO KALVANE_TEST_HTTPS_PORT KALVANE_TEST_PROXY KALVANE_TEST_PROXY_LOG \
     KALVANE_TEST_PROXYSET KALVANE_TEST_PROXY_REFUSES
 status=0
-WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/e2e/e2e_network_test.exe" "$@" ||
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tests/e2e/e2e_network_test.exe" "$@" ||
     status=$?
 if [ $status -ne 0 ]; then
     echo "run_e2e_network: what the proxy was asked:" >&2

@@ -4,9 +4,11 @@
 #
 # The runner sets here (this folder) before sourcing.
 #   https_args "$@"                   reads BUILD_DIR (a Windows build with trustca) and PREFIX
-#                                     (a 64-bit Wine prefix) into build and prefix, the loader
-#                                     into wine64 (WINE64, else /usr/lib/wine/wine64); the
-#                                     runner then shifts the two arguments off
+#                                     (a Wine prefix, 64- or 32-bit) into build and prefix, and
+#                                     into wine the loader of the build's programs: KALVANE_WINE,
+#                                     else /usr/lib/wine/wine64 (for a 32-bit build,
+#                                     /usr/lib/wine/wine); the runner then shifts the two
+#                                     arguments off
 #   https_begin NAME                  makes $work and arranges the clean-up (which first runs
 #                                     https_more_cleanup, if the runner defines it)
 #   https_stop PID                    ends a process the runner started and waits for it
@@ -40,7 +42,7 @@ https_args() {
     [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
     build=$(cd "$1" && pwd)
     prefix=$2
-    wine64=${WINE64:-/usr/lib/wine/wine64}
+    wine=${KALVANE_WINE:-/usr/lib/wine/wine64}
 }
 
 https_begin() {
@@ -53,7 +55,7 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 https_trust_ca() {
     "$here/make_ca.sh" "$work/certs" &&
-        WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
+        WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tools/trustca/trustca.exe" \
             "$(windows_path "$work/certs/ca.der")"
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cwctype>
 #include <fstream>
 #include <memory>
@@ -186,7 +187,8 @@ ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName)
              std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++folderCounter));
     program_ = root_ / L"kalvane";
     fs::create_directories(program_);
-    fs::copy_file(KalvaneExe(), Exe(), fs::copy_options::overwrite_existing);
+    fs::copy_file(options.program.empty() ? KalvaneExe() : options.program, Exe(),
+                  fs::copy_options::overwrite_existing);
     if (options.serverFolders) {
         for (const wchar_t* bits : {L"32", L"64"}) {
             fs::create_directories(program_ / bits);
@@ -286,7 +288,8 @@ bool Program::CloseAndWait(Millis timeout) {
 }
 
 bool Program::WaitForExit(Millis timeout) {
-    return !process_ || WaitForSingleObject(process_, DWORD(timeout.count())) == WAIT_OBJECT_0;
+    return !process_ ||
+           WaitForSingleObject(process_, DWORD(Stretched(timeout).count())) == WAIT_OBJECT_0;
 }
 
 DWORD Program::ExitCode() const {
@@ -311,8 +314,16 @@ void Program::Kill() {
 
 // ---- Waiting ------------------------------------------------------------------------------
 
+Millis Stretched(Millis timeout) {
+    static const int factor = [] {
+        int value = std::atoi(EnvVar("KALVANE_E2E_TIME_FACTOR").c_str());
+        return value > 1 ? value : 1;
+    }();
+    return timeout * factor;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, Millis timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = std::chrono::steady_clock::now() + Stretched(timeout);
     while (true) {
         if (pred()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return pred();
@@ -680,6 +691,25 @@ bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& captio
 
 namespace {
 constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
+}
+
+std::wstring WindowsBits() {
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    return system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL ? L"32" : L"64";
+}
+
+std::wstring OtherBits(const std::wstring& bits) { return bits == L"64" ? L"32" : L"64"; }
+
+std::wstring MainCaption() { return L"Kalvane v2.06  OS=" + WindowsBits(); }
+
+int ScreenDotsPerInch() {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr,
+                     &value, &size) != ERROR_SUCCESS ||
+        value == 0)
+        return 96;
+    return int(value);
 }
 
 ScreenDpi::ScreenDpi(DWORD dotsPerInch) {
