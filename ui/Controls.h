@@ -1,5 +1,6 @@
-// Our small window layer: one short class per control kind over the real Win32 control,
-// with docking, anchors and per-monitor DPI scaling of positions and fonts.
+// Our small window layer: one short class per control kind over the real Win32 control, each
+// made from its CreateArgs, with docking, anchors and per-monitor DPI scaling of positions and
+// fonts.
 // Positions are given at 96 dots per inch, as designed, and scaled by the form.
 #pragma once
 
@@ -23,7 +24,8 @@ Control* ControlOf(HWND hwnd);
 void BindControl(HWND hwnd, Control* control);
 
 // Where a control goes: its container, its place as designed, its child-window identifier, and
-// how it follows its container's size. Every kind's CreateArgs starts with these five.
+// how it follows its container's size. Every kind's CreateArgs starts with these five, written
+// out in each: a designated initialiser cannot name the members of a base.
 struct Placement {
     Control* parent = nullptr;
     Bounds bounds{};
