@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <random>
@@ -281,7 +282,7 @@ class Monkey {
             static const std::pair<int, const char*> lists[] = {{IDC_ListBox1, "ListBox1"},
                                                                 {IDC_id_display, "id_display"},
                                                                 {IDC_list_process, "list_process"}};
-            const auto& [id, name] = lists[TabSelection(Control(IDC_PageControl1)) % 3];
+            const auto& [id, name] = lists[std::clamp(TabSelection(Control(IDC_PageControl1)), 0, 2)];
             HWND list = Control(id);
             const int items = std::max(1, int(ListItems(list).size()));
             RECT r = ClientRectOf(list);
@@ -318,7 +319,7 @@ class Monkey {
         }
         static const wchar_t* const keys[] = {L"Escape", L"Tab",    L"shift+Tab", L"Return",
                                               L"space",  L"ctrl+a", L"Delete"};
-        if (pick == 99 && Uniform(0, 2) == 0) {
+        if (pick == 99) {
             PressKeys(L"alt+F4");
             closing_ = true;
             return "Alt+F4";
