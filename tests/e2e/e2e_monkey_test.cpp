@@ -282,7 +282,8 @@ class Monkey {
             static const std::pair<int, const char*> lists[] = {{IDC_ListBox1, "ListBox1"},
                                                                 {IDC_id_display, "id_display"},
                                                                 {IDC_list_process, "list_process"}};
-            const auto& [id, name] = lists[std::clamp(TabSelection(Control(IDC_PageControl1)), 0, 2)];
+            const auto& [id, name] =
+                lists[std::clamp(TabSelection(Control(IDC_PageControl1)), 0, 2)];
             HWND list = Control(id);
             const int items = std::max(1, int(ListItems(list).size()));
             RECT r = ClientRectOf(list);
@@ -490,7 +491,12 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
     Monkey monkey(seed, form, program.Pid(), program.Process(), directory, commands, requests);
     const auto start = std::chrono::steady_clock::now();
     long done = 0;
-    while (done < events && monkey.Step(int(done))) ++done;
+    while (done < events && monkey.Step(int(done))) {
+        if (++done % 500 == 0) {
+            std::printf("monkey: %ld events done, seed %u\n", done, seed);
+            std::fflush(stdout);
+        }
+    }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     std::printf("monkey: %ld of %ld events in %lld s, seed %u: %s\n", done, events,
