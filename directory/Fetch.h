@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "directory/Gzip.h"  // InflateGzip, the step before decoding
+
 // Looks at the body of a download, inflated but not yet decoded, before it becomes text; throws
 // Failure to refuse it.
 using BodyCheck = std::function<void(const std::string& body)>;
@@ -24,8 +26,6 @@ std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const Bo
 std::wstring DownloadText(const std::wstring& url, const BodyCheck& check = {});
 
 // The steps of DownloadText after the transfer, usable on their own.
-// Inflates a gzip body (several members are joined); throws Failure on damaged data.
-std::string InflateGzip(const std::string& compressed);
 // Decodes `bytes` in the named charset; throws Failure(InvalidCharsetMessage()) for a name
 // Windows cannot decode. Without a charset, or with "utf-8", bytes that are valid UTF-8 decode
 // as UTF-8 and any others in the ANSI code page, as the directory file is read.

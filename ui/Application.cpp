@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace app {
+namespace ui {
 
 namespace {
 
@@ -121,4 +121,4 @@ void ShowDefaultError(const std::wstring& message) {
     Box(text, Title(), MB_OK | MB_ICONERROR);
 }
 
-}  // namespace app
+}  // namespace ui

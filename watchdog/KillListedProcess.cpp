@@ -6,7 +6,7 @@
 
 void KillListedProcess(const std::wstring& entry) {
     if (!HasOpeningParenthesis(entry)) {
-        app::ShowMessage(CannotStopMessage(entry));
+        ui::ShowMessage(CannotStopMessage(entry));
         return;
     }
     TerminateProcessId(ProcessIdOfEntry(entry));
