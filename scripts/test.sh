@@ -86,6 +86,9 @@ windows_suite() { # windows_suite LABEL BUILD_DIR
   step "HTTPS fetch tests ($label)" bash tests/https/run_fetch_tests.sh "$build" "$WINEPREFIX"
   step "HTTPS end-to-end update tests ($label)" flock "$https_lock" \
     bash tests/https/run_e2e_update.sh "$build" "$WINEPREFIX"
+  # A short random stream of real input; a failure prints the seed (scripts/monkey.sh replays it).
+  step "monkey test, ${KALVANE_MONKEY_EVENTS:-300} events ($label)" flock "$https_lock" \
+    bash tests/https/run_e2e_monkey.sh "$build" "$WINEPREFIX"
   # These need the test build's short download deadline and its directory address for the
   # proxy, which the customer's program does not take: they drive the test build's kalvane.exe.
   step "HTTPS end-to-end network tests: deadline, proxy ($label)" \
