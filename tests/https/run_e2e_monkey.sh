@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs the monkey test (e2e_monkey_test) against the HTTPS test server, with the test certificate
 # authority trusted inside PREFIX only, and stops the server whatever happens. DISPLAY must name
 # a screen. The server listens on 127.0.0.1:47443 (the port of the settings' DirectoryUrl) when
@@ -9,17 +9,16 @@
 #   KALVANE_MONKEY_EVENTS (default 300) and KALVANE_MONKEY_SEED (default: from the clock) choose
 #   the stream; KALVANE_WINE names the loader as for run_e2e_update.sh.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=runner.sh
-. "$here/runner.sh"
-https_args "$@"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/https-server.sh
+source "$here/../../scripts/lib/https-server.sh"
+kv_https_runner_begin e2e-monkey "$@"
 shift 2
+kv_more_cleanup() { kv_https_runner_cleanup; }
 port=0
-[ -n "${KALVANE_EXE:-}" ] && port=47443
+if [ -n "${KALVANE_EXE:-}" ]; then port=47443; fi
 
-https_begin e2e-monkey
-https_trust_ca
-if ! https_start_server 300 --port $port; then
+if ! kv_https_runner_serve 300 --port $port; then
     echo "run_e2e_monkey: the HTTPS test server did not start on 127.0.0.1:$port" >&2
     exit 1
 fi
@@ -28,6 +27,6 @@ if [ -z "${KALVANE_EXE:-}" ]; then
     KALVANE_TEST_DIRECTORY_URL="https://localhost:$port/_media/download/kalvane.ini"
     export KALVANE_TEST_DIRECTORY_URL
 fi
-KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
+KALVANE_TEST_SCENARIO=$(kv_windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO
 WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tests/e2e/e2e_monkey_test.exe" "$@"
