@@ -23,7 +23,7 @@ void MediaPlayer::Open() {
     MCI_OPEN_PARMSW open{};
     open.lpstrElementName = FileName.c_str();
     MCIERROR error = WINMM(mciSendCommandW)(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
-                                     reinterpret_cast<DWORD_PTR>(&open));
+                                            reinterpret_cast<DWORD_PTR>(&open));
     if (error) throw MciDeviceError(ErrorText(error));
     device_ = open.wDeviceID;
 }
@@ -34,7 +34,8 @@ void MediaPlayer::Play() {
     play.dwCallback = reinterpret_cast<DWORD_PTR>(notifyWindow_);
     play.dwFrom = 0;
     // A play that the device refuses is not reported.
-    WINMM(mciSendCommandW)(device_, MCI_PLAY, MCI_NOTIFY | MCI_FROM, reinterpret_cast<DWORD_PTR>(&play));
+    WINMM(mciSendCommandW)
+    (device_, MCI_PLAY, MCI_NOTIFY | MCI_FROM, reinterpret_cast<DWORD_PTR>(&play));
 }
 
 void MediaPlayer::Close() {

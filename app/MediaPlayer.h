@@ -10,12 +10,12 @@
 
 // A device error, with the multimedia system's text for its code.
 class MciDeviceError : public Failure {
-public:
+  public:
     using Failure::Failure;
 };
 
 class MediaPlayer {
-public:
+  public:
     explicit MediaPlayer(HWND notifyWindow) : notifyWindow_(notifyWindow) {}
     ~MediaPlayer() { Close(); }
     MediaPlayer(const MediaPlayer&) = delete;
@@ -29,7 +29,7 @@ public:
     void Play();
     void Close();
 
-private:
+  private:
     HWND notifyWindow_;
     UINT device_ = 0;
 };

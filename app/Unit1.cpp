@@ -80,8 +80,8 @@ std::wstring TimeSeparator() {
 }  // namespace
 
 TForm1::TForm1() : ui::Form(423, 292) {
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
-                                               0, 0, LR_DEFAULTSIZE));
+    HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     CreateWindowHandle(L"Kalvane vx.xx", icon);
 
     // Top band.
@@ -184,7 +184,8 @@ TForm1::TForm1() : ui::Form(423, 292) {
                                    .columns = 2,
                                    .itemHeight = 13});
     std::vector<std::wstring> channels;
-    for (int channel = 1; channel <= 10; ++channel) channels.push_back(L"Canal " + std::to_wstring(channel));
+    for (int channel = 1; channel <= 10; ++channel)
+        channels.push_back(L"Canal " + std::to_wstring(channel));
     id_display->SetItems(channels);
     chk_gardeconnection2 = Add<ui::CheckBox>({.parent = tab_repeteur,
                                               .bounds = {0, 77, 415, 17},
@@ -263,7 +264,8 @@ void TForm1::Timer1Timer() {
     Label2->SetCaption(clock_text::ElapsedText(ConnectionStart, NowTimeOfDay(), TimeSeparator()));
 }
 
-// ---- Startup ----------------------------------------------------------------------------------------
+// ---- Startup
+// ----------------------------------------------------------------------------------------
 
 void TForm1::FormShow() {
     SetText(L"Kalvane v" + AppVersion + L"  OS=" + GetSystemBits());
@@ -280,10 +282,12 @@ void TForm1::FormShow() {
     LoadDirectory();
 
     IniFile hostSettings(ui::ExeFolder() + L"..\\qorvel.ini");
-    entref_lbl->SetCaption(L"Code Client:" + hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
+    entref_lbl->SetCaption(L"Code Client:" +
+                           hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
 }
 
-// ---- Technician directory -------------------------------------------------------------------------
+// ---- Technician directory
+// -------------------------------------------------------------------------
 
 void TForm1::LoadDirectory() {
     DirectoryIni.reset();
@@ -327,7 +331,8 @@ void TForm1::ImgBtn1Click() {
     AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
 }
 
-// ---- Connections ------------------------------------------------------------------------------------
+// ---- Connections
+// ------------------------------------------------------------------------------------
 
 void TForm1::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
     AppendLine(LaunchReportLine(file, parameters));
@@ -352,9 +357,9 @@ void TForm1::connect_quindoClick() {
         ui::ShowMessage(L"Technicien non configur\u00e9 !");
         return;
     }
-    const std::wstring address = DecryptAnsiString(scrambled, settings::DirectoryStartKey,
-                                                   settings::DirectoryKeyMultiplier,
-                                                   settings::DirectoryKeyAddend);
+    const std::wstring address =
+        DecryptAnsiString(scrambled, settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
+                          settings::DirectoryKeyAddend);
     // Text from a downloaded file must not add options of its own to the server's command line.
     if (!IsAcceptableTechnicianAddress(address)) {
         ui::ShowMessage(InvalidAddressMessage(address));
@@ -376,7 +381,8 @@ void TForm1::connect_rpeteurClick() {
                                               settings::RepeaterHost));
 }
 
-// ---- Web shortcuts and alert sound ----------------------------------------------------------------
+// ---- Web shortcuts and alert sound
+// ----------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
     LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
@@ -384,14 +390,16 @@ void TForm1::voir_ipClick() {
 }
 
 void TForm1::imgbtn_1Click() {
-    LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx",
-                  L"", TLaunchShowState::lsNormal);
+    LaunchProgram(L"explorer.exe",
+                  std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
+                  TLaunchShowState::lsNormal);
 }
 
 void TForm1::live_btnClick() {
-    LaunchProgram(L"explorer.exe",
-                  std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
-                  L"", TLaunchShowState::lsNormal);
+    LaunchProgram(
+        L"explorer.exe",
+        std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
+        L"", TLaunchShowState::lsNormal);
 }
 
 void TForm1::Image1Click() {
@@ -411,7 +419,8 @@ void TForm1::Image1Click() {
     }
 }
 
-// ---- Watchdog -------------------------------------------------------------------------------------
+// ---- Watchdog
+// -------------------------------------------------------------------------------------
 
 bool TForm1::ScanVncProcesses() {
     std::vector<std::wstring> entries = SnapshotVncEntries();
@@ -429,7 +438,8 @@ void TForm1::list_processClick() {
 
 void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
-// ---- Shutdown -------------------------------------------------------------------------------------
+// ---- Shutdown
+// -------------------------------------------------------------------------------------
 
 void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(*this); }
 

@@ -16,31 +16,31 @@
 class MediaPlayer;
 
 class TForm1 : public ui::Form, private SystemWatchdogPort {
-public:
+  public:
     TForm1();
     ~TForm1() override;
 
     // Controls, named as on the form, in the order of the window: the top band, the log
     // group, then the pages.
-    ui::Panel* Panel3;          // the dark band at the top
-    ui::Image* Image1;          // the logo; Ctrl+click plays the alert sound
-    ui::Label* entref_lbl;      // "Code Client:" and the client code from qorvel.ini
-    ui::Label* Label3;          // "Temps de connexion :"
-    ui::Label* Label2;          // the connection clock
-    TImgBtn* live_btn;          // downloads the newest program
-    ui::GroupBox* grp_1;        // the log group, "Boite de dialogue"
-    ui::Memo* Memo2;            // the log pane, also the editor of the directory file
-    ui::PushButton* Button1;    // "x": clears the log pane
-    ui::PushButton* Button3;    // "S": saves the log pane as the directory file
+    ui::Panel* Panel3;        // the dark band at the top
+    ui::Image* Image1;        // the logo; Ctrl+click plays the alert sound
+    ui::Label* entref_lbl;    // "Code Client:" and the client code from qorvel.ini
+    ui::Label* Label3;        // "Temps de connexion :"
+    ui::Label* Label2;        // the connection clock
+    TImgBtn* live_btn;        // downloads the newest program
+    ui::GroupBox* grp_1;      // the log group, "Boite de dialogue"
+    ui::Memo* Memo2;          // the log pane, also the editor of the directory file
+    ui::PushButton* Button1;  // "x": clears the log pane
+    ui::PushButton* Button3;  // "S": saves the log pane as the directory file
     ui::PageControl* PageControl1;
-    ui::TabSheet* Tab_zet;      // "Mode standard"
-    ui::ListBox* ListBox1;      // the technicians of the directory
+    ui::TabSheet* Tab_zet;  // "Mode standard"
+    ui::ListBox* ListBox1;  // the technicians of the directory
     ui::CheckBox* chk_gardeconnection;
-    ui::Panel* Panel2;          // the buttons beside the technicians
-    TImgBtn* connect_quindo;    // connects to the chosen technician
-    TImgBtn* ImgBtn1;           // downloads the directory and saves it
-    ui::TabSheet* tab_repeteur; // "Mode avancé"
-    ui::ListBox* id_display;    // the repeater's channels
+    ui::Panel* Panel2;           // the buttons beside the technicians
+    TImgBtn* connect_quindo;     // connects to the chosen technician
+    TImgBtn* ImgBtn1;            // downloads the directory and saves it
+    ui::TabSheet* tab_repeteur;  // "Mode avancé"
+    ui::ListBox* id_display;     // the repeater's channels
     ui::CheckBox* chk_gardeconnection2;
     TImgBtn* connect_rpeteur;   // connects through the repeater on the chosen channel
     ui::TabSheet* TabSheet1;    // "Outils"
@@ -73,10 +73,10 @@ public:
     bool ScanVncProcesses() override;
     void FetchDirectory();
 
-protected:
+  protected:
     const wchar_t* ClassName() const override { return L"TForm1"; }
 
-private:
+  private:
     void LoadDirectory();
     void ReportLaunch(const std::wstring& file, const std::wstring& parameters);
 

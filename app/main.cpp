@@ -1,8 +1,7 @@
 // Entry point: fixes the version, records it for the other programs of the installation,
 // then creates the main window and processes messages until it has closed.
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
@@ -22,7 +21,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // Recording the version must never stop the program: any failure is swallowed.
     }
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                  ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     ui::ApplicationHandle();
 

@@ -15,7 +15,7 @@ bool MouseInside = false;
 
 // A memory device context with one bitmap selected, restored on every path.
 class MemoryDc {
-public:
+  public:
     MemoryDc(HDC like, HBITMAP bitmap)
         : dc_(CreateCompatibleDC(like)), old_(GetCurrentObject(dc_, OBJ_BITMAP)) {
         Select(bitmap);
@@ -30,7 +30,7 @@ public:
     // Selects the bitmap; none gives the context back its own.
     void Select(HBITMAP bitmap) { SelectObject(dc_, bitmap ? bitmap : old_); }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ old_;
 };
@@ -53,7 +53,7 @@ HBITMAP NewFrameBitmap(int w, int h) {
 
 // One cutting of bitmaps from a source: the copies go through two memory contexts taken once.
 class TImgBtn::Cutting {
-public:
+  public:
     explicit Cutting(HBITMAP source) : from_(nullptr, source), to_(nullptr, nullptr) {}
     Cutting(const Cutting&) = delete;
     Cutting& operator=(const Cutting&) = delete;
@@ -66,7 +66,7 @@ public:
         to_.Select(nullptr);
     }
 
-private:
+  private:
     MemoryDc from_, to_;
 };
 
@@ -142,7 +142,8 @@ void TImgBtn::BuildFrames(Cutting& cutting) {
     RECT r;
     GetWindowRect(hwnd_, &r);
     if (r.right - r.left != width || r.bottom - r.top != height)
-        SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TImgBtn::SetTransparentColor(COLORREF color) {

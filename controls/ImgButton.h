@@ -14,7 +14,7 @@
 
 // An owned GDI bitmap.
 class Bitmap {
-public:
+  public:
     Bitmap() = default;
     explicit Bitmap(HBITMAP h) : handle_(h) {}
     ~Bitmap() { Reset(); }
@@ -28,12 +28,12 @@ public:
     int Width() const;
     int Height() const;
 
-private:
+  private:
     HBITMAP handle_ = nullptr;
 };
 
 class TImgBtn : public ui::Control {
-public:
+  public:
     struct CreateArgs {
         ui::Control* parent = nullptr;
         ui::Bounds bounds{};  // only the position counts: the size is the glyph's frame, scaled
@@ -73,7 +73,7 @@ public:
 
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
-private:
+  private:
     class Cutting;
     void ApplyGlyph();
     void BuildFrames();
@@ -99,7 +99,7 @@ private:
 
     float scaleFactor_ = 1.0f;
     HCURSOR cursor_ = nullptr;
-    bool tracking_ = false;     // leave notification requested
-    bool clickPending_ = false; // the left button went down on this button
+    bool tracking_ = false;      // leave notification requested
+    bool clickPending_ = false;  // the left button went down on this button
     imgbtn::RepaintHandshake handshake_;
 };

@@ -29,7 +29,7 @@ int AfterMouseUp(bool leftButton, bool mouseInside);
 // The one extra regular paint after a change between enabled and disabled. Kept per button,
 // so that buttons in different states never keep asking each other for repaints.
 class RepaintHandshake {
-public:
+  public:
     // Called by each paint; true when this paint must ask for one more regular paint.
     bool Painted(bool enabled) {
         bool changed = painted_ && enabled != lastEnabled_;
@@ -38,7 +38,7 @@ public:
         return changed;
     }
 
-private:
+  private:
     bool painted_ = false;
     bool lastEnabled_ = true;
 };

@@ -49,14 +49,15 @@ void Check(BOOL ok) {
 // A response header as text; empty when the answer has none.
 std::wstring QueryHeader(HINTERNET request, DWORD infoLevel) {
     DWORD bytes = 0;
-    WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                        &bytes, WINHTTP_NO_HEADER_INDEX);
+    WINHTTP(WinHttpQueryHeaders)
+    (request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &bytes,
+     WINHTTP_NO_HEADER_INDEX);
     const DWORD error = GetLastError();
     if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return L"";
     if (error != ERROR_INSUFFICIENT_BUFFER) throw Failure(WinHttpErrorText(error));
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
-                              &bytes, WINHTTP_NO_HEADER_INDEX));
+    Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX,
+                                       value.data(), &bytes, WINHTTP_NO_HEADER_INDEX));
     value.resize(bytes / sizeof(wchar_t));
     return value;
 }

@@ -21,7 +21,8 @@ using BodyCheck = std::function<void(const std::string& body)>;
 // `check` throws.
 // The calling thread waits, taking no messages, until the answer has arrived whole or
 // `deadlineMs` have passed; then the transfer is closed and it fails as a time-out.
-std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const BodyCheck& check = {});
+std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs,
+                          const BodyCheck& check = {});
 // The same with the program's deadline: kDownloadDeadlineMs (a test build may set a shorter one).
 std::wstring DownloadText(const std::wstring& url, const BodyCheck& check = {});
 

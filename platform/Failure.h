@@ -6,15 +6,16 @@
 #include <string>
 
 class Failure : public std::exception {
-public:
+  public:
     explicit Failure(std::wstring message) : message_(std::move(message)) {}
     const std::wstring& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return "Failure"; }
 
-private:
+  private:
     std::wstring message_;
 };
 
 // The platform's own French messages, shared by every caller that raises them.
-std::wstring ListIndexError(int index);            // "Index de liste hors limites (%d)"
-std::wstring NotAnIntegerError(const std::wstring& text);  // "'%s' n'est pas une valeur entière correcte"
+std::wstring ListIndexError(int index);  // "Index de liste hors limites (%d)"
+std::wstring NotAnIntegerError(
+    const std::wstring& text);  // "'%s' n'est pas une valeur entière correcte"

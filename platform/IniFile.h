@@ -5,7 +5,7 @@
 #include <string>
 
 class IniFile {
-public:
+  public:
     explicit IniFile(std::wstring path) : path_(std::move(path)) {}
     ~IniFile();  // flushes the profile cache for this file
     IniFile(const IniFile&) = delete;
@@ -21,6 +21,6 @@ public:
                      const std::wstring& value);
     void WriteBool(const std::wstring& section, const std::wstring& key, bool value);
 
-private:
+  private:
     std::wstring path_;
 };

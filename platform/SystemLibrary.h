@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include "platform/Failure.h"
-
 #include <string>
+
+#include "platform/Failure.h"
 
 // Loads a DLL from the Windows system folder only (never from the program folder), once.
 HMODULE LoadSystemLibrary(const wchar_t* dll);
@@ -45,5 +45,8 @@ F SystemFunction(const wchar_t* dll, const char* name) {
 }
 
 // Calls the declared function `fn` of `dll` through a pointer bound once per call site.
-#define KALVANE_SYSTEM_CALL(dll, fn) \
-    (*[] { static const auto bound = SystemFunction<decltype(&::fn)>(dll, #fn); return bound; }())
+#define KALVANE_SYSTEM_CALL(dll, fn)                                         \
+    (*[] {                                                                   \
+        static const auto bound = SystemFunction<decltype(&::fn)>(dll, #fn); \
+        return bound;                                                        \
+    }())

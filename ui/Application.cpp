@@ -104,8 +104,9 @@ void SetMainWindowHandle(HWND hwnd) {
 void ShowMessage(const std::wstring& text) { Box(text, Title(), MB_OK); }
 
 Answer Confirm(const std::wstring& text, bool withCancel) {
-    return ToAnswer(Box(text, L"Confirmer",
-                        (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_DEFBUTTON1));
+    return ToAnswer(
+        Box(text, L"Confirmer",
+            (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_DEFBUTTON1));
 }
 
 Answer AskInformation(const std::wstring& text) {

@@ -186,8 +186,9 @@ void Control::SetVisible(bool visible) {
 }
 
 bool Control::AlreadyPlaced(const RECT& r, bool positionOnly) {
-    const bool same = placed_ && placedAt_.left == r.left && placedAt_.top == r.top &&
-                      (positionOnly || (placedAt_.right == r.right && placedAt_.bottom == r.bottom));
+    const bool same =
+        placed_ && placedAt_.left == r.left && placedAt_.top == r.top &&
+        (positionOnly || (placedAt_.right == r.right && placedAt_.bottom == r.bottom));
     placed_ = true;
     placedAt_ = r;
     return same;
@@ -226,7 +227,8 @@ HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
     return Brush();
 }
 
-// ---- Label ---------------------------------------------------------------------------------------
+// ---- Label
+// ---------------------------------------------------------------------------------------
 
 // The label's window carries its text, font and place for the layout and for readers from
 // outside; it draws nothing and lets the mouse through to its container, which draws it.
@@ -310,7 +312,8 @@ void Label::PlaceAt(const RECT& r) {
     if (autoSize_) {
         // The label sizes itself to its text in the current font.
         HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
         std::wstring text = Text();
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -543,10 +546,10 @@ std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
 // ---- Memo ---------------------------------------------------------------------------------------
 
 Memo::Memo(const CreateArgs& args) : Control(PlacementOf(args)) {
-    Create(WC_EDITW, L"",
-           WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL |
-               ES_WANTRETURN,
-           WS_EX_CLIENTEDGE);
+    Create(
+        WC_EDITW, L"",
+        WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+        WS_EX_CLIENTEDGE);
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
     if (!args.text.empty()) SetText(args.text);
 }
@@ -575,7 +578,8 @@ void Memo::AppendLine(const std::wstring& line) {
 // ---- PageControl and TabSheet -----------------------------------------------------------------
 
 PageControl::PageControl(const CreateArgs& args) : Control(args) {
-    Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+           WS_EX_CONTROLPARENT);
     ForwardNotifications();
 }
 
@@ -593,7 +597,9 @@ void PageControl::SetActivePage(int index) {
     ShowActivePage();
 }
 
-int PageControl::ActivePage() const { return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0)); }
+int PageControl::ActivePage() const {
+    return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));
+}
 
 void PageControl::ShowActivePage() {
     int active = ActivePage();

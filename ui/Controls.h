@@ -41,7 +41,7 @@ Placement PlacementOf(const CreateArgs& args) {
 
 // A child control: a real window, its design bounds, its dock and anchors.
 class Control {
-public:
+  public:
     explicit Control(const Placement& placement);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -80,7 +80,7 @@ public:
     // The monitor's resolution changed from oldDpi to newDpi.
     virtual void ChangeScale(int /*newDpi*/, int /*oldDpi*/) {}
 
-protected:
+  protected:
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     // Forwards child notifications of a system container control to the form.
     void ForwardNotifications();
@@ -98,7 +98,7 @@ protected:
     bool bold_ = false;
     bool usesFont_ = true;
 
-private:
+  private:
     Align align_;
     bool anchorRight_;
     std::vector<Control*> children_;
@@ -109,7 +109,7 @@ private:
 
 // Colour panel (our own class, painted in its colour, not the theme's background).
 class Panel : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -122,7 +122,7 @@ public:
     HBRUSH Brush();
     HBRUSH OnColorStatic(HDC dc, Control* child) override;
 
-private:
+  private:
     std::optional<COLORREF> color_;
     HBRUSH brush_ = nullptr;
 };
@@ -131,7 +131,7 @@ private:
 // background, so overlapping labels never cover each other. Only our containers (Panel,
 // TabSheet) hold labels.
 class Label : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -165,7 +165,7 @@ public:
 
 // A picture that takes its bitmap's size; clicks are reported on button release.
 class Image : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -179,7 +179,7 @@ public:
     std::function<void()> onClick;
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
-private:
+  private:
     LRESULT OnPaint();
     LRESULT OnLeftButtonDown();
     LRESULT OnLeftButtonUp(POINT at);
@@ -189,7 +189,7 @@ private:
 };
 
 class GroupBox : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -203,7 +203,7 @@ public:
 };
 
 class PushButton : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -219,7 +219,7 @@ public:
 };
 
 class CheckBox : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -234,7 +234,7 @@ public:
 };
 
 class ListBox : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -260,7 +260,7 @@ public:
     // The selected item's text; throws "Index de liste hors limites (-1)" when none.
     std::wstring SelectedText() const;
 
-private:
+  private:
     int columns_;
     int itemHeight_;
     int columnWidth_ = -1;
@@ -268,7 +268,7 @@ private:
 
 // Multi-line text box: vertical scroll bar only, lines wrap at the box's width.
 class Memo : public Control {
-public:
+  public:
     struct CreateArgs {
         Control* parent = nullptr;
         Bounds bounds{};
@@ -290,7 +290,7 @@ public:
 class TabSheet;
 
 class PageControl : public Control {
-public:
+  public:
     using CreateArgs = Placement;  // nothing of its own: the pages are added as tab sheets
     explicit PageControl(const CreateArgs& args);
     std::function<void()> onChange;  // the user picked another page
@@ -301,14 +301,14 @@ public:
     RECT ChildArea() const override;
     void PlaceAt(const RECT& r) override;
 
-private:
+  private:
     void ShowActivePage();
     std::vector<TabSheet*> pages_;
 };
 
 // A page of a page control, added as its last tab; the page control places it.
 class TabSheet : public Control {
-public:
+  public:
     struct CreateArgs {
         PageControl* parent = nullptr;
         int id = 0;

@@ -146,7 +146,8 @@ void Form::AddTooltip(HWND tool, const std::wstring& text) {
 }
 
 Form::Timer* Form::AddTimer(UINT interval) {
-    timers_.push_back(std::make_unique<Timer>(*this, static_cast<UINT>(timers_.size() + 1), interval));
+    timers_.push_back(
+        std::make_unique<Timer>(*this, static_cast<UINT>(timers_.size() + 1), interval));
     return timers_.back().get();
 }
 
@@ -190,7 +191,8 @@ void Form::PlaceCentred() {
     int y = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2;
     RECT now;
     GetWindowRect(hwnd_, &now);
-    if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h) return;
+    if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h)
+        return;
     SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

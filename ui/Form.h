@@ -17,7 +17,7 @@
 namespace ui {
 
 class Form : public Control {
-public:
+  public:
     Form(int designClientWidth, int designClientHeight);
     ~Form() override;
 
@@ -46,14 +46,14 @@ public:
 
     // Timer: a period in milliseconds and the handler.
     class Timer {
-    public:
+      public:
         Timer(Form& form, UINT id, UINT interval) : form_(form), id_(id), interval_(interval) {}
         std::function<void()> onTimer;
         bool Enabled() const { return enabled_; }
         // Enabling a running timer does not restart its period.
         void SetEnabled(bool enabled);
 
-    private:
+      private:
         Form& form_;
         UINT id_;
         UINT interval_;
@@ -125,7 +125,8 @@ public:
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
     HWND tooltip_ = nullptr;
-    std::vector<std::pair<HWND, std::wstring>> pendingTips_;  // hints added before the tooltip control
+    std::vector<std::pair<HWND, std::wstring>>
+        pendingTips_;  // hints added before the tooltip control
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_;
     HWND savedFocus_ = nullptr;  // the focused control when the window was last deactivated

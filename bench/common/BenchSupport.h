@@ -66,7 +66,8 @@ inline StartedProcess StartProcess(const fs::path& exe, const std::wstring& argu
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.c_str(), &startup, &info)) {
-        std::printf("  cannot start %s (error %lu)\n", Narrow(exe.wstring()).c_str(), GetLastError());
+        std::printf("  cannot start %s (error %lu)\n", Narrow(exe.wstring()).c_str(),
+                    GetLastError());
         return {};
     }
     CloseHandle(info.hThread);
@@ -137,10 +138,11 @@ inline HWND FindControl(HWND root, int id) {
 // beside it (the start-up writes 64\UltraVNC.ini relative to the working directory). The
 // version record goes one folder up, so each run gets a parent of its own too.
 class ProgramFolder {
-public:
+  public:
     ProgramFolder(const fs::path& exe, const wchar_t* prefix, int number) {
-        root_ = fs::temp_directory_path() / (std::wstring(prefix) + std::to_wstring(GetCurrentProcessId()) +
-                                             L"-" + std::to_wstring(number));
+        root_ = fs::temp_directory_path() /
+                (std::wstring(prefix) + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(number));
         folder_ = root_ / L"program";
         fs::create_directories(folder_ / L"32");
         fs::create_directories(folder_ / L"64");
@@ -161,7 +163,7 @@ public:
     const fs::path& Folder() const { return folder_; }
     const fs::path& Exe() const { return exe_; }
 
-private:
+  private:
     fs::path root_, folder_, exe_;
 };
 

@@ -10,9 +10,9 @@
 //     reads of the directory file and ..\qorvel.ini.
 // It builds no controls. Its window is minimal_window.cpp's, built with FLOOR_WINDOW defined,
 // which calls the two functions here.
-#include "bench/startup/FloorWork.h"
-
 #include <windows.h>
+
+#include "bench/startup/FloorWork.h"
 // clang-format off
 #include <commctrl.h>
 #include <shellapi.h>
@@ -36,31 +36,35 @@ std::wstring ProgramFolder() {
 namespace floor_work {
 
 void Prepare() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
 }
 
 void BeforeShow(HWND window) {
     const std::wstring folder = ProgramFolder();
-    WritePrivateProfileStringW(L"versions", L"floor", L"2.06", (folder + L"..\\versions.ini").c_str());
+    WritePrivateProfileStringW(L"versions", L"floor", L"2.06",
+                               (folder + L"..\\versions.ini").c_str());
 
     const std::wstring settings = L".\\64\\UltraVNC.ini";
     WritePrivateProfileStringW(L"UltraVNC", L"passwd", L"000000000000000000", settings.c_str());
-    for (const wchar_t* key :
-         {L"Pollfullscreen", L"RemoveWallpaper", L"FileTransferEnabled", L"BlankMonitorEnabled", L"RemoveAero"})
+    for (const wchar_t* key : {L"Pollfullscreen", L"RemoveWallpaper", L"FileTransferEnabled",
+                               L"BlankMonitorEnabled", L"RemoveAero"})
         WritePrivateProfileStringW(L"admin", key, L"1", settings.c_str());
 
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot != INVALID_HANDLE_VALUE) {
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        for (BOOL more = Process32FirstW(snapshot, &entry); more;
+             more = Process32NextW(snapshot, &entry)) {
         }
         CloseHandle(snapshot);
     }
 
     const std::wstring server = folder + L"64\\";
-    ShellExecuteW(window, nullptr, (server + L"WinVNC.exe").c_str(), L"-run", server.c_str(), SW_SHOWNORMAL);
+    ShellExecuteW(window, nullptr, (server + L"WinVNC.exe").c_str(), L"-run", server.c_str(),
+                  SW_SHOWNORMAL);
 
     WSADATA data;
     WSAStartup(0x0101, &data);
@@ -84,4 +88,3 @@ namespace {
 // Keeps msimg32 among the imports, as kalvane.exe has it, without calling it.
 void* volatile keepImported = reinterpret_cast<void*>(&TransparentBlt);
 }  // namespace
-

@@ -46,7 +46,6 @@ std::wstring ClassOf(HWND hwnd) {
     return name;
 }
 
-
 HWND FindButton(HWND box, const std::wstring& caption) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 && TextOf(child) == caption)
@@ -64,7 +63,7 @@ double PeakWorkingSetMb(HANDLE process) {
 // A fresh program folder as deployed, with the given directory file (an empty one when the
 // path is empty).
 class ProgramFolder : public bench::ProgramFolder {
-public:
+  public:
     ProgramFolder(const fs::path& exe, const fs::path& directory, int number)
         : bench::ProgramFolder(exe, L"kalvane-update-bench-", number) {
         fs::path ini = fs::path(Exe()).replace_extension(L".ini");

@@ -253,7 +253,8 @@ struct Session {
     void ExpectNoBox() {
         Sleep(700ms);
         for (const auto& box : MessageBoxes(Pid()))
-            ADD_FAILURE() << "unexpected box \"" << Narrow(box.caption) << "\": " << Narrow(box.text);
+            ADD_FAILURE() << "unexpected box \"" << Narrow(box.caption)
+                          << "\": " << Narrow(box.text);
     }
     // "Récupérer liste à jour" answered "&Oui", the pane holding `pane` meanwhile.
     void UpdateConfirmed(const std::wstring& pane) {

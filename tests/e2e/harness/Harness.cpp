@@ -81,8 +81,7 @@ class RemoteMemory {
 // counts as hung, and its texts would be read as empty instead of after a short wait.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, 15000, &result))
-        return -1;
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, 15000, &result)) return -1;
     return LRESULT(result);
 }
 

@@ -12,12 +12,13 @@ TEST(LogPane, AppendRule) {
         const wchar_t* current;
         const wchar_t* added;
     } cases[] = {
-        {L"", L"line\r\n"},              // after "x": the line becomes the first line
-        {L"\r\n", L"line\r\n"},          // the initial empty line: the line becomes the second
-        {L"typed", L"\r\nline"},         // text left without a final break: a new line first
+        {L"", L"line\r\n"},       // after "x": the line becomes the first line
+        {L"\r\n", L"line\r\n"},   // the initial empty line: the line becomes the second
+        {L"typed", L"\r\nline"},  // text left without a final break: a new line first
         {L"a\r\nb\r\n", L"line\r\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ui::TextToAppend(c.current, L"line"), c.added) << c.current;
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::TextToAppend(c.current, L"line"), c.added) << c.current;
     // Two appends after start: empty first line, then the two lines.
     std::wstring pane = L"\r\n";
     pane += ui::TextToAppend(pane, L"one");
@@ -47,7 +48,8 @@ TEST(ImageButton, FramesFollowState) {
 
 TEST(ImageButton, MouseTransitions) {
     EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, true), imgbtn::kPressed);
-    EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, false), imgbtn::kHot);  // other buttons: no change
+    EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, false),
+              imgbtn::kHot);  // other buttons: no change
     EXPECT_EQ(imgbtn::AfterMouseUp(true, true), imgbtn::kHot);
     EXPECT_EQ(imgbtn::AfterMouseUp(true, false), imgbtn::kNormal);  // pointer already left
     EXPECT_EQ(imgbtn::AfterMouseUp(false, true), imgbtn::kNormal);  // right button inside
@@ -72,9 +74,9 @@ TEST(ImageButton, OneExtraPaintAfterEnabledChange) {
         EXPECT_FALSE(a.Painted(true));
         EXPECT_FALSE(b.Painted(false));
     }
-    EXPECT_TRUE(a.Painted(false));   // disabled: one more paint
+    EXPECT_TRUE(a.Painted(false));  // disabled: one more paint
     EXPECT_FALSE(a.Painted(false));
-    EXPECT_TRUE(a.Painted(true));    // enabled again: one more paint
+    EXPECT_TRUE(a.Painted(true));  // enabled again: one more paint
 }
 
 TEST(VersionRecord, PathAndKey) {
