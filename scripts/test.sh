@@ -139,6 +139,7 @@ kv_stop_session_on_exit
 
 step "install dependencies" bash scripts/install-deps.sh || { kv_log "cannot go on"; exit 1; }
 step "shellcheck of the scripts" bash scripts/check-scripts.sh
+step "C++ formatting (clang-format)" bash scripts/check-format.sh
 
 # The Windows tests run the customer's 32-bit program where this machine's kernel runs 32-bit
 # code: in a 32-bit prefix and, under WOW64, in a 64-bit one. Elsewhere 32-bit Wine would run
