@@ -1,7 +1,8 @@
 // Entry point: fixes the version, records it for the other programs of the installation,
 // then creates the main window and processes messages until it has closed.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
