@@ -264,8 +264,7 @@ void TForm1::Timer1Timer() {
     Label2->SetCaption(clock_text::ElapsedText(ConnectionStart, NowTimeOfDay(), TimeSeparator()));
 }
 
-// ---- Startup
-// ----------------------------------------------------------------------------------------
+// ---- Startup ------------------------------------------------------------------------------------
 
 void TForm1::FormShow() {
     SetText(L"Kalvane v" + AppVersion + L"  OS=" + GetSystemBits());
@@ -286,8 +285,7 @@ void TForm1::FormShow() {
                            hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
 }
 
-// ---- Technician directory
-// -------------------------------------------------------------------------
+// ---- Technician directory -----------------------------------------------------------------------
 
 void TForm1::LoadDirectory() {
     DirectoryIni.reset();
@@ -331,8 +329,7 @@ void TForm1::ImgBtn1Click() {
     AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
 }
 
-// ---- Connections
-// ------------------------------------------------------------------------------------
+// ---- Connections --------------------------------------------------------------------------------
 
 void TForm1::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
     AppendLine(LaunchReportLine(file, parameters));
@@ -381,8 +378,7 @@ void TForm1::connect_rpeteurClick() {
                                               settings::RepeaterHost));
 }
 
-// ---- Web shortcuts and alert sound
-// ----------------------------------------------------------------
+// ---- Web shortcuts and alert sound --------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
     LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
@@ -419,8 +415,7 @@ void TForm1::Image1Click() {
     }
 }
 
-// ---- Watchdog
-// -------------------------------------------------------------------------------------
+// ---- Watchdog -----------------------------------------------------------------------------------
 
 bool TForm1::ScanVncProcesses() {
     std::vector<std::wstring> entries = SnapshotVncEntries();
@@ -438,8 +433,7 @@ void TForm1::list_processClick() {
 
 void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
-// ---- Shutdown
-// -------------------------------------------------------------------------------------
+// ---- Shutdown -----------------------------------------------------------------------------------
 
 void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(*this); }
 

@@ -227,8 +227,7 @@ HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
     return Brush();
 }
 
-// ---- Label
-// ---------------------------------------------------------------------------------------
+// ---- Label --------------------------------------------------------------------------------------
 
 // The label's window carries its text, font and place for the layout and for readers from
 // outside; it draws nothing and lets the mouse through to its container, which draws it.

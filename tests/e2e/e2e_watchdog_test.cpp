@@ -185,8 +185,7 @@ TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries) {
     EXPECT_FALSE(app.program.HasExited());
 }
 
-// ---- Shutdown
-// -------------------------------------------------------------------------------------
+// ---- Shutdown -----------------------------------------------------------------------------------
 
 struct ShutdownCase {
     const char* mode;  // stub-mode.txt of the server: how it takes "-kill"
