@@ -8,14 +8,12 @@
 #include <string>
 
 #include "directory/DirectoryReader.h"
+#include "fuzz/KalvdirKeys.h"
 #include "tools/kalvdir/DirectoryTool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    kalvdir::Keys keys;
-    keys.start = input.ConsumeIntegral<uint16_t>();
-    keys.multiplier = input.ConsumeIntegral<uint16_t>();
-    keys.addend = input.ConsumeIntegral<uint16_t>();
+    const kalvdir::Keys keys = fuzz::ConsumeKeys(input);
     const std::string file = input.ConsumeRemainingBytesAsString();
 
     std::ostringstream out;
