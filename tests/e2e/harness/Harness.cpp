@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -216,9 +217,23 @@ StartedProcess StartProcess(const fs::path& exe, const std::wstring& arguments,
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingDir.c_str(), &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << exe.string() << " (error " << GetLastError() << ")";
+    // Wine now and then fails a start with ERROR_INTERNAL_ERROR while the previous test's
+    // processes are still going away; a second try a moment later succeeds.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) ::Sleep(500);
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           workingDir.c_str(), &startup, &info)) {
+            error = ERROR_SUCCESS;
+            break;
+        }
+        error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR) break;
+        std::fprintf(stderr, "note: starting %s failed with error %lu, trying again\n",
+                     exe.string().c_str(), error);
+    }
+    if (error != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot start " << exe.string() << " (error " << error << ")";
         return {};
     }
     CloseHandle(info.hThread);
