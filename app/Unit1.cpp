@@ -14,6 +14,7 @@
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
+#include "platform/PathText.h"
 #include "platform/Wait.h"
 #include "ui/Application.h"
 #include "vnc/CommandLines.h"
@@ -52,12 +53,7 @@ TImgBtn* MakeImageButton(ui::Form& form, ui::Control* parent, ui::Bounds b, int 
 
 // The directory file: the program's path with its extension replaced by ".ini".
 std::wstring DirectoryPath() {
-    const std::wstring& exe = app::ExeName();
-    auto dot = exe.find_last_of(L'.');
-    auto slash = exe.find_last_of(L"\\/:");
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return exe + L".ini";
-    return exe.substr(0, dot) + L".ini";
+    return platform::WithExtension(app::ExeName(), L".ini");
 }
 
 bool FileExists(const std::wstring& path) {
@@ -189,12 +185,12 @@ void TForm1::Timer1Timer() {
 // ---- Startup ----------------------------------------------------------------------------------------
 
 void TForm1::FormShow() {
-    SetText(L"Kalvane v" + AppVersion + L"  OS=" + GetSystemBits());
+    SetText(L"Kalvane v" + AppVersion + L"  OS=" + vnc::GetSystemBits());
     PageControl1->SetActivePage(0);
-    WriteServerSettings();
-    VncDir = VncDirFor(app::ExeFolder());
-    RemoveLeftoverVncProcesses(*this);
-    LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, TLaunchShowState::lsNormal);
+    vnc::WriteServerSettings();
+    VncDir = vnc::VncDirFor(app::ExeFolder());
+    watchdog::RemoveLeftoverVncProcesses(*this);
+    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal);
 
     auto addresses = LocalIpAddresses();
     if (!addresses) return;  // the host lookup failed: the sequence ends here, silently
@@ -202,7 +198,7 @@ void TForm1::FormShow() {
 
     LoadDirectory();
 
-    IniFile hostSettings(app::ExeFolder() + L"..\\qorvel.ini");
+    platform::IniFile hostSettings(app::ExeFolder() + L"..\\qorvel.ini");
     entref_lbl->SetCaption(L"Code Client:" + hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
 }
 
@@ -237,9 +233,9 @@ void TForm1::ImgBtn1Click() {
 // ---- Connections ------------------------------------------------------------------------------------
 
 void TForm1::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
-    AppendLine(LaunchReportLine(file, parameters));
-    uint32_t result = LaunchProgram(file, parameters, VncDir, TLaunchShowState::lsNormal);
-    AppendLine(DescribeLaunchResult(result));
+    AppendLine(vnc::LaunchReportLine(file, parameters));
+    uint32_t result = vnc::LaunchProgram(file, parameters, VncDir, vnc::TLaunchShowState::lsNormal);
+    AppendLine(vnc::DescribeLaunchResult(result));
 }
 
 void TForm1::connect_quindoClick() {
@@ -267,7 +263,7 @@ void TForm1::connect_quindoClick() {
         app::ShowMessage(InvalidAddressMessage(address));
         return;
     }
-    ReportLaunch(file, StandardModeParameters(address, chk_gardeconnection->Checked()));
+    ReportLaunch(file, vnc::StandardModeParameters(address, chk_gardeconnection->Checked()));
 }
 
 void TForm1::connect_rpeteurClick() {
@@ -277,26 +273,26 @@ void TForm1::connect_rpeteurClick() {
         return;
     }
     const std::wstring channel = id_display->SelectedText();
-    ReportLaunch(file, AdvancedModeParameters(channel, chk_gardeconnection2->Checked(),
+    ReportLaunch(file, vnc::AdvancedModeParameters(channel, chk_gardeconnection2->Checked(),
                                               settings::RepeaterHost));
 }
 
 // ---- Web shortcuts and alert sound ----------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
-    LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
-                  TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
+                  vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::imgbtn_1Click() {
-    LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx",
-                  L"", TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx",
+                  L"", vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::live_btnClick() {
-    LaunchProgram(L"explorer.exe",
+    vnc::LaunchProgram(L"explorer.exe",
                   std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
-                  L"", TLaunchShowState::lsNormal);
+                  L"", vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::Image1Click() {
@@ -318,18 +314,18 @@ void TForm1::Image1Click() {
 // ---- Watchdog -------------------------------------------------------------------------------------
 
 bool TForm1::ScanVncProcesses() {
-    std::vector<std::wstring> entries = SnapshotVncEntries();
+    std::vector<std::wstring> entries = watchdog::SnapshotVncEntries();
     const bool found = !entries.empty();
-    if (!found) entries.push_back(NoVncProcessLine);
+    if (!found) entries.push_back(watchdog::NoVncProcessLine);
     list_process->SetItems(entries);
     return found;
 }
 
-void TForm1::KillListedProcess(const std::wstring& entry) { ::KillListedProcess(entry); }
+void TForm1::KillListedProcess(const std::wstring& entry) { watchdog::KillListedProcess(entry); }
 
 void TForm1::list_processClick() {
     const std::wstring entry = list_process->SelectedText();
-    if (app::Confirm(StopQuestion(entry), false) == app::Answer::Yes) KillListedProcess(entry);
+    if (app::Confirm(watchdog::StopQuestion(entry), false) == app::Answer::Yes) KillListedProcess(entry);
     ScanVncProcesses();
 }
 
@@ -342,17 +338,17 @@ void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(*this); }
 void TForm1::FormClose() { DirectoryIni.reset(); }
 
 void TForm1::RequestServerStop() {
-    LaunchProgram(VncDir + L"WinVNC.exe", L"-kill", VncDir, TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-kill", VncDir, vnc::TLaunchShowState::lsNormal);
 }
 
-uint32_t TForm1::Tick() { return SystemTick(); }
+uint32_t TForm1::Tick() { return platform::SystemTick(); }
 
-void TForm1::ProcessMessagesOnce() { ::ProcessMessagesOnce(); }
+void TForm1::ProcessMessagesOnce() { platform::ProcessMessagesOnce(); }
 
-void TForm1::WaitPumping(uint32_t boundMs) { WaitPumpingMessages(boundMs); }
+void TForm1::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(boundMs); }
 
 std::vector<std::wstring> TForm1::ListedEntries() { return list_process->Items(); }
 
-bool TForm1::AskQuitAnyway() { return app::AskInformation(ShutdownQuestion) == app::Answer::Yes; }
+bool TForm1::AskQuitAnyway() { return app::AskInformation(watchdog::ShutdownQuestion) == app::Answer::Yes; }
 
-void TForm1::ShowLeftoverMessage() { app::ShowMessage(LeftoverMessage); }
+void TForm1::ShowLeftoverMessage() { app::ShowMessage(watchdog::LeftoverMessage); }

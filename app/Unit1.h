@@ -14,7 +14,7 @@
 
 class MediaPlayer;
 
-class TForm1 : public ui::Form, private WatchdogPort {
+class TForm1 : public ui::Form, private watchdog::WatchdogPort {
 public:
     TForm1();
     ~TForm1() override;
@@ -86,7 +86,7 @@ private:
     bool AskQuitAnyway() override;
     void ShowLeftoverMessage() override;
 
-    ShutdownGuard shutdown_;
+    watchdog::ShutdownGuard shutdown_;
 };
 
 // Unit-level state shared by the handlers.

@@ -14,7 +14,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     AppVersion = KALVANE_VERSION_WIDE;
 
     try {
-        IniFile record(version_record::PathFor(app::ExeName()));
+        platform::IniFile record(version_record::PathFor(app::ExeName()));
         record.WriteString(version_record::kSection, version_record::KeyFor(app::ExeName()), AppVersion);
     } catch (...) {
         // Recording the version must never stop the program: any failure is swallowed.

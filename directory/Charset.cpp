@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <string_view>
 
+namespace directory {
+
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
@@ -125,3 +127,5 @@ std::wstring TooManyRedirectsMessage() {
 }
 
 std::wstring InvalidCharsetMessage() { return L"Nom d'encodage non valide :"; }
+
+}  // namespace directory

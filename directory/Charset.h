@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace directory {
+
 // Redirects that one download follows before giving up.
 inline constexpr unsigned kMaxRedirects = 5;
 
@@ -24,3 +26,5 @@ std::wstring StatusFailureMessage(unsigned code, const std::wstring& reason);
 std::wstring TooManyRedirectsMessage();
 // "Nom d'encodage non valide :", the message as it stands, without the name.
 std::wstring InvalidCharsetMessage();
+
+}  // namespace directory

@@ -14,6 +14,8 @@
 #include "platform/Failure.h"
 #include "platform/SystemLibrary.h"
 
+namespace directory {
+
 // winhttp.dll is loaded at the first download, not at every start.
 #define WINHTTP(fn) KALVANE_SYSTEM_CALL(L"winhttp.dll", fn)
 
@@ -39,8 +41,8 @@ std::wstring TooLargeMessage() { return L"La r\u00e9ponse du serveur est trop vo
 
 [[noreturn]] void FailWithLastError() {
     const DWORD error = GetLastError();
-    if (error == ERROR_WINHTTP_REDIRECT_FAILED) throw Failure(TooManyRedirectsMessage());
-    throw Failure(WinHttpErrorText(error));
+    if (error == ERROR_WINHTTP_REDIRECT_FAILED) throw platform::Failure(TooManyRedirectsMessage());
+    throw platform::Failure(WinHttpErrorText(error));
 }
 
 void Check(BOOL ok) {
@@ -54,7 +56,7 @@ std::wstring QueryHeader(HINTERNET request, DWORD infoLevel) {
                         &bytes, WINHTTP_NO_HEADER_INDEX);
     const DWORD error = GetLastError();
     if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return L"";
-    if (error != ERROR_INSUFFICIENT_BUFFER) throw Failure(WinHttpErrorText(error));
+    if (error != ERROR_INSUFFICIENT_BUFFER) throw platform::Failure(WinHttpErrorText(error));
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
     Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
                               &bytes, WINHTTP_NO_HEADER_INDEX));
@@ -69,7 +71,7 @@ std::string ReadWholeBody(HINTERNET request) {
         DWORD read = 0;
         Check(WINHTTP(WinHttpReadData)(request, chunk, sizeof chunk, &read));
         if (read == 0) return body;
-        if (body.size() + read > kMaxBodyBytes) throw Failure(TooLargeMessage());
+        if (body.size() + read > kMaxBodyBytes) throw platform::Failure(TooLargeMessage());
         body.append(chunk, read);
     }
 }
@@ -128,7 +130,7 @@ const wchar_t* KnownWinHttpError(unsigned long error) {
 }  // namespace
 
 std::wstring WinHttpErrorText(unsigned long error) {
-    std::wstring text = SystemMessage(error, GetModuleHandleW(L"winhttp.dll"));
+    std::wstring text = platform::SystemMessage(error, GetModuleHandleW(L"winhttp.dll"));
     if (text.empty()) {
         // Wine's winhttp.dll has no message table: say at least what kind of failure it was.
         text = L"Erreur WinHTTP " + std::to_wstring(error);
@@ -140,7 +142,7 @@ std::wstring WinHttpErrorText(unsigned long error) {
 std::string InflateGzip(const std::string& compressed) {
     if (compressed.empty()) return {};
     z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw Failure(DamagedGzipMessage());
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw platform::Failure(DamagedGzipMessage());
     std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&stream, &inflateEnd);
 
     std::string output;
@@ -152,14 +154,14 @@ std::string InflateGzip(const std::string& compressed) {
         stream.avail_out = sizeof chunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-            throw Failure(DamagedGzipMessage());
+            throw platform::Failure(DamagedGzipMessage());
         output.append(reinterpret_cast<char*>(chunk), sizeof chunk - stream.avail_out);
-        if (output.size() > kMaxBodyBytes) throw Failure(TooLargeMessage());
+        if (output.size() > kMaxBodyBytes) throw platform::Failure(TooLargeMessage());
         if (result == Z_STREAM_END) {
             if (stream.avail_in == 0) return output;
             inflateReset(&stream);  // another gzip member follows
         } else if (result == Z_BUF_ERROR && stream.avail_in == 0) {
-            throw Failure(DamagedGzipMessage());  // cut off
+            throw platform::Failure(DamagedGzipMessage());  // cut off
         }
     }
 }
@@ -175,12 +177,12 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
     }
     const UINT codePage = CodePageForCharset(charset);
     if (codePage == 1200 || codePage == 1201) return DecodeUtf16(bytes, codePage == 1201);
-    if (codePage == 0 || !IsValidCodePage(codePage)) throw Failure(InvalidCharsetMessage());
+    if (codePage == 0 || !IsValidCodePage(codePage)) throw platform::Failure(InvalidCharsetMessage());
     if (bytes.empty()) return L"";
     // Invalid sequences become U+FFFD rather than failing: the user sees the text before saving.
     const int size = static_cast<int>(bytes.size());
     const int length = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-    if (length == 0) throw Failure(WinHttpErrorText(GetLastError()));
+    if (length == 0) throw platform::Failure(WinHttpErrorText(GetLastError()));
     std::wstring text(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), length);
     return text;
@@ -237,7 +239,7 @@ std::wstring DownloadText(const std::wstring& url) {
                               WINHTTP_NO_HEADER_INDEX));
     // An error page is no directory: it fails here and never reaches the pane or the file.
     if (status < 200 || status > 299)
-        throw Failure(
+        throw platform::Failure(
             StatusFailureMessage(status, QueryHeader(request.get(), WINHTTP_QUERY_STATUS_TEXT)));
 
     std::string body = ReadWholeBody(request.get());
@@ -246,3 +248,5 @@ std::wstring DownloadText(const std::wstring& url) {
     return DecodeBody(body,
                       CharsetParameter(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_TYPE)));
 }
+
+}  // namespace directory

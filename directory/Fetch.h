@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace directory {
+
 // Downloads `url` with a session of its own and returns the body as text: gzip inflated,
 // decoded by the Content-Type charset as DecodeBody does, a byte-order mark kept as the first
 // character. Redirects are followed up to kMaxRedirects; the certificate is checked by
@@ -21,3 +23,5 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset);
 // The text Windows gives for a WinHTTP or system error code, without trailing line breaks;
 // "Erreur WinHTTP %u" when it has none.
 std::wstring WinHttpErrorText(unsigned long error);
+
+}  // namespace directory

@@ -8,6 +8,8 @@
 #include "platform/Failure.h"
 #include "platform/SystemLibrary.h"
 
+namespace directory {
+
 namespace {
 
 constexpr size_t kMaxPathLength = 260;  // MAX_PATH, terminating zero included
@@ -18,13 +20,13 @@ struct HandleCloser {
 using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 std::wstring SystemText(DWORD error) {
-    std::wstring text = SystemMessage(error);
+    std::wstring text = platform::SystemMessage(error);
     if (text.empty()) text = L"Erreur syst\u00e8me " + std::to_wstring(error);
     return text;
 }
 
 [[noreturn]] void FailCreate(const std::wstring& path, DWORD error) {
-    throw Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " + SystemText(error));
+    throw platform::Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " + SystemText(error));
 }
 
 std::string ToUtf8(const std::wstring& text) {
@@ -71,7 +73,7 @@ class TemporaryFile {
 }  // namespace
 
 void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
-    if (path.size() >= kMaxPathLength) throw Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long");
+    if (path.size() >= kMaxPathLength) throw platform::Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long");
 
     // MoveFileEx replaces a read-only file under Wine; Windows refuses it. Refuse it everywhere.
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -103,3 +105,5 @@ void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
         FailCreate(path, GetLastError());
     temporary.Keep();  // it is the directory file now
 }
+
+}  // namespace directory

@@ -474,7 +474,7 @@ void ListBox::OnCommand(int code) {
 int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
 
 std::wstring ListBox::Item(int index) const {
-    if (index < 0 || index >= Count()) throw Failure(ListIndexError(index));
+    if (index < 0 || index >= Count()) throw platform::Failure(platform::ListIndexError(index));
     auto n = SendMessageW(hwnd_, LB_GETTEXTLEN, index, 0);
     std::wstring text(n + 1, L'\0');
     n = SendMessageW(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));

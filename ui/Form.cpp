@@ -18,7 +18,7 @@ constexpr wchar_t kFormClass[] = L"TForm1";
 
 bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
     using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static Fn adjust = LoadedFunction<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    static Fn adjust = platform::LoadedFunction<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
     if (adjust) return adjust(r, style, FALSE, exStyle, dpi);
     return AdjustWindowRectEx(r, style, FALSE, exStyle);
 }
@@ -27,7 +27,7 @@ bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
 
 int DpiOfWindow(HWND hwnd) {
     using Fn = UINT(WINAPI*)(HWND);
-    static Fn forWindow = LoadedFunction<Fn>(L"user32.dll", "GetDpiForWindow");
+    static Fn forWindow = platform::LoadedFunction<Fn>(L"user32.dll", "GetDpiForWindow");
     if (forWindow && hwnd) {
         UINT dpi = forWindow(hwnd);
         if (dpi) return static_cast<int>(dpi);
@@ -233,7 +233,7 @@ void Form::Guard(const std::function<void()>& handler) {
     if (!handler) return;
     try {
         handler();
-    } catch (const Failure& failure) {
+    } catch (const platform::Failure& failure) {
         app::ShowDefaultError(failure.Message());
     } catch (const std::bad_alloc&) {
         app::ShowDefaultError(L"M\u00e9moire insuffisante");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace watchdog {
+
 // What the two algorithms need from the window and the system.
 struct WatchdogPort {
     virtual ~WatchdogPort() = default;
@@ -56,3 +58,5 @@ class ShutdownGuard {
   private:
     bool running_ = false;
 };
+
+}  // namespace watchdog

@@ -241,7 +241,7 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
 
 double TimeScanMs(bool full, size_t& found) {
     const Clock::time_point start = Clock::now();
-    found = SnapshotVncEntries(full).size();
+    found = watchdog::SnapshotVncEntries(full).size();
     return MillisecondsSince(start);
 }
 

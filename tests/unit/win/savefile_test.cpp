@@ -12,6 +12,8 @@
 
 #include "platform/Failure.h"
 
+using namespace directory;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,7 +51,7 @@ class SaveFile : public testing::Test {
     static std::wstring FailureOf(const std::wstring& path, const std::wstring& text) {
         try {
             SaveTextFileUtf8(path, text);
-        } catch (const Failure& failure) {
+        } catch (const platform::Failure& failure) {
             return failure.Message();
         }
         return L"(no failure)";

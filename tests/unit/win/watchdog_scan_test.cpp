@@ -9,6 +9,8 @@
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
+using namespace watchdog;
+
 namespace {
 
 class StandIn : public ::testing::Test {

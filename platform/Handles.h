@@ -1,0 +1,231 @@
+// Every Windows handle the program owns, and the device contexts it borrows, in one place.
+// Owned<Traits> closes its handle on every path; the traits say what "no handle" is for that
+// kind (CreateFile and the process snapshot fail with INVALID_HANDLE_VALUE, OpenProcess and
+// the GDI with null) and which function releases it, so a failed call never needs a special
+// case at the caller. Borrowed<Traits> names a handle that someone else closes.
+#pragma once
+
+#include <windows.h>
+// winhttp.h and wincrypt.h need the types of windows.h first.
+#include <wincrypt.h>
+#include <winhttp.h>
+
+#include "platform/SystemLibrary.h"
+
+namespace platform {
+
+template <class Traits>
+class Borrowed;
+
+template <class Traits>
+class Owned {
+  public:
+    using Handle = typename Traits::Handle;
+
+    Owned() = default;
+    explicit Owned(Handle handle) : handle_(handle) {}
+    ~Owned() { Reset(); }
+    Owned(Owned&& other) noexcept : handle_(other.Release()) {}
+    Owned& operator=(Owned&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    Handle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Traits::Empty(); }
+    // Closes the handle held, if any, and takes `handle`.
+    void Reset(Handle handle = Traits::Empty()) {
+        if (handle_ != Traits::Empty()) Traits::Close(handle_);
+        handle_ = handle;
+    }
+    // Gives the handle up without closing it.
+    Handle Release() {
+        Handle handle = handle_;
+        handle_ = Traits::Empty();
+        return handle;
+    }
+
+  private:
+    Handle handle_ = Traits::Empty();
+};
+
+template <class Traits>
+class Borrowed {
+  public:
+    using Handle = typename Traits::Handle;
+
+    Borrowed() = default;
+    explicit Borrowed(Handle handle) : handle_(handle) {}
+    Borrowed(const Owned<Traits>& owner) : handle_(owner.Get()) {}
+
+    Handle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Traits::Empty(); }
+
+  private:
+    Handle handle_ = Traits::Empty();
+};
+
+// ---- Kernel objects ----------------------------------------------------------------------------
+
+// Processes, threads, events: null when there is none.
+struct KernelTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+// Files from CreateFile and toolhelp snapshots: INVALID_HANDLE_VALUE when there is none.
+struct FileTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+using OwnedHandle = Owned<KernelTraits>;
+using OwnedFile = Owned<FileTraits>;
+using OwnedSnapshot = Owned<FileTraits>;
+
+struct ModuleTraits {
+    using Handle = HMODULE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { FreeLibrary(handle); }
+};
+
+using OwnedModule = Owned<ModuleTraits>;
+
+struct LocalMemoryTraits {
+    using Handle = HLOCAL;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { LocalFree(handle); }
+};
+
+// Memory that a system function allocated with LocalAlloc for the caller to free.
+using OwnedLocalMemory = Owned<LocalMemoryTraits>;
+
+// ---- WinHTTP and certificate stores ------------------------------------------------------------
+
+// Sessions, connections and requests. winhttp.dll is bound at the first close as at the first
+// call, so that it is not loaded at every start.
+struct InternetTraits {
+    using Handle = HINTERNET;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) {
+        KALVANE_SYSTEM_CALL(L"winhttp.dll", WinHttpCloseHandle)(handle);
+    }
+};
+
+using OwnedInternet = Owned<InternetTraits>;
+
+struct CertStoreTraits {
+    using Handle = HCERTSTORE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { CertCloseStore(handle, 0); }
+};
+
+using OwnedCertStore = Owned<CertStoreTraits>;
+
+// ---- GDI ---------------------------------------------------------------------------------------
+
+template <class H>
+struct GdiObjectTraits {
+    using Handle = H;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { DeleteObject(handle); }
+};
+
+using OwnedBitmap = Owned<GdiObjectTraits<HBITMAP>>;
+using OwnedFont = Owned<GdiObjectTraits<HFONT>>;
+using OwnedBrush = Owned<GdiObjectTraits<HBRUSH>>;
+using OwnedGdiObject = Owned<GdiObjectTraits<HGDIOBJ>>;
+using BorrowedFont = Borrowed<GdiObjectTraits<HFONT>>;
+
+// A device context of our own, from CreateCompatibleDC.
+struct DcTraits {
+    using Handle = HDC;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { DeleteDC(handle); }
+};
+
+using OwnedDC = Owned<DcTraits>;
+
+// ---- Device contexts for the length of a scope -------------------------------------------------
+
+// The context of a WM_PAINT, from BeginPaint to EndPaint.
+class PaintDC {
+  public:
+    explicit PaintDC(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &paint_)) {}
+    ~PaintDC() { EndPaint(hwnd_, &paint_); }
+    PaintDC(const PaintDC&) = delete;
+    PaintDC& operator=(const PaintDC&) = delete;
+    HDC Get() const { return dc_; }
+    operator HDC() const { return dc_; }
+    const RECT& Invalid() const { return paint_.rcPaint; }
+
+  private:
+    HWND hwnd_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// The client area's context outside a paint, from GetDC to ReleaseDC; a null window gives the
+// screen's.
+class ClientDC {
+  public:
+    explicit ClientDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+    ~ClientDC() {
+        if (dc_) ReleaseDC(hwnd_, dc_);
+    }
+    ClientDC(const ClientDC&) = delete;
+    ClientDC& operator=(const ClientDC&) = delete;
+    HDC Get() const { return dc_; }
+    operator HDC() const { return dc_; }
+
+  private:
+    HWND hwnd_;
+    HDC dc_;
+};
+
+// An object selected into a context for the length of a scope; the one it replaced comes back.
+class SelectedObject {
+  public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+  private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// A memory context compatible with `like` (null: the screen) with one bitmap selected. Its own
+// bitmap is selected back before the context is deleted, so a bitmap never stays selected into
+// a dead context (where DeleteObject would refuse it).
+class MemoryDC {
+  public:
+    explicit MemoryDC(HDC like, HBITMAP bitmap = nullptr)
+        : dc_(CreateCompatibleDC(like)), own_(GetCurrentObject(dc_.Get(), OBJ_BITMAP)) {
+        Select(bitmap);
+    }
+    ~MemoryDC() {
+        if (dc_) SelectObject(dc_.Get(), own_);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    HDC Get() const { return dc_.Get(); }
+    operator HDC() const { return dc_.Get(); }
+    // Selects the bitmap; none gives the context back its own.
+    void Select(HBITMAP bitmap) {
+        if (dc_) SelectObject(dc_.Get(), bitmap ? bitmap : own_);
+    }
+
+  private:
+    OwnedDC dc_;
+    HGDIOBJ own_;
+};
+
+}  // namespace platform
