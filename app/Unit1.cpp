@@ -26,7 +26,7 @@
 
 std::wstring AppVersion;
 std::wstring VncDir;
-std::unique_ptr<DirectoryFile> DirectoryIni;
+std::unique_ptr<directory::DirectoryFile> DirectoryIni;
 double ConnectionStart = 0;
 TForm1* Form1 = nullptr;
 
@@ -206,20 +206,20 @@ void TForm1::FormShow() {
 
 void TForm1::LoadDirectory() {
     DirectoryIni.reset();
-    DirectoryIni = std::make_unique<DirectoryFile>(DirectoryPath());
+    DirectoryIni = std::make_unique<directory::DirectoryFile>(DirectoryPath());
     ListBox1->SetItems(DirectoryIni->ReadSectionKeys(kTechnicians));
     ListBox1->SetItemIndex(0);
 }
 
 void TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(DownloadText(settings::DirectoryUrl));
+    Memo2->SetText(directory::DownloadText(settings::DirectoryUrl));
 }
 
 void TForm1::Button3Click() {
     if (app::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) != app::Answer::Yes)
         return;
-    SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
+    directory::SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
     LoadDirectory();
 }
 
@@ -255,12 +255,12 @@ void TForm1::connect_quindoClick() {
         app::ShowMessage(L"Technicien non configur\u00e9 !");
         return;
     }
-    const std::wstring address = DecryptAnsiString(scrambled, settings::DirectoryStartKey,
+    const std::wstring address = directory::DecryptAnsiString(scrambled, settings::DirectoryStartKey,
                                                    settings::DirectoryKeyMultiplier,
                                                    settings::DirectoryKeyAddend);
     // Text from a downloaded file must not add options of its own to the server's command line.
-    if (!IsAcceptableTechnicianAddress(address)) {
-        app::ShowMessage(InvalidAddressMessage(address));
+    if (!directory::IsAcceptableTechnicianAddress(address)) {
+        app::ShowMessage(directory::InvalidAddressMessage(address));
         return;
     }
     ReportLaunch(file, vnc::StandardModeParameters(address, chk_gardeconnection->Checked()));

@@ -92,6 +92,6 @@ private:
 // Unit-level state shared by the handlers.
 extern std::wstring AppVersion;
 extern std::wstring VncDir;
-extern std::unique_ptr<DirectoryFile> DirectoryIni;
+extern std::unique_ptr<directory::DirectoryFile> DirectoryIni;
 extern double ConnectionStart;
 extern TForm1* Form1;

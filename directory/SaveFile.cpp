@@ -3,9 +3,8 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
 
 namespace directory {
@@ -13,11 +12,6 @@ namespace directory {
 namespace {
 
 constexpr size_t kMaxPathLength = 260;  // MAX_PATH, terminating zero included
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 std::wstring SystemText(DWORD error) {
     std::wstring text = platform::SystemMessage(error);
@@ -86,19 +80,16 @@ void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
     const std::string bytes = ToUtf8(text);
     TemporaryFile temporary(LongPathForm(path + L".tmp-" + std::to_wstring(GetCurrentProcessId())));
     {
-        FileHandle file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            file.release();
-            FailCreate(path, error);
-        }
+        const platform::OwnedFile file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0,
+                                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
+        if (!file) FailCreate(path, GetLastError());
         DWORD written = 0;
-        if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(),
+        if (!bytes.empty() && (!WriteFile(file.Get(), bytes.data(),
                                           static_cast<DWORD>(bytes.size()), &written, nullptr) ||
                                written != bytes.size()))
             FailCreate(path, GetLastError());
-        if (!FlushFileBuffers(file.get())) FailCreate(path, GetLastError());
+        if (!FlushFileBuffers(file.Get())) FailCreate(path, GetLastError());
     }
     if (!MoveFileExW(temporary.Path().c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -8,15 +8,14 @@
 #include <commctrl.h>
 
 #include "controls/ImgButton.h"
+#include "platform/Handles.h"
 #include "ui/Form.h"
 
 namespace {
 
-HBITMAP MakeStrip(int width, int height) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP strip = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    return strip;
+platform::OwnedBitmap MakeStrip(int width, int height) {
+    const platform::ClientDC screen(nullptr);
+    return platform::OwnedBitmap(CreateCompatibleBitmap(screen, width, height));
 }
 
 RECT RectInParent(HWND hwnd) {
@@ -44,9 +43,7 @@ TEST(DpiChange, PositionsFontsAndImageButtonsFollowTheNewResolution) {
     auto* label = form.Add<ui::Label>(band, ui::Bounds{166, 20, 105, 13}, 102, L"Temps de connexion :");
     auto* button = form.Add<TImgBtn>(band, ui::Bounds{380, 11, 36, 28}, 103);
     button->anchorRight = true;
-    HBITMAP strip = MakeStrip(36, 112);
-    button->SetGlyph(strip);
-    DeleteObject(strip);
+    button->SetGlyph(MakeStrip(36, 112).Get());
     form.Show();
 
     const int before = form.Dpi();

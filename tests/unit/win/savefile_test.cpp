@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 
 using namespace directory;
 
@@ -90,11 +91,11 @@ TEST_F(SaveFile, ReadOnlyTargetKeepsOldBytes) {
 
 TEST_F(SaveFile, LockedTargetKeepsOldBytes) {
     Write(target_, "old\r\n");
-    HANDLE lock = CreateFileW(target_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    platform::OwnedFile lock(CreateFileW(target_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
     const std::wstring message = FailureOf(target_, L"new");
-    CloseHandle(lock);
+    lock.Reset();
     EXPECT_EQ(message.substr(0, CannotCreate(target_).size()), CannotCreate(target_));
     EXPECT_EQ(Read(target_), "old\r\n");
     EXPECT_EQ(Names(folder_), std::set<std::wstring>{L"kalvane.ini"});
