@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "app/Clock.h"
 #include "app/ControlIds.h"
 #include "app/IpAddresses.h"
@@ -11,6 +13,7 @@
 #include "directory/Crypt32.h"
 #include "directory/Fetch.h"
 #include "directory/SaveFile.h"
+#include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
@@ -211,9 +214,24 @@ void TForm1::LoadDirectory() {
     ListBox1->SetItemIndex(0);
 }
 
+namespace {
+
+// The test build lets its end-to-end tests point the download elsewhere (a server on a free
+// port, a host that only a proxy reaches); the customer's build downloads from its setting alone.
+std::wstring DirectoryDownloadUrl() {
+#ifdef KALVANE_TEST_DIRECTORY_URL_FROM_ENVIRONMENT
+    if (const wchar_t* url = _wgetenv(L"KALVANE_TEST_DIRECTORY_URL"); url && *url) return url;
+#endif
+    return settings::DirectoryUrl;
+}
+
+}  // namespace
+
 void TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(directory::DownloadText(settings::DirectoryUrl));
+    Memo2->SetText(directory::DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
+        directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(), DirectoryPath());
+    }));
 }
 
 void TForm1::Button3Click() {

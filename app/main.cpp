@@ -8,6 +8,7 @@
 #include "app/VersionRecord.h"
 #include "kalvane_version.h"
 #include "platform/IniFile.h"
+#include "platform/Wait.h"
 #include "ui/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -28,9 +29,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Form1 = &form;
     form.Show();
 
+    // The window's keyboard, in this loop and in the waits that process messages.
+    platform::SetMessageFilter(&ui::Form::HandleKeyboard);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (IsWindow(form.Handle()) && IsDialogMessageW(form.Handle(), &msg)) continue;
+        if (platform::FilterMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -13,6 +13,9 @@ set(DirectoryKeyMultiplier 52845)
 set(DirectoryKeyAddend 22719)
 # Where the technician directory is downloaded from.
 set(DirectoryUrl "https://localhost:47443/_media/download/kalvane.ini")
+# Public keys whose signature a downloaded directory must carry: empty (no signature asked),
+# or one or two keys as "kalvdir keygen" prints them, separated by a blank.
+set(DirectoryPublicKeys "")
 # Hosts of the web shortcuts (opened as http://HOST...).
 set(IpCheckHost "ipcheck.localhost")
 set(TeamViewerHost "teamviewer.localhost")

@@ -128,4 +128,14 @@ std::wstring TooManyRedirectsMessage() {
 
 std::wstring InvalidCharsetMessage() { return L"Nom d'encodage non valide :"; }
 
+std::wstring ProxyFailureMessage(const std::wstring& proxy, const std::wstring& reason) {
+    std::wstring message = L"Le serveur mandataire (proxy) ";
+    if (!proxy.empty()) message += proxy + L" ";
+    message +=
+        L"configur\u00e9 dans les options Internet est injoignable ou a refus\u00e9 la "
+        L"connexion";
+    if (!reason.empty()) message += L" : " + reason;
+    return message;
+}
+
 }  // namespace directory

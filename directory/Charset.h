@@ -9,6 +9,11 @@ namespace directory {
 // Redirects that one download follows before giving up.
 inline constexpr unsigned kMaxRedirects = 5;
 
+// The whole of one download (connection, headers and body) must arrive within this time: the
+// connection and response time-outs of 60 seconds each bound every single wait, not the sum,
+// so a server trickling its answer would otherwise keep the window waiting for ever.
+inline constexpr unsigned kDownloadDeadlineMs = 120000;
+
 // The "charset" parameter of a Content-Type value ("text/plain; charset=\"latin1\""): trimmed,
 // quotes removed; empty when there is none.
 std::wstring CharsetParameter(const std::wstring& contentType);
@@ -26,5 +31,8 @@ std::wstring StatusFailureMessage(unsigned code, const std::wstring& reason);
 std::wstring TooManyRedirectsMessage();
 // "Nom d'encodage non valide :", the message as it stands, without the name.
 std::wstring InvalidCharsetMessage();
+// The failure of a connection made through the user's proxy: names the proxy when it is known
+// (`proxy` empty: the one Windows chose) and ends with the client's own text `reason`.
+std::wstring ProxyFailureMessage(const std::wstring& proxy, const std::wstring& reason);
 
 }  // namespace directory

@@ -6,9 +6,8 @@
 #pragma once
 
 #include <windows.h>
-// winhttp.h and wincrypt.h need the types of windows.h first.
+// wincrypt.h needs the types of windows.h first.
 #include <wincrypt.h>
-#include <winhttp.h>
 
 #include "platform/SystemLibrary.h"
 
@@ -104,19 +103,79 @@ struct LocalMemoryTraits {
 // Memory that a system function allocated with LocalAlloc for the caller to free.
 using OwnedLocalMemory = Owned<LocalMemoryTraits>;
 
-// ---- WinHTTP and certificate stores ------------------------------------------------------------
+struct GlobalMemoryTraits {
+    using Handle = HGLOBAL;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { GlobalFree(handle); }
+};
 
-// Sessions, connections and requests. winhttp.dll is bound at the first close as at the first
-// call, so that it is not loaded at every start.
+// The same with GlobalAlloc (WinHTTP's proxy strings).
+using OwnedGlobalMemory = Owned<GlobalMemoryTraits>;
+
+struct RegistryKeyTraits {
+    using Handle = HKEY;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { RegCloseKey(handle); }
+};
+
+using OwnedRegistryKey = Owned<RegistryKeyTraits>;
+
+// ---- WinHTTP, CNG and certificate stores -------------------------------------------------------
+
+// The close function `name` of `dll`, bound at its first call like every function of a DLL
+// that only one action needs (SystemLibrary.h); the declaring headers are not needed here.
+template <class F>
+F BoundClose(const wchar_t* dll, const char* name) {
+    return SystemFunction<F>(dll, name);
+}
+
+// WinHTTP sessions, connections and requests (HINTERNET).
 struct InternetTraits {
-    using Handle = HINTERNET;
+    using Handle = void*;
     static Handle Empty() { return nullptr; }
     static void Close(Handle handle) {
-        KALVANE_SYSTEM_CALL(L"winhttp.dll", WinHttpCloseHandle)(handle);
+        using Fn = BOOL(WINAPI*)(void*);
+        static const Fn close = BoundClose<Fn>(L"winhttp.dll", "WinHttpCloseHandle");
+        close(handle);
     }
 };
 
 using OwnedInternet = Owned<InternetTraits>;
+
+// CNG algorithm providers, keys and hashes (BCRYPT_ALG_HANDLE, _KEY_HANDLE, _HASH_HANDLE).
+struct CngAlgorithmTraits {
+    using Handle = void*;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) {
+        using Fn = LONG(WINAPI*)(void*, ULONG);
+        static const Fn close = BoundClose<Fn>(L"bcrypt.dll", "BCryptCloseAlgorithmProvider");
+        close(handle, 0);
+    }
+};
+
+struct CngKeyTraits {
+    using Handle = void*;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) {
+        using Fn = LONG(WINAPI*)(void*);
+        static const Fn destroy = BoundClose<Fn>(L"bcrypt.dll", "BCryptDestroyKey");
+        destroy(handle);
+    }
+};
+
+struct CngHashTraits {
+    using Handle = void*;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) {
+        using Fn = LONG(WINAPI*)(void*);
+        static const Fn destroy = BoundClose<Fn>(L"bcrypt.dll", "BCryptDestroyHash");
+        destroy(handle);
+    }
+};
+
+using OwnedCngAlgorithm = Owned<CngAlgorithmTraits>;
+using OwnedCngKey = Owned<CngKeyTraits>;
+using OwnedCngHash = Owned<CngHashTraits>;
 
 struct CertStoreTraits {
     using Handle = HCERTSTORE;

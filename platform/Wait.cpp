@@ -8,6 +8,14 @@ namespace platform {
 uint32_t SystemTick() { return GetTickCount(); }
 
 namespace {
+MessageFilter messageFilter = nullptr;
+}  // namespace
+
+void SetMessageFilter(MessageFilter filter) { messageFilter = filter; }
+
+bool FilterMessage(const MSG& msg) { return messageFilter && messageFilter(msg); }
+
+namespace {
 
 // Dispatches what is pending; on WM_QUIT stores its exit code and returns false.
 bool DispatchPending(int& quitCode) {
@@ -17,6 +25,7 @@ bool DispatchPending(int& quitCode) {
             quitCode = static_cast<int>(msg.wParam);
             return false;
         }
+        if (FilterMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

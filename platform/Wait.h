@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct tagMSG;  // MSG of <windows.h>
+
 namespace platform {
 
 // Milliseconds from start to now on the 32-bit tick counter. The subtraction is taken modulo
@@ -15,6 +17,14 @@ inline uint32_t TickElapsed(uint32_t start, uint32_t now) {
 
 // The system's millisecond tick counter (GetTickCount).
 uint32_t SystemTick();
+
+// The window layer's keyboard handling, offered every message that a loop of the program
+// takes (the main loop and the waits below) before it is translated and dispatched; it returns
+// true when it has handled the message. None by default.
+using MessageFilter = bool (*)(const tagMSG& msg);
+void SetMessageFilter(MessageFilter filter);
+// Offers msg to the filter; true when the filter handled it.
+bool FilterMessage(const tagMSG& msg);
 
 // Dispatches every message pending for this thread (the platform's "process the pending
 // messages once"). Returns false when it met WM_QUIT: the quit is posted again for the

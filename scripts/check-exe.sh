@@ -38,6 +38,11 @@ grep -qiE 'libstdc\+\+|libgcc|libwinpthread' <<<"$imports"
 [ $? -ne 0 ]
 check "no MinGW run-time DLL" $?
 
+# The customer's program takes its directory address from its settings alone: the test build's
+# override through the environment must not be in it.
+python3 -c 'import sys; sys.exit("KALVANE_TEST_DIRECTORY_URL".encode("utf-16-le") in open(sys.argv[1], "rb").read())' "$exe"
+check "no directory address from the environment" $?
+
 size=$(stat -c %s "$exe")
 limit=$((3 * 1024 * 1024 / 2))
 [ "$size" -le "$limit" ]

@@ -74,6 +74,16 @@ build/host/tools/kalvdir/kalvdir make "$technicians" "$program/kalvane.ini"
 printf 'Hélène Roux=localhost:2\n' >>"$technicians"
 build/host/tools/kalvdir/kalvdir make "$technicians" "$demo/served-kalvane.ini"
 rm -f "$technicians"
+
+# Signed directory: the served copy is signed with test key 1 of tests/keys. The 64-bit demo
+# runs the test build's kalvane_signed.exe, which holds the test keys, so the update shows a
+# signature checked and accepted (a build without DirectoryPublicKeys ignores the line).
+build/host/tools/kalvdir/kalvdir sign "$demo/served-kalvane.ini" \
+  --key tests/keys/directory-test-1.pem >/dev/null
+if [ $preset = win64-test ]; then
+  kv_build "$preset" "$build" kalvane_signed
+  cp "$build/app/kalvane_signed.exe" "$program/kalvane.exe"
+fi
 printf '[identification]\r\nent_ref=DEMO42\r\n' >"$demo/qorvel.ini"
 
 KV_X11VNC_PID=""

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test of Kalvane on a Debian 12 machine: installs what is missing, builds the three
-# presets, runs the Linux unit tests, then the Windows unit and end-to-end tests under Wine on a
-# virtual screen in a fresh prefix, and the static checks of the 32-bit kalvane.exe. Stops all
-# that it started and exits non-zero when anything failed.
+# Runs every test of Kalvane on a Debian 12 machine: installs what is missing, builds three
+# presets, runs the Linux unit tests, then the Windows unit and end-to-end tests under Wine on one
+# virtual screen, in a fresh prefix per configuration (32-bit and WOW64 where the machine runs
+# 32-bit code, else 64-bit), and the static checks of the 32-bit kalvane.exe. Stops all that it
+# started and exits non-zero when anything failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -75,25 +76,108 @@ build_preset() { # build_preset NAME
   cmake --build --preset "$1" -j "$jobs" -- -k 0
 }
 
+# The Windows unit and end-to-end tests of the Windows build BUILD_DIR in the current prefix, on
+# the shared screen; LABEL names the configuration in the summary. A further test of every
+# configuration is one more line here.
+windows_suite() { # windows_suite LABEL BUILD_DIR
+  local label=$1 build=$2
+  # One ctest process at a time: the end-to-end tests share the screen and the mouse.
+  step "Windows tests ($label)" run_ctest "$build"
+  step "HTTPS fetch tests ($label)" bash tests/https/run_fetch_tests.sh "$build" "$WINEPREFIX"
+  step "HTTPS end-to-end update tests ($label)" flock "$https_lock" \
+    bash tests/https/run_e2e_update.sh "$build" "$WINEPREFIX"
+  # These need the test build's short download deadline and its directory address for the
+  # proxy, which the customer's program does not take: they drive the test build's kalvane.exe.
+  step "HTTPS end-to-end network tests: deadline, proxy ($label)" \
+    env -u KALVANE_EXE bash tests/https/run_e2e_network.sh "$build" "$WINEPREFIX"
+}
+
+# One test program of BUILD_DIR run directly, with gtest arguments.
+run_gtest() { # run_gtest BUILD_DIR PROGRAM [gtest arguments...]
+  local build=$1 program=$2
+  shift 2
+  "$KALVANE_WINE" "$build/$program" "$@"
+}
+
+# Start, connect, update and close in the current prefix set to report Windows VERSION.
+windows_version_run() { # windows_version_run VERSION BUILD_DIR
+  local version=$1 build=$2 status=0 expected
+  case $version in
+    win7) expected="6.1" ;;
+    win10) expected="10.0" ;;
+  esac
+  kv_prefix_windows_version "$version" || return 1
+  if ! "$KV_WINE" cmd /c ver 2>/dev/null | grep -Eq "(^|[^0-9.])${expected//./\\.}\\."; then
+    echo "the prefix does not report Windows $expected:" "$("$KV_WINE" cmd /c ver 2>&1)" >&2
+    status=1
+  fi
+  run_gtest "$build" tests/e2e/e2e_connection_test.exe \
+    --gtest_filter='Startup.NamesWindow*:StandardMode.Connects*:AdvancedMode.*' || status=1
+  flock "$https_lock" bash tests/https/run_e2e_update.sh "$build" "$WINEPREFIX" \
+    --gtest_filter='DirectoryUpdate.ConfirmedDownload*' || status=1
+  run_gtest "$build" tests/e2e/e2e_watchdog_test.exe --gtest_filter='*Shutdown*/normal' || status=1
+  kv_prefix_windows_version ""
+  return $status
+}
+
+# The window test with the current prefix at 144 dots per inch from its start.
+screen_144dpi_run() { # screen_144dpi_run BUILD_DIR
+  local status=0
+  kv_prefix_screen_dpi 144 || return 1
+  run_gtest "$1" tests/e2e/e2e_window_test.exe || status=1
+  kv_prefix_screen_dpi 96 || status=1
+  return $status
+}
+
+# The current prefix, once made, fitted for the tests on our screen.
+prefix_ready() { kv_finish_prefix && kv_prefix_unmanaged_windows; }
+
 kv_stop_session_on_exit
 
 step "install dependencies" bash scripts/install-deps.sh || { kv_log "cannot go on"; exit 1; }
 
-# The screen and the prefix get ready while the builds run.
+# The Windows tests run the customer's 32-bit program where this machine's kernel runs 32-bit
+# code: in a 32-bit prefix and, under WOW64, in a 64-bit one. Elsewhere 32-bit Wine would run
+# through an emulator at minutes per process: the same sources built for 64-bit Windows are
+# tested in a 64-bit prefix instead, and the 32-bit program is only started once.
+# KALVANE_FORCE_32BIT=1 takes the 32-bit way regardless (with KALVANE_E2E_TIME_FACTOR for the
+# harness's waits under an emulator).
+if [ "${KALVANE_FORCE_32BIT:-0}" = 1 ] || kv_native_32bit; then
+  runs_32bit=1
+  win_preset=win32-test win_build="$root/build/win32-test"
+  export KALVANE_WINE=$KV_WINE32
+  configurations=("32-bit build, 32-bit prefix:win32" "32-bit build, WOW64 in a 64-bit prefix:win64")
+  tested="the 32-bit build (kalvane.exe of win32-release, tests of win32-test) in a 32-bit prefix and under WOW64 in a 64-bit prefix"
+else
+  runs_32bit=0
+  win_preset=win64-test win_build="$root/build/win64"
+  export KALVANE_WINE=$KV_WINE64
+  configurations=("64-bit build, 64-bit prefix:win64")
+  tested="the 64-bit build (win64-test) in a 64-bit prefix, and the 32-bit kalvane.exe once (smoke): this kernel runs 32-bit x86 code only through an emulator"
+fi
+kv_log "Windows tests: $tested"
+https_lock=/tmp/kalvane-https-47443.lock
+
+# The screen and the prefixes get ready while the builds run.
 KV_PREFIX_IS_TEMP=1
 kv_start_xvfb || record FAIL "start Xvfb"
-kv_begin_prefix "$(mktemp -d /tmp/kalvane-wp.XXXXXX)" "$artifacts/wineboot.log"
-kv_log "creating Wine prefix $WINEPREFIX in the background"
+prefixes=()
+for configuration in "${configurations[@]}"; do
+  kv_begin_prefix "$(mktemp -d /tmp/kalvane-wp.XXXXXX)" \
+    "$artifacts/wineboot-${configuration##*:}.log" "${configuration##*:}"
+  prefixes+=("$WINEPREFIX")
+  kv_log "creating the ${configuration##*:} Wine prefix $WINEPREFIX in the background"
+done
 
 # A preset that configured is tested even when some of its targets failed to build: the tests
 # whose programs are missing fail in ctest, and the others still tell what works.
-host_ok=0 win64_ok=0 win32_ok=0
-for preset in host win64-test win32-release; do
+host_ok=0 win_ok=0 win32_ok=0
+for preset in host "$win_preset" win32-release; do
   if step "configure $preset" configure_preset "$preset"; then
     case $preset in
       host) host_ok=1 ;;
-      win64-test) win64_ok=1 ;;
       win32-release) win32_ok=1 ;;
+      *) win_ok=1 ;;
     esac
     step "build $preset" build_preset "$preset" || true
   fi
@@ -105,27 +189,37 @@ else
   record SKIP "host tests"
 fi
 
-prefix_ok=0
-step "Wine prefix" kv_finish_prefix && prefix_ok=1
+# The end-to-end tests drive the customer's own program where it can run.
+if [ $runs_32bit = 1 ] && [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
+  export KALVANE_EXE="$root/build/win32/app/kalvane.exe"
+fi
 
-if [ $win64_ok = 1 ] && [ $prefix_ok = 1 ] && [ -n "$KV_XVFB_PID" ]; then
-  # One ctest process at a time: the end-to-end tests share the screen and the mouse.
-  step "Windows tests (wine64)" run_ctest build/win64
-  if [ -f tests/https/run_fetch_tests.sh ]; then
-    step "HTTPS fetch tests" bash tests/https/run_fetch_tests.sh "$root/build/win64" "$WINEPREFIX"
+for i in "${!configurations[@]}"; do
+  label=${configurations[$i]%%:*}
+  kv_use_prefix "${prefixes[$i]}"
+  # Screenshots of each configuration in a folder of their own.
+  export KALVANE_ARTIFACTS_DIR="$artifacts/${configurations[$i]##*:}"
+  mkdir -p "$KALVANE_ARTIFACTS_DIR"
+  if ! step "Wine prefix ($label)" prefix_ready || [ $win_ok = 0 ] || [ -z "$KV_XVFB_PID" ]; then
+    record SKIP "Windows tests ($label)"
+    continue
   fi
-  if [ -f tests/https/run_e2e_update.sh ]; then
-    step "HTTPS end-to-end update tests" bash tests/https/run_e2e_update.sh "$root/build/win64" "$WINEPREFIX"
+  windows_suite "$label" "$win_build"
+  # The first configuration also runs on the Windows versions the manifest names and at 150 %.
+  if [ "$i" = 0 ]; then
+    for version in win7 win10; do
+      step "start, connect, update, close on $version ($label)" \
+        windows_version_run "$version" "$win_build"
+    done
+    step "window test at 144 dpi from the start ($label)" screen_144dpi_run "$win_build"
   fi
-  if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
+  if [ $runs_32bit = 0 ] && [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
     step "32-bit kalvane.exe under Wine (smoke)" bash scripts/smoke-32bit.sh \
       build/win32/app/kalvane.exe build/win64/tools/vncstub/WinVNC.exe
   fi
   # Whatever a test left on the screen, for a person to look at.
-  import -window root "$artifacts/screen-at-end.png" 2>/dev/null || true
-else
-  record SKIP "Windows tests (wine64)"
-fi
+  import -window root "$KALVANE_ARTIFACTS_DIR/screen-at-end.png" 2>/dev/null || true
+done
 
 if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
   step "32-bit kalvane.exe checks" bash scripts/check-exe.sh build/win32/app/kalvane.exe
@@ -145,6 +239,7 @@ echo "================ summary ================"
 for s in "${steps[@]}"; do
   echo "  $s"
 done
+echo "  Windows tests: $tested"
 echo "  total time: $((SECONDS / 60)) min $((SECONDS % 60)) s; artifacts: $artifacts"
 echo "========================================="
 echo "tests: $tests_passed passed, $tests_failed failed"

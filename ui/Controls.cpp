@@ -31,6 +31,10 @@ bool GoesToForm(UINT msg) {
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLOREDIT:
         case WM_DRAWITEM:
+        // A child that takes the keyboard as in a dialog asks its parent, as it would ask the
+        // dialog, for the next control and for the default button.
+        case WM_NEXTDLGCTL:
+        case DM_GETDEFID:
             return true;
         default:
             return false;
@@ -64,10 +68,14 @@ void PaintLabels(HWND hwnd) {
     }
     EndPaint(hwnd, &ps);
 }
+// A child asks its parent to close as it would ask a dialog (a multi-line text box on Escape):
+// a part of the form never closes, only the form does, through its own close sequence.
+bool IsCloseRequest(UINT msg) { return msg == WM_CLOSE; }
 
 // Our own container classes, in their colour.
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (GoesToForm(msg)) return ToForm(hwnd, msg, wParam, lParam);
+    if (IsCloseRequest(msg)) return 0;
     if (msg == WM_ERASEBKGND) {
         auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
         return Erase(hwnd, wParam, panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
@@ -83,6 +91,7 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                     DWORD_PTR) {
     if (GoesToForm(msg)) return ToForm(hwnd, msg, wParam, lParam);
+    if (IsCloseRequest(msg)) return 0;
     if (msg == WM_ERASEBKGND) return Erase(hwnd, wParam, GetSysColorBrush(COLOR_BTNFACE));
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
@@ -513,9 +522,14 @@ std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
 Memo::Memo(Control* parent, Bounds b, int id) : Control(parent, b, id) {
     Create(WC_EDITW, L"",
            WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL |
-               ES_WANTRETURN | ES_NOHIDESEL,
+               ES_WANTRETURN,
            WS_EX_CLIENTEDGE);
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
+}
+
+std::wstring Memo::Text() const {
+    if (!hwnd_ || !IsWindow(hwnd_)) throw platform::Failure(L"La zone de texte n'existe plus");
+    return Control::Text();
 }
 
 void Memo::SetText(const std::wstring& text) {
@@ -527,7 +541,7 @@ void Memo::SetText(const std::wstring& text) {
 }
 
 void Memo::AppendLine(const std::wstring& line) {
-    std::wstring added = TextToAppend(Text(), line);
+    std::wstring added = TextToAppend(Control::Text(), line);
     int end = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, EM_SETSEL, end, end);
     SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));

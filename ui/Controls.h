@@ -182,7 +182,9 @@ private:
 class Memo : public Control {
 public:
     Memo(Control* parent, Bounds b, int id);
-    std::wstring Text() const { return Control::Text(); }
+    // The whole text, as shown. A box whose window is gone has no text to give: that is a
+    // failure, never an empty text (the text is saved as a file).
+    std::wstring Text() const;
     void SetText(const std::wstring& text);
     void Clear() { SetText(L""); }
     // Adds the line at the end by the append rule; the text already there is not changed.

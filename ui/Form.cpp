@@ -1,10 +1,13 @@
-// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips
-// and the guard that turns an escaped failure into the default error box.
+// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips, its
+// keyboard (tab order, Enter on buttons) and the guard that turns an escaped failure into the
+// default error box.
 #include "ui/Form.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "platform/Failure.h"
 #include "platform/SystemLibrary.h"
@@ -233,14 +236,104 @@ void Form::Guard(const std::function<void()>& handler) {
     if (!handler) return;
     try {
         handler();
-    } catch (const platform::Failure& failure) {
-        app::ShowDefaultError(failure.Message());
-    } catch (const std::bad_alloc&) {
-        app::ShowDefaultError(L"M\u00e9moire insuffisante");
-    } catch (const std::exception& e) {
-        std::string what = e.what();
-        app::ShowDefaultError(std::wstring(what.begin(), what.end()));
+    } catch (const std::exception& failure) {
+        app::ShowDefaultError(FailureMessageOf(failure));
     }
+}
+
+std::wstring FailureMessageOf(const std::exception& failure) {
+    if (auto* ours = dynamic_cast<const platform::Failure*>(&failure)) return ours->Message();
+    if (dynamic_cast<const std::bad_alloc*>(&failure)) return L"M\u00e9moire insuffisante";
+    // The C++ library's texts are narrow: ours and the libraries' are written in UTF-8.
+    const std::string what = failure.what();
+    if (what.empty()) return {};
+    const int size = static_cast<int>(what.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, what.data(), size, nullptr, 0);
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, what.data(), size, text.data(), length);
+    return text;
+}
+
+bool Form::HandleKeyboard(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
+    auto* form = dynamic_cast<Form*>(ControlOf(GetAncestor(msg.hwnd, GA_ROOT)));
+    return form && form->OnKeyDown(msg);
+}
+
+bool Form::OnKeyDown(const MSG& msg) {
+    const bool withAltOrControl = GetKeyState(VK_MENU) < 0 || GetKeyState(VK_CONTROL) < 0;
+    switch (msg.wParam) {
+        case VK_TAB:
+            if (withAltOrControl) return false;
+            FocusNextControl(GetKeyState(VK_SHIFT) < 0);
+            return true;
+        case VK_ESCAPE:
+            // A dialog's Escape closes it, and a multi-line text box asks its parent to close:
+            // in this window nothing answers Escape.
+            return true;
+        case VK_RETURN: {
+            if (withAltOrControl) return false;
+            const LRESULT code = SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0);
+            if (!(code & DLGC_BUTTON)) return false;
+            // Held down, the key repeats: one click per press.
+            const bool repeated = (msg.lParam & (1L << 30)) != 0;
+            if (!repeated) SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+std::vector<HWND> Form::TabStops() const {
+    std::vector<HWND> stops;
+    std::function<void(const Control*)> visit = [&](const Control* container) {
+        for (const Control* child : container->children) {
+            HWND hwnd = child->Handle();
+            if (!hwnd || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
+            if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) stops.push_back(hwnd);
+            visit(child);
+        }
+    };
+    visit(this);
+    return stops;
+}
+
+void Form::FocusNextControl(bool backward) {
+    const std::vector<HWND> stops = TabStops();
+    if (stops.empty()) return;
+    // The tab stop that holds the focus, itself or through a window inside it.
+    HWND focus = GetFocus();
+    auto at = stops.end();
+    for (HWND w = focus; w && w != hwnd_ && at == stops.end(); w = GetParent(w))
+        at = std::find(stops.begin(), stops.end(), w);
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    std::ptrdiff_t next;
+    if (at == stops.end())
+        next = backward ? count - 1 : 0;
+    else
+        next = ((at - stops.begin()) + (backward ? count - 1 : 1)) % count;
+    FocusByKeyboard(stops[static_cast<size_t>(next)]);
+}
+
+void Form::FocusByKeyboard(HWND control) {
+    SetFocus(control);
+    if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+        // Not the dialog's select-all: the next key typed would replace the whole text.
+        const int end = GetWindowTextLengthW(control);
+        SendMessageW(control, EM_SETSEL, end, end);
+        SendMessageW(control, EM_SCROLLCARET, 0, 0);
+    }
+}
+
+void Form::RestoreFocus() {
+    if (savedFocus_ && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_) &&
+        IsWindowVisible(savedFocus_) && IsWindowEnabled(savedFocus_)) {
+        SetFocus(savedFocus_);
+        return;
+    }
+    const std::vector<HWND> stops = TabStops();
+    SetFocus(stops.empty() ? hwnd_ : stops.front());
 }
 
 bool Form::QueryClose() {
@@ -325,6 +418,22 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 Timer& timer = *timers_[wParam - 1];
                 if (timer.Enabled()) Guard(timer.onTimer);
             }
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) savedFocus_ = focus;
+            } else if (!HIWORD(wParam)) {  // not while minimised
+                RestoreFocus();
+            }
+            return 0;
+        case WM_NEXTDLGCTL:
+            // Asked by a child (through its container) as in a dialog: lParam tells whether
+            // wParam names the control or the direction.
+            if (LOWORD(lParam))
+                FocusByKeyboard(reinterpret_cast<HWND>(wParam));
+            else
+                FocusNextControl(wParam != 0);
             return 0;
         case WM_CLOSE:
             if (QueryClose()) {

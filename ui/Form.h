@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,11 +68,28 @@ public:
     // Runs a handler; a failure that escapes it is shown by the default error box.
     static void Guard(const std::function<void()>& handler);
 
+    // The window's keyboard, offered every message of the thread's loops before it is
+    // translated: Tab and Shift+Tab walk the tab stops, Enter clicks a focused button or check
+    // box, Escape does nothing. Unlike a dialog's keys, none of them closes, hides or destroys
+    // anything. True when the message was a key of a form that it handled.
+    static bool HandleKeyboard(const MSG& msg);
+    // Focus to the tab stop after (or before) the focused control, wrapping around. A text box
+    // entered this way keeps its text unselected, with the caret at the end.
+    void FocusNextControl(bool backward);
+    // The controls that Tab visits, in order: depth first through the children, each in the
+    // order it was added, shown and enabled ones only (so of the pages only the active one).
+    std::vector<HWND> TabStops() const;
+
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     bool QueryClose();
+    bool OnKeyDown(const MSG& msg);
+    void FocusByKeyboard(HWND control);
+    // Where the focus goes when the window becomes active again: back where it was, or to the
+    // first tab stop.
+    void RestoreFocus();
     void MakeFonts();
     // Sizes the window for its design client area at the current DPI, centred on the desktop.
     void PlaceCentred();
@@ -89,7 +107,12 @@ private:
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_;
     bool closing_ = false;  // the close question is being answered
+    HWND savedFocus_ = nullptr;  // the focused control when the window was last deactivated
 };
+
+// The text that the default error box shows for a failure: a Failure's message, the French
+// text for memory exhaustion, else the exception's own text read as UTF-8.
+std::wstring FailureMessageOf(const std::exception& failure);
 
 // The DPI of a window; 96 where Windows cannot tell.
 int DpiOfWindow(HWND hwnd);

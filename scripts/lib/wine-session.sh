@@ -1,13 +1,17 @@
-# Shared by the test, demo and benchmark scripts (sourced, not run): a virtual screen, a
-# fresh 64-bit Wine prefix, and the clean-up that stops both. Every function keeps what it
-# started in a KV_* variable so that kv_stop_session ends exactly that and nothing else.
+# Shared by the test, demo and benchmark scripts (sourced, not run): a virtual screen, fresh
+# 64-bit or 32-bit Wine prefixes and their settings, and the clean-up that stops them.
+# Every function keeps what it started in a KV_* variable so that kv_stop_session ends exactly
+# that and nothing else.
 
 KV_WINE64=/usr/lib/wine/wine64
+KV_WINE32=/usr/lib/wine/wine
 KV_WINESERVER=/usr/lib/wine/wineserver
+KV_WINE=$KV_WINE64 # the loader of the prefix begun last: wine64 for win64, wine for win32
 KV_XVFB_PID=""
 KV_PREFIX=""
-KV_PREFIX_IS_TEMP=0
-KV_BOOT_PID=""
+KV_PREFIX_IS_TEMP=0 # whether kv_stop_session removes the prefixes
+KV_PREFIXES=()      # every prefix begun, for kv_stop_session
+declare -gA KV_BOOT_PID=() KV_PREFIX_ARCH=()
 KV_WM_PID=""
 
 # Wine's own helpers that only slow a headless run down or ask to download something.
@@ -19,14 +23,57 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 kv_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 
-# Does this machine run 32-bit x86 programs itself? A qemu-i386 handler registered with
-# binfmt_misc would take over every 32-bit program, at a speed useless for Wine.
+# Does this machine's kernel run 32-bit x86 programs itself? binfmt_misc may hand them to an
+# emulator (qemu-user) instead, at minutes per Wine process: any enabled entry whose magic
+# matches the header of Wine's 32-bit loader counts as "no", whatever its name. Otherwise the
+# loader itself must run.
 kv_native_32bit() {
-  if [ -r /proc/sys/fs/binfmt_misc/qemu-i386 ] &&
-     head -n1 /proc/sys/fs/binfmt_misc/qemu-i386 | grep -qx enabled; then
+  local loader=$KV_WINE32
+  [ -x "$loader" ] || return 1
+  if kv_i386_emulated "$loader"; then
     return 1
   fi
-  /lib/ld-linux.so.2 --help >/dev/null 2>&1
+  timeout 60 "$loader" --version >/dev/null 2>&1
+}
+
+# Whether an enabled binfmt_misc entry takes over the program FILE (by its magic bytes).
+kv_i386_emulated() { # kv_i386_emulated FILE
+  local dir=/proc/sys/fs/binfmt_misc
+  [ -r "$dir/status" ] && [ "$(head -n1 "$dir/status")" = enabled ] || return 1
+  local header entry
+  header=$(od -An -v -tx1 -N 256 "$1" | tr -d ' \n')
+  for entry in "$dir"/*; do
+    case ${entry##*/} in register | status) continue ;; esac
+    [ "$(head -n1 "$entry" 2>/dev/null)" = enabled ] || continue
+    local offset=0 magic="" mask=""
+    local key value
+    while read -r key value; do
+      case $key in
+        offset) offset=$value ;;
+        magic) magic=$value ;;
+        mask) mask=$value ;;
+      esac
+    done <"$entry"
+    [ -n "$magic" ] || continue # an entry that matches by file name extension
+    if kv_magic_matches "$header" "$offset" "$magic" "$mask"; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Whether HEADER (hex digits) holds MAGIC at byte OFFSET once both are masked with MASK (all
+# bits when empty).
+kv_magic_matches() { # kv_magic_matches HEADER OFFSET MAGIC MASK
+  local header=$1 offset=$2 magic=$3 mask=$4 i
+  for ((i = 0; i < ${#magic}; i += 2)); do
+    local m=0xff
+    [ -n "$mask" ] && m=0x${mask:i:2}
+    local have=${header:offset * 2 + i:2}
+    [ -n "$have" ] || return 1
+    [ $((0x$have & m)) = $((0x${magic:i:2} & m)) ] || return 1
+  done
+  return 0
 }
 
 # Starts Xvfb on the first free display from :57 on and exports DISPLAY.
@@ -68,20 +115,48 @@ kv_start_window_manager() { # kv_start_window_manager [TITLEBAR yes|no]
 
 kv_window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# Starts creating a 64-bit prefix in DIR in the background (it takes minutes: Wine boots some
-# 32-bit parts too). kv_finish_prefix waits for it and fits it for our tests.
-kv_begin_prefix() {
+# Lets Wine show and withdraw the current prefix's windows itself, as our virtual screen has no
+# window manager: otherwise Wine waits 2 s for every closed window that a window manager would
+# handle (a message box, for one) to be withdrawn before the program goes on. Not for a desktop
+# with a window manager: the windows would lose their frames there.
+kv_prefix_unmanaged_windows() {
+  "$KV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+}
+
+# Starts creating a prefix in DIR in the background, 64-bit Windows unless ARCH is win32 (it
+# takes from seconds to minutes: a 64-bit prefix boots some 32-bit parts too), and makes it the
+# current prefix. kv_finish_prefix waits for it and fits it for our tests. Several prefixes
+# may be begun; kv_use_prefix switches between them and kv_stop_session stops them all.
+kv_begin_prefix() { # kv_begin_prefix DIR [LOG] [win64|win32]
+  local arch=${3:-win64}
+  KV_PREFIXES+=("$1")
+  KV_PREFIX_ARCH[$1]=$arch
+  kv_use_prefix "$1"
+  if [ "$arch" = win32 ]; then
+    ( WINEARCH=win32 "$KV_WINE" wineboot -i && "$KV_WINESERVER" -w ) >"${2:-/dev/null}" 2>&1 &
+  else
+    ( "$KV_WINE" wineboot -i && "$KV_WINESERVER" -w ) >"${2:-/dev/null}" 2>&1 &
+  fi
+  KV_BOOT_PID[$1]=$!
+}
+
+# Makes DIR the current prefix: WINEPREFIX, WINELOADER and KV_WINE, its loader (wine64 for a
+# 64-bit prefix, wine for a 32-bit one).
+kv_use_prefix() { # kv_use_prefix DIR
   KV_PREFIX=$1
-  export WINEPREFIX=$KV_PREFIX
-  export WINELOADER=$KV_WINE64 WINESERVER=$KV_WINESERVER
-  ( "$KV_WINE64" wineboot -i && "$KV_WINESERVER" -w ) >"${2:-/dev/null}" 2>&1 &
-  KV_BOOT_PID=$!
+  local arch=${KV_PREFIX_ARCH[$1]:-}
+  if [ -z "$arch" ] && grep -q '^#arch=win32' "$1/system.reg" 2>/dev/null; then
+    arch=win32
+  fi
+  if [ "$arch" = win32 ]; then KV_WINE=$KV_WINE32; else KV_WINE=$KV_WINE64; fi
+  export WINEPREFIX=$KV_PREFIX WINELOADER=$KV_WINE WINESERVER=$KV_WINESERVER
 }
 
 kv_finish_prefix() {
-  if [ -n "$KV_BOOT_PID" ]; then
-    wait "$KV_BOOT_PID" || true # judged by what it left, below
-    KV_BOOT_PID=""
+  local boot=${KV_BOOT_PID[$KV_PREFIX]:-}
+  if [ -n "$boot" ]; then
+    wait "$boot" || true # judged by what it left, below
+    unset "KV_BOOT_PID[$KV_PREFIX]"
   fi
   if [ ! -f "$KV_PREFIX/system.reg" ] || [ ! -d "$KV_PREFIX/drive_c/windows/system32" ]; then
     echo "wineboot did not create the prefix $KV_PREFIX" >&2
@@ -107,25 +182,48 @@ REGEDIT4
 [HKEY_CURRENT_USER\Control Panel\Desktop]
 "LogPixels"=dword:00000060
 EOF
-  "$KV_WINE64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+  "$KV_WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   local status=$?
   rm -f "$reg"
   [ $status = 0 ] || echo "regedit failed ($status) in $KV_PREFIX" >&2
   return $status
 }
 
+# The Windows version that the current prefix's programs see ("win7", "win10"...), or Wine's
+# own default when VERSION is empty.
+kv_prefix_windows_version() { # kv_prefix_windows_version [VERSION]
+  if [ -n "${1:-}" ]; then
+    "$KV_WINE" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1
+  else
+    "$KV_WINE" reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+  fi
+}
+
+# The screen resolution of the current prefix in dots per inch, from the start: its programs and
+# its server are stopped first, so that the desktop too starts again at the new resolution.
+kv_prefix_screen_dpi() { # kv_prefix_screen_dpi DPI
+  "$KV_WINESERVER" -k 2>/dev/null
+  "$KV_WINESERVER" -w 2>/dev/null
+  "$KV_WINESERVER" -p 2>/dev/null || true
+  "$KV_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >/dev/null 2>&1
+}
+
 kv_stop_session() {
-  if [ -n "$KV_BOOT_PID" ]; then
-    kill -- "$KV_BOOT_PID" 2>/dev/null || true
-    wait "$KV_BOOT_PID" 2>/dev/null || true
-  fi
-  if [ -n "$KV_PREFIX" ] && [ -d "$KV_PREFIX" ]; then
-    WINEPREFIX=$KV_PREFIX "$KV_WINESERVER" -k 2>/dev/null || true
-    WINEPREFIX=$KV_PREFIX "$KV_WINESERVER" -w 2>/dev/null || true
-    if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
-      rm -rf "$KV_PREFIX"
+  local prefix boot
+  for boot in "${KV_BOOT_PID[@]}"; do
+    kill -- "$boot" 2>/dev/null || true
+    wait "$boot" 2>/dev/null || true
+  done
+  for prefix in "${KV_PREFIXES[@]}" "$KV_PREFIX"; do
+    if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+      WINEPREFIX=$prefix "$KV_WINESERVER" -k 2>/dev/null || true
+      WINEPREFIX=$prefix "$KV_WINESERVER" -w 2>/dev/null || true
+      if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
+        rm -rf "$prefix"
+      fi
     fi
-  fi
+  done
   if [ -n "$KV_WM_PID" ]; then
     kill "$KV_WM_PID" 2>/dev/null || true
     wait "$KV_WM_PID" 2>/dev/null || true

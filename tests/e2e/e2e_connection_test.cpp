@@ -16,7 +16,6 @@ using namespace e2e;
 
 namespace {
 
-const std::wstring kCaption = L"Kalvane v2.06  OS=64";
 // The default error box shows the message with a final period.
 const std::wstring kIndexError = L"Index de liste hors limites (-1).";
 
@@ -61,7 +60,7 @@ bool ShowsIcon(HWND box) {
     bool found = false;
     EnumChildWindows(
         box,
-        [](HWND child, LPARAM param) -> BOOL {
+        [](HWND child, LPARAM param) CALLBACK -> BOOL {
             DWORD_PTR icon = 0;
             if (_wcsicmp(ClassNameOf(child).c_str(), L"Static") == 0 && IsWindowVisible(child) &&
                 SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) &&
@@ -101,7 +100,9 @@ struct App {
         if (directory) WriteFileBytes(folder.ProgramDir() / L"kalvane.ini", *directory);
         if (qorvel) WriteFileBytes(folder.Root() / L"qorvel.ini", *qorvel);
     }
-    fs::path ServerDir() const { return folder.ProgramDir() / L"64"; }
+    // The server folder of this Windows ("32" or "64") and the other one.
+    fs::path ServerDir() const { return folder.ProgramDir() / WindowsBits(); }
+    fs::path OtherServerDir() const { return folder.ProgramDir() / OtherBits(WindowsBits()); }
     // Starts the program and waits for its window and for the server's "-run".
     void Start(const fs::path& workingDir = {}) {
         program.emplace(folder.Exe(), workingDir);
@@ -125,9 +126,10 @@ struct App {
 };
 
 // The log line of one launch: the server's full path, one blank, the parameters. The path is
-// the program folder's "64\WinVNC.exe" however Windows spells the folder.
+// the program folder's "64\WinVNC.exe" (on 32-bit Windows "32\WinVNC.exe") however Windows
+// spells the folder.
 void ExpectLaunchLine(const App& app, const std::wstring& line, const std::wstring& parameters) {
-    const std::wstring tail = L"\\64\\WinVNC.exe " + parameters;
+    const std::wstring tail = L"\\" + WindowsBits() + L"\\WinVNC.exe " + parameters;
     ASSERT_GT(line.size(), tail.size()) << "log line: " << testing::PrintToString(line);
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
     fs::path file = line.substr(0, line.size() - parameters.size() - 1);
@@ -148,9 +150,9 @@ TEST(Startup, NamesWindowStartsServerListsAddressesTechniciansAndClientCode) {
     app.Start();
     ASSERT_NE(app.form, nullptr);
 
-    EXPECT_EQ(TextOf(app.form), kCaption);
+    EXPECT_EQ(TextOf(app.form), MainCaption());
     EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
-    EXPECT_FALSE(fs::exists(app.folder.ProgramDir() / L"32" / L"commands.log"));
+    EXPECT_FALSE(fs::exists(app.OtherServerDir() / L"commands.log"));
     EXPECT_EQ(IniValue(app.ServerDir() / L"UltraVNC.ini", L"UltraVNC", L"passwd"),
               settings::VncServerPassword);
 
@@ -195,7 +197,7 @@ TEST(Startup, SettingsFileIsWrittenUnderTheWorkingDirectoryKeepingItsOtherKeys) 
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
             "[identification]\r\nent_ref=4711\r\n");
     const fs::path work = app.folder.Root() / L"ailleurs" / L"travail";
-    const fs::path settingsFile = work / L"64" / L"UltraVNC.ini";
+    const fs::path settingsFile = work / WindowsBits() / L"UltraVNC.ini";
     WriteFileBytes(settingsFile,
                    "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
                    "[poll]\r\nTurboMode=1\r\n"
@@ -250,7 +252,7 @@ TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
 
     HWND form = program.WaitForMainWindow();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(TextOf(form), kCaption);
+    EXPECT_EQ(TextOf(form), MainCaption());
     EXPECT_TRUE(ListItems(FindControl(form, IDC_ListBox1)).empty());
     EXPECT_EQ(TextOf(FindControl(form, IDC_entref_lbl)), L"...");
     EXPECT_EQ(LinesOf(TextOf(FindControl(form, IDC_Memo2))), std::vector<std::wstring>{L""});
@@ -355,7 +357,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
             EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
             std::wstring folder =
                 text.substr(c.message.size(), text.size() - c.message.size() - tail.size());
-            EXPECT_EQ(folder.substr(folder.size() - 4), L"\\64\\");
+            EXPECT_EQ(folder.substr(folder.size() - 4), L"\\" + WindowsBits() + L"\\");
             EXPECT_TRUE(SamePath(folder, app.ServerDir())) << testing::PrintToString(folder);
         }
         EXPECT_EQ(ShowsIcon(box->hwnd), c.errorBox);

@@ -134,7 +134,7 @@ platform::OwnedHandle StartFromUnix(const ProgramFolder& folder, HWND& form) {
             HWND form;
         } search{&name, nullptr, nullptr};
         EnumWindows(
-            [](HWND hwnd, LPARAM param) -> BOOL {
+            [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1") return TRUE;
                 DWORD pid = 0;
@@ -189,9 +189,12 @@ void ExpectConfirmation(const MessageBoxView& box) {
 // A started program whose folder holds the old directory, with its second technician
 // selected (so that a reload visibly selects the first again).
 struct Session {
-    explicit Session(ProgramFolder::Options options = {}, bool startFromUnix = false)
-        : folder(options), directory(fs::path(folder.Exe()).replace_extension(L".ini")) {
-        WriteFileBytes(directory, kOldDirectory);
+    explicit Session(ProgramFolder::Options options = {}, bool startFromUnix = false,
+                     std::string startDirectory = kOldDirectory)
+        : folder(options),
+          directory(fs::path(folder.Exe()).replace_extension(L".ini")),
+          oldDirectory(std::move(startDirectory)) {
+        WriteFileBytes(directory, oldDirectory);
         DateLongAgo(directory);
         oldTime = WriteTime(directory);
         if (startFromUnix) {
@@ -259,7 +262,7 @@ struct Session {
         Press(*box, L"&Oui");
     }
     void ExpectOldDirectoryUntouched() {
-        EXPECT_EQ(ReadFileBytes(directory), kOldDirectory);
+        EXPECT_EQ(ReadFileBytes(directory), oldDirectory);
         EXPECT_TRUE(SameTime(WriteTime(directory), oldTime)) << "the directory file was rewritten";
         EXPECT_EQ(ListItems(list), startNames);
         EXPECT_EQ(ListSelection(list), startSelection);
@@ -267,6 +270,7 @@ struct Session {
 
     ProgramFolder folder;
     fs::path directory;
+    std::string oldDirectory;
     FILETIME oldTime{};
     std::vector<std::wstring> startNames;
     int startSelection = -1;
@@ -483,6 +487,36 @@ TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
     app.ExpectNoBox();
 }
 
+// Escape pressed in the log pane (a real key) leaves the pane in place: the next update, with
+// real clicks and "&Oui", saves the download that the pane shows, never an empty file.
+TEST_F(DirectoryUpdate, EscapeInThePaneThenUpdateSavesTheDownloadThePaneShows) {
+    const std::string body = "[techniciens]\r\nApres Escape=4142\r\n";
+    Serve({.body = body});
+    Session app;
+    ASSERT_TRUE(app.Ready());
+    const POINT inPane = CentreOnScreen(app.memo);
+    ASSERT_TRUE(MouseClick(inPane.x, inPane.y));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(app.form) == app.memo; }, 10s));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    Sleep(300ms);
+    ASSERT_TRUE(IsWindow(app.memo) && IsWindowVisible(app.memo));
+
+    const POINT update = CentreOnScreen(app.update);
+    ASSERT_TRUE(MouseClick(update.x, update.y));
+    auto box = app.NextBox();
+    ASSERT_TRUE(box);
+    ExpectConfirmation(*box);
+    const std::wstring shown = TextOf(app.memo);
+    EXPECT_EQ(Narrow(shown), body);
+    app.Press(*box, L"&Oui");
+
+    EXPECT_TRUE(
+        WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+    EXPECT_EQ(ReadFileBytes(app.directory), Narrow(shown));
+    EXPECT_EQ(ListItems(app.list), std::vector<std::wstring>{L"Apres Escape"});
+    app.ExpectNoBox();
+}
+
 // The write fails after a good download and a "&Oui": the old file keeps every byte, no
 // temporary file stays behind, the pane keeps the download and no closing line follows.
 TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
@@ -530,5 +564,129 @@ TEST_F(DirectoryUpdate, FailedWriteKeepsTheOldFileByteForByte) {
         app.ExpectOldDirectoryUntouched();
         EXPECT_EQ(FilesIn(app.folder.ProgramDir()), filesBefore);
         if (c.readOnly) SetFileAttributesW(app.directory.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// ---- Signed directories -------------------------------------------------------------------------
+// kalvane_signed.exe is the program built with the two test keys of tests/keys. The directory
+// tool of the Linux build (KALVANE_KALVDIR, a Unix path) signs the answers at test time.
+
+namespace {
+
+const std::string kNewDirectory = "[techniciens]\r\nSigne Un=4a4b\r\nSigne Deux=4c4d\r\n";
+const std::vector<std::wstring> kNewNames = {L"Signe Un", L"Signe Deux"};
+
+class SignedDirectoryUpdate : public DirectoryUpdate {
+  protected:
+    void SetUp() override {
+        DirectoryUpdate::SetUp();
+        if (IsSkipped()) return;
+#ifndef KALVANE_SIGNED_EXE_PATH
+        GTEST_SKIP() << "this build has no kalvane_signed.exe";
+#endif
+        const char* kalvdir = std::getenv("KALVANE_KALVDIR");
+        if (!kalvdir || !*kalvdir)
+            GTEST_SKIP() << "KALVANE_KALVDIR is not set: run tests/https/run_e2e_update.sh";
+        kalvdir_ = Widen(kalvdir);
+        const fs::path keys = SourceDir() / L"tests" / L"keys";
+        key1_ = UnixPathOf(keys / L"directory-test-1.pem");
+        key2_ = UnixPathOf(keys / L"directory-test-2.pem");
+        otherKey_ = UnixPathOf(work_.Root() / L"other.pem");
+        ASSERT_EQ(RunUnix(L"'" + kalvdir_ + L"' keygen '" + otherKey_ + L"' >/dev/null 2>&1"), 0);
+    }
+
+    // `text` as `kalvdir sign` makes it with the key file `key` at `time`.
+    std::string Signed(const std::string& text, const std::wstring& key, const char* time) {
+        const fs::path file = work_.Root() / L"to-sign.ini";
+        WriteFileBytes(file, text);
+        EXPECT_EQ(RunUnix(L"'" + kalvdir_ + L"' sign '" + UnixPathOf(file) + L"' --key '" + key +
+                          L"' --time " + Widen(time) + L" >/dev/null 2>&1"),
+                  0)
+            << "kalvdir sign failed";
+        return ReadFileBytes(file);
+    }
+
+    static ProgramFolder::Options SignedProgram() {
+#ifdef KALVANE_SIGNED_EXE_PATH
+        return {.program = fs::path(WindowsPathOf(KALVANE_SIGNED_EXE_PATH))};
+#else
+        return {};
+#endif
+    }
+
+    ProgramFolder work_{{.serverFolders = false}};
+    std::wstring kalvdir_, key1_, key2_, otherKey_;
+};
+
+}  // namespace
+
+// Either of the two keys will do (a key's rollover); the signature line stays in the file.
+TEST_F(SignedDirectoryUpdate, DirectorySignedByEitherKeyIsOfferedAndSavedWithItsLine) {
+    for (const std::wstring* key : {&key1_, &key2_}) {
+        SCOPED_TRACE(Narrow(*key));
+        const std::string body = Signed(kNewDirectory, *key, "2026-12-17T08:40:00Z");
+        ASSERT_EQ(body.rfind(";kalvane-signature 2026-12-17T08:40:00Z ", 0), 0u) << body;
+        Serve({.body = body, .gzip = key == &key2_});
+        // The list in place is signed too, earlier.
+        Session app(SignedProgram(), false, Signed(kOldDirectory, key1_, "2026-12-01T00:00:00Z"));
+        ASSERT_TRUE(app.Ready());
+
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(app.memo), Widen(body));
+        app.Press(*box, L"&Oui");
+
+        EXPECT_TRUE(
+            WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        EXPECT_EQ(ReadFileBytes(app.directory), body);
+        EXPECT_EQ(ListItems(app.list), kNewNames);
+        app.ExpectNoBox();
+    }
+}
+
+TEST_F(SignedDirectoryUpdate, RefusedDirectoryShowsWhyAndChangesNothing) {
+    const std::string good = Signed(kNewDirectory, key1_, "2026-12-17T08:40:00Z");
+    std::string changed = good;
+    changed[changed.find("4a4b")] = '5';
+    const std::string inPlace = Signed(kOldDirectory, key2_, "2026-12-10T00:00:00Z");
+    const struct Case {
+        const char* label;
+        std::string body;
+        std::string inPlace;
+        std::wstring message;  // as the default error box shows it, with its full stop
+    } cases[] = {
+        {"unsigned", kNewDirectory, kOldDirectory,
+         L"La liste t\u00e9l\u00e9charg\u00e9e n'est pas sign\u00e9e : mise \u00e0 jour "
+         L"refus\u00e9e."},
+        {"a byte changed after signing", changed, kOldDirectory,
+         L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
+         L"jour refus\u00e9e."},
+        {"signed by another key", Signed(kNewDirectory, otherKey_, "2026-12-17T08:40:00Z"),
+         kOldDirectory,
+         L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
+         L"jour refus\u00e9e."},
+        {"older than the list in place", Signed(kNewDirectory, key1_, "2026-12-09T23:59:59Z"),
+         inPlace,
+         L"La liste t\u00e9l\u00e9charg\u00e9e est plus ancienne que la liste en place : mise "
+         L"\u00e0 jour refus\u00e9e."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve({.body = c.body});
+        Session app(SignedProgram(), false, c.inPlace);
+        ASSERT_TRUE(app.Ready());
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, L"kalvane");
+        EXPECT_EQ(box->text, c.message);
+        EXPECT_EQ(box->buttons, (std::vector<std::wstring>{L"OK"}));
+        app.Press(*box, L"OK");
+
+        app.ExpectNoBox();  // nothing offered
+        EXPECT_EQ(TextOf(app.memo), L"");
+        app.ExpectOldDirectoryUntouched();
     }
 }

@@ -20,14 +20,6 @@ const std::wstring kPassLine = L"..Check proccess Viewer";
 const std::wstring kForcingLine = L"Il resiste !, Killing proccess Viewer";
 const std::wstring kKillingPrefix = L"Killing :";
 
-// The server folder the program picks: "64" or "32" after the "OS=" of its caption.
-std::wstring ServerBitsOf(HWND form) {
-    const std::wstring caption = TextOf(form);
-    return caption.size() >= 2 && caption.substr(caption.size() - 2) == L"32" ? L"32" : L"64";
-}
-
-std::wstring OtherBits(const std::wstring& bits) { return bits == L"64" ? L"32" : L"64"; }
-
 std::string CommandsOf(const fs::path& serverDir) {
     return ReadFileBytes(serverDir / L"commands.log");
 }
@@ -41,7 +33,6 @@ struct Started {
     Started() : program(folder.Exe()) {
         form = program.WaitForMainWindow(kStartTimeout);
         if (!form) return;
-        bits = ServerBitsOf(form);
         // The server was launched, not awaited: it records its "-run" once it runs.
         if (StandInLogged(ServerDir(), "-run\r\n")) {
             std::vector<DWORD> pids = StandInPids();
@@ -69,7 +60,7 @@ struct Started {
     ProgramFolder folder;
     Program program;
     HWND form = nullptr;
-    std::wstring bits = L"64";
+    std::wstring bits = WindowsBits();
     DWORD serverPid = 0;
 };
 
@@ -116,7 +107,7 @@ TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts) {
 
     // The server's folder now holds the leftover's "-run" and the program's; no "-kill": the
     // leftover was terminated, not asked.
-    const fs::path serverDir = folder.ProgramDir() / ServerBitsOf(form);
+    const fs::path serverDir = folder.ProgramDir() / WindowsBits();
     ASSERT_TRUE(StandInLogged(serverDir, "-run\r\n-run\r\n")) << CommandsOf(serverDir);
     std::vector<DWORD> running = ProcessesUnder(serverDir);
     ASSERT_EQ(running.size(), 1u);

@@ -109,10 +109,14 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     ASSERT_NE(app.form, nullptr);
 
     // The startup sequence puts the version and the bits into the caption.
-    EXPECT_EQ(TextOf(app.form).rfind(L"Kalvane v", 0), 0u) << TextOf(app.form).size();
+    EXPECT_EQ(TextOf(app.form), MainCaption());
+    // The design size, scaled to the screen the program started on (a pixel either way once
+    // scaled).
+    const int dpi = ScreenDotsPerInch();
+    const double scale = dpi / 96.0;
     RECT client = ClientRectOf(app.form);
-    EXPECT_EQ(Width(client), 423);
-    EXPECT_EQ(Height(client), 292);
+    EXPECT_LE(std::abs(Width(client) - 423 * scale), dpi == 96 ? 0 : 1) << Width(client);
+    EXPECT_LE(std::abs(Height(client) - 292 * scale), dpi == 96 ? 0 : 1) << Height(client);
 
     struct Row {
         int id;
@@ -170,7 +174,7 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     // The log pane starts with one empty line; the startup's lines come under it.
     EXPECT_EQ(TextOf(app.Control(IDC_Memo2)).substr(0, 2), L"\r\n");
 
-    Screenshot(L"main-window-96dpi.png");
+    Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi-at-start.png");
 }
 
 TEST(MainWindow, ClickingATabShowsItsPageAlone) {
@@ -255,6 +259,14 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen) {
         HWND parent = p.parent ? app.Control(p.parent) : app.form;
         if (!hwnd || !parent) continue;
         RECT r = RectIn(hwnd, parent);
+        // Nothing is cut off by its parent (the "S" button sits on the group's frame, by design).
+        RECT inside = ClientRectOf(parent);
+        if (p.x >= 0 && p.y >= 0) {
+            EXPECT_GE(r.left, 0) << "control " << p.id;
+            EXPECT_GE(r.top, 0) << "control " << p.id;
+            EXPECT_LE(r.right, inside.right) << "control " << p.id;
+            EXPECT_LE(r.bottom, inside.bottom) << "control " << p.id;
+        }
         expectNear(r.left, p.x, "left", p.id);
         expectNear(r.top, p.y, "top", p.id);
         if (p.width >= 0) expectNear(Width(r), p.width, "width", p.id);
@@ -306,7 +318,9 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Dpi, Layout, ::testing::Values(96, 144),
                          [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
+// In design pixels, whatever the screen's resolution: the layout test checks the scaling.
 TEST(MainWindow, ResizingStretchesTheBandsAndMovesOnlyTheUpdateButton) {
+    ScreenDpi screen{96};
     Started app;
     ASSERT_NE(app.form, nullptr);
     RECT frame{};

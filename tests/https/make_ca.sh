@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the test certificates in OUTDIR: a test certificate authority (ca.pem, ca.der), a server
-# certificate for localhost and 127.0.0.1 signed by it (server.pem, server.key), and a
+# certificate for localhost, directory.kalvane.invalid (a name that resolves nowhere, reached
+# through the test proxy) and 127.0.0.1 signed by it (server.pem, server.key), and a
 # self-signed certificate that nobody trusts (untrusted.pem, untrusted.key).
 # Usage: make_ca.sh OUTDIR
 set -eu
@@ -19,7 +20,7 @@ cat > server.ext <<'EXT'
 basicConstraints=CA:FALSE
 keyUsage=critical,digitalSignature,keyEncipherment
 extendedKeyUsage=serverAuth
-subjectAltName=DNS:localhost,IP:127.0.0.1
+subjectAltName=DNS:localhost,DNS:directory.kalvane.invalid,IP:127.0.0.1
 EXT
 openssl req -newkey rsa:2048 -nodes -sha256 -keyout server.key -out server.csr \
     -subj "/CN=localhost" 2>/dev/null

@@ -6,8 +6,11 @@
 # answer, and stops the server whatever happens. The program under test needs a screen:
 # DISPLAY must name one (scripts/test.sh starts Xvfb).
 # Usage: run_e2e_update.sh BUILD_DIR PREFIX [gtest arguments...]
-#   BUILD_DIR: an x86_64 Windows build with e2e_update_test and trustca; PREFIX: a 64-bit Wine
-#   prefix. WINE64 overrides the loader (default /usr/lib/wine/wine64).
+#   BUILD_DIR: a Windows build (x86_64 or i686) with e2e_update_test and trustca; PREFIX: a Wine prefix
+#   that runs it. KALVANE_WINE names the loader (default /usr/lib/wine/wine64; for an i686 build
+#   /usr/lib/wine/wine, in a 32-bit or a 64-bit prefix).
+#   KALVANE_KALVDIR names the Linux directory tool that signs the signed-directory tests' answers
+#   (default: the host build beside BUILD_DIR); without one those tests are skipped.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=runner.sh
@@ -26,8 +29,13 @@ fi
 
 KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO
+# The signed-directory tests sign their answers with the Linux build's directory tool.
+if [ -z "${KALVANE_KALVDIR:-}" ] && [ -x "$build/../host/tools/kalvdir/kalvdir" ]; then
+    KALVANE_KALVDIR=$(cd "$build/../host/tools/kalvdir" && pwd)/kalvdir
+fi
+export KALVANE_KALVDIR=${KALVANE_KALVDIR:-}
 status=0
-WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/e2e/e2e_update_test.exe" "$@" ||
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tests/e2e/e2e_update_test.exe" "$@" ||
     status=$?
 if [ $status -ne 0 ] && [ -s "$work/requests.log" ]; then
     echo "run_e2e_update: requests the server saw:" >&2

@@ -3,8 +3,9 @@
 # test certificate authority, trusts it inside PREFIX only (trustca.exe), serves with server.py
 # on free ports, and stops the server whatever happens.
 # Usage: run_fetch_tests.sh BUILD_DIR PREFIX [gtest arguments...]
-#   BUILD_DIR: an x86_64 Windows build with win_tests and trustca; PREFIX: a 64-bit Wine prefix.
-#   WINE64 overrides the loader (default /usr/lib/wine/wine64).
+#   BUILD_DIR: a Windows build (x86_64 or i686) with win_tests and trustca; PREFIX: a Wine prefix
+#   that runs it. KALVANE_WINE names the loader (default /usr/lib/wine/wine64; for an i686 build
+#   /usr/lib/wine/wine, in a 32-bit or a 64-bit prefix).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=runner.sh
@@ -25,6 +26,6 @@ export KALVANE_TEST_UNTRUSTED_URL="https://localhost:$untrusted_port"
 KALVANE_TEST_SCENARIO=$(windows_path "$work/scenario.json")
 export KALVANE_TEST_SCENARIO
 status=0
-WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tests/win_tests.exe" \
+WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tests/win_tests.exe" \
     --gtest_filter='Fetch*:SaveFile*' "$@" || status=$?
 exit $status

@@ -4,10 +4,14 @@
 #
 # The runner sets here (this folder) before sourcing.
 #   https_args "$@"                   reads BUILD_DIR (a Windows build with trustca) and PREFIX
-#                                     (a 64-bit Wine prefix) into build and prefix, the loader
-#                                     into wine64 (WINE64, else /usr/lib/wine/wine64); the
-#                                     runner then shifts the two arguments off
-#   https_begin NAME                  makes $work and arranges the clean-up
+#                                     (a Wine prefix, 64- or 32-bit) into build and prefix, and
+#                                     into wine the loader of the build's programs: KALVANE_WINE,
+#                                     else /usr/lib/wine/wine64 (for a 32-bit build,
+#                                     /usr/lib/wine/wine); the runner then shifts the two
+#                                     arguments off
+#   https_begin NAME                  makes $work and arranges the clean-up (which first runs
+#                                     https_more_cleanup, if the runner defines it)
+#   https_stop PID                    ends a process the runner started and waits for it
 #   https_trust_ca                    makes the authority in $work/certs and trusts it in $prefix
 #   https_start_server TRIES ARGS...  starts server.py with ARGS, the certificates, the scenario
 #                                     file and the request log, and waits for $work/ports
@@ -17,13 +21,19 @@
 work=
 server=
 
+# Ends a process that the runner started (none when PID is empty) and waits for it.
+https_stop() { # https_stop PID
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
 https_cleanup() {
     status=$?
     set +e
-    if [ -n "$server" ]; then
-        kill "$server" 2>/dev/null
-        wait "$server" 2>/dev/null
-    fi
+    # A runner with more to undo defines https_more_cleanup, which runs first.
+    if command -v https_more_cleanup >/dev/null 2>&1; then https_more_cleanup; fi
+    https_stop "$server"
     [ -n "$work" ] && rm -rf "$work"
     exit $status
 }
@@ -32,7 +42,7 @@ https_args() {
     [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR PREFIX [gtest arguments...]" >&2; exit 2; }
     build=$(cd "$1" && pwd)
     prefix=$2
-    wine64=${WINE64:-/usr/lib/wine/wine64}
+    wine=${KALVANE_WINE:-/usr/lib/wine/wine64}
 }
 
 https_begin() {
@@ -45,7 +55,7 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 https_trust_ca() {
     "$here/make_ca.sh" "$work/certs" &&
-        WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64" "$build/tools/trustca/trustca.exe" \
+        WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$build/tools/trustca/trustca.exe" \
             "$(windows_path "$work/certs/ca.der")"
 }
 

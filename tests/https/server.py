@@ -7,6 +7,8 @@ GET /_media/download/kalvane.ini answers with the file given by --content, or, w
   content_encoding (none; "gzip" compresses the body), redirects (0: that many 302 hops first),
   and the body: body_hex (bytes in hexadecimal), or body (text) encoded with encode_as ("utf-8"),
   or body_file (a path); without any of them the --content file.
+  trickle_ms: sends the body one byte at a time, that many milliseconds apart (a server or a
+  proxy that keeps the answer coming without ever finishing it in time).
   certificate: "untrusted" makes the main port present the self-signed certificate to the
   connections that start while the scenario says so (chosen during the TLS handshake).
 A second port (--untrusted-port) serves the same with a self-signed certificate.
@@ -20,6 +22,8 @@ import os
 import ssl
 import sys
 import threading
+import time
+import urllib.parse
 
 DIRECTORY_PATH = "/_media/download/kalvane.ini"
 
@@ -46,13 +50,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             return f.read()
 
-    def answer(self, status, reason, headers, body):
+    def answer(self, status, reason, headers, body, trickle_ms=0):
         self.send_response(status, reason)
         for name, value in headers:
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        if not trickle_ms:
+            self.wfile.write(body)
+            return
+        self.wfile.flush()
+        try:
+            for i in range(len(body)):
+                time.sleep(trickle_ms / 1000.0)
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+        except OSError:  # the client gave up
+            self.close_connection = True
 
     def redirect(self, location):
         self.answer(302, "Found", [("Location", location)], b"")
@@ -60,6 +74,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         scenario = self.scenario()
         path = self.path.split("?", 1)[0]
+        # A client that came through a proxy may name the whole address (absolute form).
+        if path.startswith(("http://", "https://")):
+            path = urllib.parse.urlsplit(path).path
         if path == DIRECTORY_PATH:
             hops = int(scenario.get("redirects", 0))
             if hops > 0:
@@ -79,7 +96,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if scenario.get("content_encoding") == "gzip":
             body = gzip.compress(body)
             headers.append(("Content-Encoding", "gzip"))
-        self.answer(int(scenario.get("status", 200)), scenario.get("reason", "OK"), headers, body)
+        self.answer(int(scenario.get("status", 200)), scenario.get("reason", "OK"), headers, body,
+                    int(scenario.get("trickle_ms", 0)))
 
 
 def tls_context(certfile, keyfile):

@@ -2,6 +2,7 @@
 // keys, writes a directory file (kalvane.ini) from "name=address" lines, and checks a directory
 // file the way Kalvane reads it: each technician, its decrypted address, and whether Kalvane
 // would accept that address.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/kalvdir/DirectoryTool.h"
+#include "tools/kalvdir/Signing.h"
 
 namespace {
 
@@ -93,18 +95,28 @@ int main(int argc, char** argv) {
     try {
         if (argc < 2) throw UsageError("no command");
         const std::string command = argv[1];
+        if (command == "keygen" || command == "sign")
+            return RunSigningCommand(command, std::vector<std::string>(argv + 2, argv + argc));
+        std::vector<std::string> given(argv, argv + argc);
+        const std::vector<std::string> publicKeys = TakePublicKeyFlags(given);
+        std::vector<char*> rest;
+        for (std::string& arg : given) rest.push_back(arg.data());
         Keys keys;
-        const std::vector<std::string> args = ParseArguments(argc, argv, keys);
+        const std::vector<std::string> args =
+            ParseArguments(static_cast<int>(rest.size()), rest.data(), keys);
         if (command == "scramble") return Scramble(args, keys);
         if (command == "make") return Make(args, keys);
-        if (command == "check") return Check(args, keys);
+        if (command == "check") {
+            const int technicians = Check(args, keys);
+            return std::max(technicians, ReportSignature(args[0], publicKeys));
+        }
         if (command == "--help" || command == "-h" || command == "help") {
-            std::cout << kUsage;
+            std::cout << kUsage << kSigningUsage;
             return 0;
         }
         throw UsageError("unknown command \"" + command + "\"");
     } catch (const UsageError& error) {
-        std::cerr << "kalvdir: " << error.what() << '\n' << kUsage;
+        std::cerr << "kalvdir: " << error.what() << '\n' << kUsage << kSigningUsage;
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "kalvdir: " << error.what() << '\n';

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cwctype>
 #include <fstream>
 #include <memory>
@@ -69,9 +70,11 @@ class RemoteMemory {
     size_t size_;
 };
 
+// No SMTO_ABORTIFHUNG: on a loaded machine a window that has not fetched a message for 5 s
+// counts as hung, and its texts would be read as empty instead of after a short wait.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, 15000, &result))
         return -1;
     return LRESULT(result);
 }
@@ -177,7 +180,8 @@ ProgramFolder::ProgramFolder(const Options& options) : exeName_(options.exeName)
              std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++folderCounter));
     program_ = root_ / L"kalvane";
     fs::create_directories(program_);
-    fs::copy_file(KalvaneExe(), Exe(), fs::copy_options::overwrite_existing);
+    fs::copy_file(options.program.empty() ? KalvaneExe() : options.program, Exe(),
+                  fs::copy_options::overwrite_existing);
     if (options.serverFolders) {
         for (const wchar_t* bits : {L"32", L"64"}) {
             fs::create_directories(program_ / bits);
@@ -276,7 +280,8 @@ bool Program::CloseAndWait(Millis timeout) {
 }
 
 bool Program::WaitForExit(Millis timeout) {
-    return !process_ || WaitForSingleObject(process_.Get(), DWORD(timeout.count())) == WAIT_OBJECT_0;
+    return !process_ ||
+           WaitForSingleObject(process_.Get(), DWORD(Stretched(timeout).count())) == WAIT_OBJECT_0;
 }
 
 DWORD Program::ExitCode() const {
@@ -301,8 +306,16 @@ void Program::Kill() {
 
 // ---- Waiting ------------------------------------------------------------------------------
 
+Millis Stretched(Millis timeout) {
+    static const int factor = [] {
+        int value = std::atoi(EnvVar("KALVANE_E2E_TIME_FACTOR").c_str());
+        return value > 1 ? value : 1;
+    }();
+    return timeout * factor;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, Millis timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = std::chrono::steady_clock::now() + Stretched(timeout);
     while (true) {
         if (pred()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return pred();
@@ -502,6 +515,15 @@ bool MouseDown() { return Xdotool(L"mousedown 1") == 0; }
 bool MouseUp() { return Xdotool(L"mouseup 1") == 0; }
 bool MouseClick(int x, int y) { return MouseMove(x, y) && Xdotool(L"click 1") == 0; }
 
+bool PressKeys(const std::wstring& keys) { return Xdotool(L"key " + keys) == 0; }
+
+HWND FocusedWindow(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
 COLORREF ScreenPixel(int x, int y) {
     const platform::ClientDC screen(nullptr);
     return GetPixel(screen, x, y);
@@ -652,32 +674,52 @@ namespace {
 constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
 }
 
+std::wstring WindowsBits() {
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    return system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL ? L"32" : L"64";
+}
+
+std::wstring OtherBits(const std::wstring& bits) { return bits == L"64" ? L"32" : L"64"; }
+
+std::wstring MainCaption() { return L"Kalvane v2.06  OS=" + WindowsBits(); }
+
+int ScreenDotsPerInch() {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr,
+                     &value, &size) != ERROR_SUCCESS ||
+        value == 0)
+        return 96;
+    return int(value);
+}
+
 ScreenDpi::ScreenDpi(DWORD dotsPerInch) {
-    HKEY key = nullptr;
+    HKEY opened = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                        nullptr, &opened, nullptr) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot open HKCU\\Control Panel\\Desktop";
         return;
     }
+    const platform::OwnedRegistryKey key(opened);
     DWORD value = 0, size = sizeof value, type = 0;
-    if (RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+    if (RegQueryValueExW(key.Get(), L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value),
                          &size) == ERROR_SUCCESS &&
         type == REG_DWORD)
         previous_ = value;
-    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dotsPerInch),
-                   sizeof dotsPerInch);
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), L"LogPixels", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&dotsPerInch), sizeof dotsPerInch);
 }
 
 ScreenDpi::~ScreenDpi() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &opened) != ERROR_SUCCESS)
+        return;
+    const platform::OwnedRegistryKey key(opened);
     if (previous_)
-        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*previous_),
-                       sizeof(DWORD));
+        RegSetValueExW(key.Get(), L"LogPixels", 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&*previous_), sizeof(DWORD));
     else
-        RegDeleteValueW(key, L"LogPixels");
-    RegCloseKey(key);
+        RegDeleteValueW(key.Get(), L"LogPixels");
 }
 
 }  // namespace e2e

@@ -52,6 +52,8 @@ class ProgramFolder {
   public:
     struct Options {
         std::wstring exeName = L"kalvane.exe";
+        // The program copied in under exeName; empty: KalvaneExe().
+        fs::path program = {};
         // The server folders "32" and "64" (with the stand-in, when there is one), which the
         // startup needs in the working directory.
         bool serverFolders = true;
@@ -120,7 +122,10 @@ class Program {
 
 // ---- Waiting ------------------------------------------------------------------------------
 
-// Polls every 50 ms until pred holds or the timeout passes; returns pred's last value.
+// A timeout of the harness as it applies on this machine: times KALVANE_E2E_TIME_FACTOR (a whole
+// number, default 1), for programs that run through an emulator at a fraction of their speed.
+Millis Stretched(Millis timeout);
+// Polls every 50 ms until pred holds or the (stretched) timeout passes; returns pred's last value.
 bool WaitUntil(const std::function<bool()>& pred, Millis timeout = kDefaultTimeout);
 void Sleep(Millis duration);
 
@@ -177,6 +182,12 @@ bool MouseMove(int x, int y);
 bool MouseDown();
 bool MouseUp();
 bool MouseClick(int x, int y);
+// Presses keys on the real keyboard (xdotool key), named as X names them: "Tab", "shift+Tab",
+// "Escape", "Return", "space", "Right", "alt+F4". Without a window manager the keys go to the
+// window under the pointer, so put the pointer on the window first. False when xdotool fails.
+bool PressKeys(const std::wstring& keys);
+// The window that has the keyboard focus in the thread of `window` (null when none).
+HWND FocusedWindow(HWND window);
 // Runs a Unix program (its path as /usr/bin/x) and waits; returns its exit code or -1.
 int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
 COLORREF ScreenPixel(int x, int y);
@@ -204,6 +215,17 @@ std::optional<MessageBoxView> WaitForMessageBox(DWORD pid, Millis timeout = kDef
 bool PressMessageBoxButton(const MessageBoxView& box, const std::wstring& caption);
 
 // ---- Settings of the Wine prefix ------------------------------------------------------------
+
+// The Windows the tests run on: "64" on 64-bit Windows (a 32-bit process under WOW64 included),
+// "32" on 32-bit Windows, after the system's own processor architecture. It names the server
+// folder the program picks and ends its caption.
+std::wstring WindowsBits();
+// The other server folder: "32" for "64" and "64" for "32".
+std::wstring OtherBits(const std::wstring& bits);
+// The caption of the main window on this Windows: "Kalvane v2.06  OS=" and WindowsBits().
+std::wstring MainCaption();
+// The screen resolution programs start with: HKCU\Control Panel\Desktop LogPixels, else 96.
+int ScreenDotsPerInch();
 
 // Sets HKCU\Control Panel\Desktop LogPixels for the programs started while the object lives,
 // and puts the previous value back afterwards.

@@ -206,6 +206,25 @@ TEST_F(FetchServer, UntrustedCertificateFails) {
         << testing::PrintToString(message);
 }
 
+// The deadline bounds the whole answer, not each wait for data: a body that keeps trickling in
+// fails as a time-out once the deadline has passed, and a slow answer that ends in time is whole.
+TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
+    const std::string slow(400, 'x');  // 400 bytes 100 ms apart: 40 s, each wait a short one
+    Serve("\"trickle_ms\": 100", slow);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(FailureOf([&] { DownloadText(url_, 2000); }),
+              WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 2000u);
+    EXPECT_LT(elapsed, 5000u);
+
+    Serve("\"trickle_ms\": 20", "[techniciens]");
+    EXPECT_EQ(DownloadText(url_, 10000), L"[techniciens]");
+    // Nothing of the abandoned transfer is in the way of the next one.
+    Serve("", kDirectory);
+    EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
+}
+
 TEST(Fetch, UnreachableServerFails) {
     // Port 1 on loopback: nothing listens, the connection is refused at once.
     EXPECT_EQ(FailureOf([] { DownloadText(L"https://127.0.0.1:1/_media/download/kalvane.ini"); }),

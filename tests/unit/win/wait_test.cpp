@@ -104,6 +104,27 @@ TEST_F(Receiver, EndsOnTheFirstReadingPastTheBoundAcrossTheWrap) {
     EXPECT_EQ(fakeReads, 4);
 }
 
+// The window's keyboard is offered every message that a wait takes, before its window gets it:
+// keys keep working while the shutdown waits.
+TEST_F(Receiver, WaitsOfferEveryMessageToTheFilterFirst) {
+    static int offered;
+    offered = 0;
+    SetMessageFilter([](const MSG& msg) {
+        if (msg.message != WM_APP) return false;
+        ++offered;
+        return msg.wParam == 1;  // handled: the window never sees it
+    });
+    PostMessageW(window_, WM_APP, 1, 0);
+    PostMessageW(window_, WM_APP, 2, 0);
+    WaitPumpingMessages(50);
+    PostMessageW(window_, WM_APP, 1, 0);
+    ProcessMessagesOnce();
+    SetMessageFilter(nullptr);
+
+    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(received, 1);
+}
+
 TEST(WaitQuit, QuitMetDuringAWaitIsKeptForTheMessageLoopAndTheWaitLastsItsBound) {
     PostQuitMessage(7);
     const uint32_t startTick = GetTickCount();

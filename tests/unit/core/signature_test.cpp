@@ -1,0 +1,203 @@
+// Signed directories: the signature line, base64 and key texts, and which download is refused
+// with which message (the cryptography is a stand-in here; tests/unit/win checks the real one).
+#include "directory/Signature.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace directory;
+
+namespace {
+
+const std::string kSig(64, '\x5a');
+const std::string kSigText = EncodeBase64(kSig);
+const std::string kTime = "2026-12-17T08:40:00Z";
+
+// A stand-in signature: FNV-1a of key and message, spread over 64 bytes.
+std::string FakeSign(const std::string& key, const std::string& message) {
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : key + '|' + message)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::string signature;
+    for (int i = 0; i < 64; ++i) signature += static_cast<char>(hash >> (i % 8 * 8));
+    return signature;
+}
+
+bool FakeVerify(const std::string& key, const std::string& message, const std::string& sig) {
+    return FakeSign(key, message) == sig;
+}
+
+std::string KeyText(char fill) { return EncodeBase64("\x04" + std::string(64, fill)); }
+
+std::string Signed(const std::string& keyText, const std::string& time, const std::string& rest) {
+    return SignatureLineText(time, FakeSign(*ParsePublicKey(keyText), SignedMessage(time, rest))) +
+           rest;
+}
+
+TEST(Signature, Base64RoundTripsAndRefusesWhatIsNotCanonical) {
+    for (std::string bytes : {"", "a", "ab", "abc", "abcd", "\xff\x00\x80"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(DecodeBase64(EncodeBase64(bytes)), bytes);
+    }
+    EXPECT_EQ(EncodeBase64("Kalvane"), "S2FsdmFuZQ==");
+    for (const char* bad : {"S2Fsdm", "S2Fsdm=", "S2Fs dmFu", "S2F=dmFu",
+                            "S2Fsdm==", "S2FsdmF=", "S2FsdmFuZR==", "S2F-dmFu", "=AAA"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(DecodeBase64(bad), std::nullopt);
+    }
+}
+
+TEST(Signature, TimeForm) {
+    EXPECT_TRUE(IsSignatureTime("2026-12-17T08:40:00Z"));
+    EXPECT_TRUE(IsSignatureTime("1999-01-01T23:59:59Z"));
+    for (const char* bad : {"2026-12-17T08:40:00", "2026-12-17 08:40:00Z", "2026-13-17T08:40:00Z",
+                            "2026-00-17T08:40:00Z", "2026-12-32T08:40:00Z", "2026-12-17T24:00:00Z",
+                            "2026-12-17T08:60:00Z", "2026-12-17T08:40:60Z", "2026-1a-17T08:40:00Z",
+                            "2026-12-17T08:40:00+01:00", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(IsSignatureTime(bad));
+    }
+    EXPECT_EQ(SignatureTimeOf(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(SignatureTimeOf(1797496800), "2026-12-17T08:40:00Z");
+}
+
+TEST(Signature, LineIsReadWithWhatItCovers) {
+    const std::string rest = "[techniciens]\r\nA=4142\r\n";
+    const struct Case {
+        const char* label;
+        std::string file;
+        SignatureLine::Kind kind;
+        std::string rest;
+    } cases[] = {
+        {"CR LF", ";kalvane-signature " + kTime + " " + kSigText + "\r\n" + rest,
+         SignatureLine::Kind::Present, rest},
+        {"LF alone", ";kalvane-signature " + kTime + " " + kSigText + "\n" + rest,
+         SignatureLine::Kind::Present, rest},
+        {"line alone", ";kalvane-signature " + kTime + " " + kSigText, SignatureLine::Kind::Present,
+         ""},
+        {"plain directory", rest, SignatureLine::Kind::None, ""},
+        {"other comment", "; signed by us\r\n" + rest, SignatureLine::Kind::None, ""},
+        {"byte-order mark first", "\xEF\xBB\xBF;kalvane-signature " + kTime + " " + kSigText,
+         SignatureLine::Kind::None, ""},
+        {"empty", "", SignatureLine::Kind::None, ""},
+        {"no signature", ";kalvane-signature " + kTime + "\r\n" + rest,
+         SignatureLine::Kind::Malformed, rest},
+        {"bad time", ";kalvane-signature 2026-12-17 " + kSigText + "\r\n" + rest,
+         SignatureLine::Kind::Malformed, rest},
+        {"short signature",
+         ";kalvane-signature " + kTime + " " + EncodeBase64(std::string(63, 'x')),
+         SignatureLine::Kind::Malformed, ""},
+        {"blank at the end", ";kalvane-signature " + kTime + " " + kSigText + " \r\n" + rest,
+         SignatureLine::Kind::Malformed, rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SignatureLine line = ReadSignatureLine(c.file);
+        EXPECT_EQ(line.kind, c.kind);
+        if (c.kind == SignatureLine::Kind::None) continue;
+        EXPECT_EQ(line.rest, c.rest);
+        if (c.kind != SignatureLine::Kind::Present) continue;
+        EXPECT_EQ(line.time, kTime);
+        EXPECT_EQ(line.signature, kSig);
+        // The time is covered along with the rest: the line without its signature, then the rest.
+        EXPECT_EQ(line.message, ";kalvane-signature " + kTime + "\r\n" + c.rest);
+    }
+    EXPECT_EQ(SignatureLineText(kTime, kSig),
+              ";kalvane-signature " + kTime + " " + kSigText + "\r\n");
+}
+
+TEST(Signature, TextIsNormalisedBeforeSigning) {
+    const std::string line = ";kalvane-signature " + kTime + " " + kSigText + "\r\n";
+    const struct Case {
+        const char* label;
+        std::string file;
+        std::optional<std::string> normal;
+    } cases[] = {
+        {"already normal", "[t]\r\nA=1\r\n", "[t]\r\nA=1\r\n"},
+        {"LF and lone CR", "[t]\nA=1\rB=2\n", "[t]\r\nA=1\r\nB=2\r\n"},
+        {"no last line end", "[t]\r\nA=1", "[t]\r\nA=1\r\n"},
+        {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBF[t]\nZ\xC3\xBC=1\n",
+         "[t]\r\nZ\xC3\xBC=1\r\n"},
+        {"UTF-16 LE", std::string("\xFF\xFE[\0t\0]\0\n\0\xFC\0=\0\x3D\xD8\x00\xDE", 18),
+         "[t]\r\n\xC3\xBC=\xF0\x9F\x98\x80\r\n"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0[\0t\0]", 8), "[t]\r\n"},
+        {"earlier signature line replaced", line + "[t]\r\n", "[t]\r\n"},
+        {"empty", "", ""},
+        {"Latin-1 is refused", "[t]\nZ\xFC=1\n", std::nullopt},
+        {"overlong UTF-8 is refused", "\xC0\xAF", std::nullopt},
+        {"lone UTF-16 surrogate is refused", std::string("\xFF\xFE\x3D\xD8", 4), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(NormaliseForSigning(c.file), c.normal);
+    }
+}
+
+TEST(Signature, PublicKeyTexts) {
+    const std::string key = KeyText('\x11');
+    EXPECT_EQ(key.size(), 88u);
+    EXPECT_EQ(ParsePublicKey(key), "\x04" + std::string(64, '\x11'));
+    EXPECT_EQ(ParsePublicKey(EncodeBase64("\x02" + std::string(64, '\x11'))), std::nullopt);
+    EXPECT_EQ(ParsePublicKey(EncodeBase64("\x04" + std::string(32, '\x11'))), std::nullopt);
+    EXPECT_EQ(ParsePublicKey(key.substr(1)), std::nullopt);
+    EXPECT_EQ(SplitPublicKeys(""), std::vector<std::string>{});
+    EXPECT_EQ(SplitPublicKeys(" AAA;BBB , CCC\n"), (std::vector<std::string>{"AAA", "BBB", "CCC"}));
+}
+
+TEST(Signature, WhichDownloadIsRefused) {
+    const std::string keyA = KeyText('\xa1'), keyB = KeyText('\xb2'), other = KeyText('\xc3');
+    const std::string rest = "[techniciens]\r\nA=4142\r\n";
+    const std::string signedA = Signed(keyA, kTime, rest);
+    std::string changed = signedA;
+    changed[changed.size() - 3] = '3';
+    std::string timeEdited = signedA;
+    timeEdited.replace(kSignatureTag.size(), 4, "2027");
+    const std::string earlier = "2026-12-16T08:40:00Z";
+    const std::string later = "2026-12-18T08:40:00Z";
+    const std::wstring unsignedText = UnsignedDirectoryMessage();
+    const std::wstring invalid = InvalidSignatureMessage();
+    const std::wstring older = OlderDirectoryMessage();
+
+    const struct Case {
+        const char* label;
+        std::vector<std::string> keys;
+        std::string body;
+        std::string onDisk;
+        std::optional<std::wstring> refusal;
+    } cases[] = {
+        {"no keys: anything goes", {}, rest, "", std::nullopt},
+        {"no keys: older too",
+         {},
+         Signed(keyA, earlier, rest),
+         Signed(keyA, kTime, rest),
+         std::nullopt},
+        {"signed", {keyA}, signedA, "", std::nullopt},
+        {"unsigned", {keyA}, rest, "", unsignedText},
+        {"byte-order mark before the line", {keyA}, "\xEF\xBB\xBF" + signedA, "", unsignedText},
+        {"malformed line", {keyA}, ";kalvane-signature x\r\n" + rest, "", invalid},
+        {"byte changed after signing", {keyA}, changed, "", invalid},
+        {"time edited after signing", {keyA}, timeEdited, "", invalid},
+        {"signed by another key", {keyA}, Signed(other, kTime, rest), "", invalid},
+        {"rollover: first key", {keyA, keyB}, signedA, "", std::nullopt},
+        {"rollover: second key", {keyA, keyB}, Signed(keyB, kTime, rest), "", std::nullopt},
+        {"an unreadable key never verifies", {"nonsense"}, signedA, "", invalid},
+        {"older than the list in place", {keyA}, Signed(keyA, earlier, rest), signedA, older},
+        {"same time as the list in place", {keyA}, signedA, signedA, std::nullopt},
+        {"newer than the list in place", {keyA}, Signed(keyA, later, rest), signedA, std::nullopt},
+        // The time in place is taken as it stands, verified or not.
+        {"older than an unverified list", {keyA}, signedA, Signed(other, later, rest), older},
+        {"list in place unsigned", {keyA}, signedA, rest, std::nullopt},
+        {"list in place with a malformed line",
+         {keyA},
+         signedA,
+         ";kalvane-signature 2099\r\n" + rest,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(RefusalOfDownload(c.body, c.keys, c.onDisk, FakeVerify), c.refusal);
+    }
+}
+
+}  // namespace
