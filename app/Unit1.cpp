@@ -16,6 +16,7 @@
 #include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 #include "platform/IniFile.h"
 #include "platform/PathText.h"
 #include "platform/Wait.h"
@@ -47,7 +48,8 @@ TImgBtn* MakeImageButton(ui::Form& form, ui::Control* parent, ui::Bounds b, int 
                          const wchar_t* hint, HBITMAP glyph) {
     auto* button = form.Add<TImgBtn>(parent, b, id);
     button->SetCursor(LoadCursorW(nullptr, IDC_HAND));
-    button->SetGlyph(glyph);
+    const platform::OwnedBitmap strip(glyph);  // the button keeps a copy of its own
+    button->SetGlyph(strip.Get());
     button->SetTransparentColor(RGB(82, 82, 82));
     button->SetTransparent(false);
     button->SetHint(hint);

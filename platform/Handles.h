@@ -66,14 +66,18 @@ class Borrowed {
     Handle handle_ = Traits::Empty();
 };
 
+// The traits of most kinds: null is no handle, and one function of the handle releases it.
+template <class H, auto release>
+struct NullIsEmpty {
+    using Handle = H;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { release(handle); }
+};
+
 // ---- Kernel objects ----------------------------------------------------------------------------
 
 // Processes, threads, events: null when there is none.
-struct KernelTraits {
-    using Handle = HANDLE;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { CloseHandle(handle); }
-};
+using KernelTraits = NullIsEmpty<HANDLE, &CloseHandle>;
 
 // Files from CreateFile and toolhelp snapshots: INVALID_HANDLE_VALUE when there is none.
 struct FileTraits {
@@ -85,40 +89,11 @@ struct FileTraits {
 using OwnedHandle = Owned<KernelTraits>;
 using OwnedFile = Owned<FileTraits>;
 using OwnedSnapshot = Owned<FileTraits>;
-
-struct ModuleTraits {
-    using Handle = HMODULE;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { FreeLibrary(handle); }
-};
-
-using OwnedModule = Owned<ModuleTraits>;
-
-struct LocalMemoryTraits {
-    using Handle = HLOCAL;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { LocalFree(handle); }
-};
-
-// Memory that a system function allocated with LocalAlloc for the caller to free.
-using OwnedLocalMemory = Owned<LocalMemoryTraits>;
-
-struct GlobalMemoryTraits {
-    using Handle = HGLOBAL;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { GlobalFree(handle); }
-};
-
-// The same with GlobalAlloc (WinHTTP's proxy strings).
-using OwnedGlobalMemory = Owned<GlobalMemoryTraits>;
-
-struct RegistryKeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { RegCloseKey(handle); }
-};
-
-using OwnedRegistryKey = Owned<RegistryKeyTraits>;
+using OwnedModule = Owned<NullIsEmpty<HMODULE, &FreeLibrary>>;
+using OwnedRegistryKey = Owned<NullIsEmpty<HKEY, &RegCloseKey>>;
+// Memory that a system function allocated with LocalAlloc or GlobalAlloc for the caller to free.
+using OwnedLocalMemory = Owned<NullIsEmpty<HLOCAL, &LocalFree>>;
+using OwnedGlobalMemory = Owned<NullIsEmpty<HGLOBAL, &GlobalFree>>;
 
 // ---- WinHTTP, CNG and certificate stores -------------------------------------------------------
 
@@ -153,29 +128,24 @@ struct CngAlgorithmTraits {
     }
 };
 
-struct CngKeyTraits {
+// CNG's one-argument destroyers, bound by name.
+template <const char* name>
+struct CngObjectTraits {
     using Handle = void*;
     static Handle Empty() { return nullptr; }
     static void Close(Handle handle) {
         using Fn = LONG(WINAPI*)(void*);
-        static const Fn destroy = BoundClose<Fn>(L"bcrypt.dll", "BCryptDestroyKey");
+        static const Fn destroy = BoundClose<Fn>(L"bcrypt.dll", name);
         destroy(handle);
     }
 };
 
-struct CngHashTraits {
-    using Handle = void*;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) {
-        using Fn = LONG(WINAPI*)(void*);
-        static const Fn destroy = BoundClose<Fn>(L"bcrypt.dll", "BCryptDestroyHash");
-        destroy(handle);
-    }
-};
+inline constexpr char kDestroyKey[] = "BCryptDestroyKey";
+inline constexpr char kDestroyHash[] = "BCryptDestroyHash";
 
 using OwnedCngAlgorithm = Owned<CngAlgorithmTraits>;
-using OwnedCngKey = Owned<CngKeyTraits>;
-using OwnedCngHash = Owned<CngHashTraits>;
+using OwnedCngKey = Owned<CngObjectTraits<kDestroyKey>>;
+using OwnedCngHash = Owned<CngObjectTraits<kDestroyHash>>;
 
 struct CertStoreTraits {
     using Handle = HCERTSTORE;
@@ -188,11 +158,7 @@ using OwnedCertStore = Owned<CertStoreTraits>;
 // ---- GDI ---------------------------------------------------------------------------------------
 
 template <class H>
-struct GdiObjectTraits {
-    using Handle = H;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { DeleteObject(handle); }
-};
+using GdiObjectTraits = NullIsEmpty<H, &DeleteObject>;
 
 using OwnedBitmap = Owned<GdiObjectTraits<HBITMAP>>;
 using OwnedFont = Owned<GdiObjectTraits<HFONT>>;
@@ -201,13 +167,7 @@ using OwnedGdiObject = Owned<GdiObjectTraits<HGDIOBJ>>;
 using BorrowedFont = Borrowed<GdiObjectTraits<HFONT>>;
 
 // A device context of our own, from CreateCompatibleDC.
-struct DcTraits {
-    using Handle = HDC;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle handle) { DeleteDC(handle); }
-};
-
-using OwnedDC = Owned<DcTraits>;
+using OwnedDC = Owned<NullIsEmpty<HDC, &DeleteDC>>;
 
 // ---- Device contexts for the length of a scope -------------------------------------------------
 

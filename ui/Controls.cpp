@@ -57,8 +57,7 @@ LRESULT Erase(HWND hwnd, WPARAM dc, HBRUSH brush) {
 // layout gave it: two labels that overlap both show whole, and a label never paints a
 // background of its own over a neighbour.
 void PaintLabels(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    const platform::PaintDC dc(hwnd);
     if (Control* container = ControlOf(hwnd)) {
         SetBkMode(dc, TRANSPARENT);
         for (Control* child : container->children) {
@@ -66,7 +65,6 @@ void PaintLabels(HWND hwnd) {
             if (label && IsWindowVisible(label->Handle())) label->DrawOn(dc);
         }
     }
-    EndPaint(hwnd, &ps);
 }
 // A child asks its parent to close as it would ask a dialog (a multi-line text box on Escape):
 // a part of the form never closes, only the form does, through its own close sequence.
@@ -232,11 +230,11 @@ LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_NCHITTEST:
             return HTTRANSPARENT;
         case WM_SETFONT:
-            if (self) self->font_ = reinterpret_cast<HFONT>(wParam);
+            if (self) self->font_ = platform::BorrowedFont(reinterpret_cast<HFONT>(wParam));
             if (self && LOWORD(lParam)) self->InvalidateInContainer();
             return 0;
         case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(self ? self->font_ : nullptr);
+            return reinterpret_cast<LRESULT>(self ? self->font_.Get() : nullptr);
         case WM_SETTEXT: {
             LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
             if (self) self->InvalidateInContainer();
@@ -272,24 +270,20 @@ void Label::InvalidateInContainer() const {
 }
 
 int Label::LineHeight() const {
-    HWND container = ParentHandle();
-    HDC dc = GetDC(container);
-    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    const platform::ClientDC dc(ParentHandle());
+    const platform::SelectedObject font(dc, TextFont());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(container, dc);
     return tm.tmHeight;
 }
 
 void Label::DrawOn(HDC dc) const {
     RECT r = PlaceInContainer();
     std::wstring text = Text();
-    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    const platform::SelectedObject font(dc, TextFont());
     SetTextColor(dc, textColor);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-    SelectObject(dc, old);
 }
 
 void Label::PlaceAt(const RECT& r) {
@@ -297,13 +291,11 @@ void Label::PlaceAt(const RECT& r) {
     RECT place = r;
     if (autoSize_) {
         // The label sizes itself to its text in the current font.
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+        const platform::ClientDC dc(hwnd_);
+        const platform::SelectedObject font(dc, font_.Get());
         std::wstring text = Text();
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
         place.right = place.left + std::max<LONG>(size.cx, 1);
     }
     // The container draws the label: where it was and where it goes are drawn anew.
@@ -320,29 +312,20 @@ Image::Image(Control* parent, Bounds b, int id, HBITMAP bitmap) : Control(parent
     usesFont = false;
 }
 
-Image::~Image() {
-    if (bitmap_) DeleteObject(bitmap_);
-}
-
 LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<Image*>(ControlOf(hwnd));
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
+            const platform::PaintDC dc(hwnd);
             if (self && self->bitmap_) {
                 RECT r;
                 GetClientRect(hwnd, &r);
                 BITMAP bm{};
-                GetObjectW(self->bitmap_, sizeof(bm), &bm);
-                HDC mem = CreateCompatibleDC(dc);
-                HGDIOBJ old = SelectObject(mem, self->bitmap_);
+                GetObjectW(self->bitmap_.Get(), sizeof(bm), &bm);
+                const platform::MemoryDC mem(dc, self->bitmap_.Get());
                 SetStretchBltMode(dc, HALFTONE);
                 StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-                SelectObject(mem, old);
-                DeleteDC(mem);
             }
-            EndPaint(hwnd, &ps);
             return 0;
         }
         case WM_LBUTTONDOWN:
@@ -395,11 +378,9 @@ LRESULT CALLBACK GroupBoxSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return 1;
         }
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
+            const platform::PaintDC dc(hwnd);
             ExcludeChildren(hwnd, dc);
-            DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-            EndPaint(hwnd, &ps);
+            DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
             return 0;
         }
     }

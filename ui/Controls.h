@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
+
 namespace ui {
 
 enum class Align { None, Top, Bottom, Left, Right, Client };
@@ -115,22 +117,24 @@ public:
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
+    // The font the label draws with: the form's, or the system's before the form sets one.
+    HGDIOBJ TextFont() const { return font_ ? font_.Get() : GetStockObject(DEFAULT_GUI_FONT); }
 
     bool autoSize_;
     RECT lastPlace_{};
-    HFONT font_ = nullptr;
+    platform::BorrowedFont font_;  // the form's, set by WM_SETFONT
 };
 
 // A picture that takes its bitmap's size; clicks are reported on button release.
 class Image : public Control {
 public:
+    // The image owns the bitmap from then on.
     Image(Control* parent, Bounds b, int id, HBITMAP bitmap);
-    ~Image() override;
     std::function<void()> onClick;
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
 private:
-    HBITMAP bitmap_;
+    platform::OwnedBitmap bitmap_;
     bool pressed_ = false;
 };
 

@@ -35,9 +35,7 @@ int DpiOfWindow(HWND hwnd) {
         UINT dpi = forWindow(hwnd);
         if (dpi) return static_cast<int>(dpi);
     }
-    HDC dc = GetDC(nullptr);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
+    const int dpi = GetDeviceCaps(platform::ClientDC(nullptr), LOGPIXELSY);
     return dpi > 0 ? dpi : 96;
 }
 
@@ -53,8 +51,6 @@ Form::~Form() {
         BindControl(hwnd_, nullptr);
         DestroyWindow(hwnd_);
     }
-    if (font_) DeleteObject(font_);
-    if (boldFont_) DeleteObject(boldFont_);
 }
 
 void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
@@ -79,16 +75,14 @@ void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
 }
 
 void Form::MakeFonts() {
-    if (font_) DeleteObject(font_);
-    if (boldFont_) DeleteObject(boldFont_);
     LOGFONTW lf{};
     lf.lfHeight = -Scale(11);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"Tahoma");
-    font_ = CreateFontIndirectW(&lf);
+    font_.Reset(CreateFontIndirectW(&lf));
     lf.lfWeight = FW_BOLD;
-    boldFont_ = CreateFontIndirectW(&lf);
+    boldFont_.Reset(CreateFontIndirectW(&lf));
 }
 
 void Form::ApplyFonts(Control* control) {

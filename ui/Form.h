@@ -28,7 +28,7 @@ public:
 
     int Dpi() const { return dpi_; }
     int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, 96); }
-    HFONT Font(bool bold) const { return bold ? boldFont_ : font_; }
+    HFONT Font(bool bold) const { return bold ? boldFont_.Get() : font_.Get(); }
 
     // Keeps a control alive for the form's lifetime and returns it.
     template <class T, class... Args>
@@ -100,8 +100,7 @@ private:
 
     int designClientHeight_;
     int dpi_ = 96;
-    HFONT font_ = nullptr;
-    HFONT boldFont_ = nullptr;
+    platform::OwnedFont font_, boldFont_;
     HWND tooltip_ = nullptr;
     std::vector<std::pair<HWND, std::wstring>> pendingTips_;  // hints added before the tooltip control
     std::vector<std::unique_ptr<Control>> owned_;

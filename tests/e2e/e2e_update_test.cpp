@@ -15,6 +15,7 @@
 
 #include "Scramble.h"
 #include "app/ControlIds.h"
+#include "platform/PathText.h"
 
 using namespace e2e;
 
@@ -113,7 +114,7 @@ std::wstring FileNameOfProcess(HANDLE process) {
     DWORD size = DWORD(image.size());
     if (!QueryFullProcessImageNameW(process, 0, image.data(), &size)) return {};
     image.resize(size);
-    return image.substr(image.find_last_of(L'\\') + 1);
+    return platform::FileNameOf(image);
 }
 
 // Wine's CreateProcessW refuses a program path of MAX_PATH characters or more, its loader

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
+#include "platform/PathText.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ std::wstring ProgramFolder() {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length < buffer.size()) {
-            std::wstring path(buffer.data(), length);
-            return path.substr(0, path.find_last_of(L'\\') + 1);
+            return platform::FolderOf(std::wstring(buffer.data(), length));
         }
         buffer.resize(buffer.size() * 2);
     }
