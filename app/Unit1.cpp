@@ -57,9 +57,7 @@ TImgBtn* MakeImageButton(ui::Form& form, ui::Control* parent, ui::Bounds b, int 
 }
 
 // The directory file: the program's path with its extension replaced by ".ini".
-std::wstring DirectoryPath() {
-    return platform::WithExtension(app::ExeName(), L".ini");
-}
+std::wstring DirectoryPath() { return platform::WithExtension(app::ExeName(), L".ini"); }
 
 bool FileExists(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -232,7 +230,8 @@ std::wstring DirectoryDownloadUrl() {
 void TForm1::FetchDirectory() {
     Memo2->Clear();
     Memo2->SetText(directory::DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
-        directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(), DirectoryPath());
+        directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
+                                            DirectoryPath());
     }));
 }
 
@@ -275,9 +274,9 @@ void TForm1::connect_quindoClick() {
         app::ShowMessage(L"Technicien non configur\u00e9 !");
         return;
     }
-    const std::wstring address = directory::DecryptAnsiString(scrambled, settings::DirectoryStartKey,
-                                                   settings::DirectoryKeyMultiplier,
-                                                   settings::DirectoryKeyAddend);
+    const std::wstring address = directory::DecryptAnsiString(
+        scrambled, settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
+        settings::DirectoryKeyAddend);
     // Text from a downloaded file must not add options of its own to the server's command line.
     if (!directory::IsAcceptableTechnicianAddress(address)) {
         app::ShowMessage(directory::InvalidAddressMessage(address));
@@ -294,25 +293,27 @@ void TForm1::connect_rpeteurClick() {
     }
     const std::wstring channel = id_display->SelectedText();
     ReportLaunch(file, vnc::AdvancedModeParameters(channel, chk_gardeconnection2->Checked(),
-                                              settings::RepeaterHost));
+                                                   settings::RepeaterHost));
 }
 
 // ---- Web shortcuts and alert sound ----------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
     vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
-                  vnc::TLaunchShowState::lsNormal);
+                       vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::imgbtn_1Click() {
-    vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx",
-                  L"", vnc::TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(L"explorer.exe",
+                       std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
+                       vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::live_btnClick() {
-    vnc::LaunchProgram(L"explorer.exe",
-                  std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
-                  L"", vnc::TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(
+        L"explorer.exe",
+        std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
+        L"", vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::Image1Click() {
@@ -345,7 +346,8 @@ void TForm1::KillListedProcess(const std::wstring& entry) { watchdog::KillListed
 
 void TForm1::list_processClick() {
     const std::wstring entry = list_process->SelectedText();
-    if (app::Confirm(watchdog::StopQuestion(entry), false) == app::Answer::Yes) KillListedProcess(entry);
+    if (app::Confirm(watchdog::StopQuestion(entry), false) == app::Answer::Yes)
+        KillListedProcess(entry);
     ScanVncProcesses();
 }
 
@@ -369,6 +371,8 @@ void TForm1::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(bound
 
 std::vector<std::wstring> TForm1::ListedEntries() { return list_process->Items(); }
 
-bool TForm1::AskQuitAnyway() { return app::AskInformation(watchdog::ShutdownQuestion) == app::Answer::Yes; }
+bool TForm1::AskQuitAnyway() {
+    return app::AskInformation(watchdog::ShutdownQuestion) == app::Answer::Yes;
+}
 
 void TForm1::ShowLeftoverMessage() { app::ShowMessage(watchdog::LeftoverMessage); }

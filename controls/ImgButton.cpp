@@ -154,7 +154,8 @@ void TImgBtn::Paint(HDC dc) {
     ApplyGlyph();
     const bool enabled = Enabled();
     const platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
-    const platform::OwnedBitmap& frame = *frames[static_cast<int>(imgbtn::FrameToShow(enabled, ImgValeur))];
+    const platform::OwnedBitmap& frame =
+        *frames[static_cast<int>(imgbtn::FrameToShow(enabled, ImgValeur))];
     RECT client;
     GetClientRect(hwnd_, &client);
     const int w = GlyphFrameWidth, h = GlyphFrameHeight;

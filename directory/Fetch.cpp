@@ -139,7 +139,8 @@ std::wstring WinHttpErrorText(unsigned long error) {
 std::string InflateGzip(const std::string& compressed) {
     if (compressed.empty()) return {};
     z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw platform::Failure(DamagedGzipMessage());
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        throw platform::Failure(DamagedGzipMessage());
     std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&stream, &inflateEnd);
 
     std::string output;
@@ -174,7 +175,8 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
     }
     const UINT codePage = CodePageForCharset(charset);
     if (codePage == 1200 || codePage == 1201) return DecodeUtf16(bytes, codePage == 1201);
-    if (codePage == 0 || !IsValidCodePage(codePage)) throw platform::Failure(InvalidCharsetMessage());
+    if (codePage == 0 || !IsValidCodePage(codePage))
+        throw platform::Failure(InvalidCharsetMessage());
     if (bytes.empty()) return L"";
     // Invalid sequences become U+FFFD rather than failing: the user sees the text before saving.
     const int size = static_cast<int>(bytes.size());

@@ -20,7 +20,8 @@ std::wstring SystemText(DWORD error) {
 }
 
 [[noreturn]] void FailCreate(const std::wstring& path, DWORD error) {
-    throw platform::Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " + SystemText(error));
+    throw platform::Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " +
+                            SystemText(error));
 }
 
 std::string ToUtf8(const std::wstring& text) {
@@ -67,7 +68,8 @@ class TemporaryFile {
 }  // namespace
 
 void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
-    if (path.size() >= kMaxPathLength) throw platform::Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long");
+    if (path.size() >= kMaxPathLength)
+        throw platform::Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long");
 
     // MoveFileEx replaces a read-only file under Wine; Windows refuses it. Refuse it everywhere.
     const DWORD attributes = GetFileAttributesW(path.c_str());

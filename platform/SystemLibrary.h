@@ -49,8 +49,8 @@ F SystemFunction(const wchar_t* dll, const char* name) {
 }  // namespace platform
 
 // Calls the declared function `fn` of `dll` through a pointer bound once per call site.
-#define KALVANE_SYSTEM_CALL(dll, fn)                                                          \
-    (*[] {                                                                                    \
-        static const auto bound = ::platform::SystemFunction<decltype(&::fn)>(dll, #fn);      \
-        return bound;                                                                         \
+#define KALVANE_SYSTEM_CALL(dll, fn)                                                     \
+    (*[] {                                                                               \
+        static const auto bound = ::platform::SystemFunction<decltype(&::fn)>(dll, #fn); \
+        return bound;                                                                    \
     }())

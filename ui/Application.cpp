@@ -62,9 +62,7 @@ const std::wstring& ExeName() {
     return name;
 }
 
-std::wstring ExeFolder() {
-    return platform::FolderOf(ExeName());
-}
+std::wstring ExeFolder() { return platform::FolderOf(ExeName()); }
 
 const std::wstring& Title() {
     static const std::wstring title = [] {

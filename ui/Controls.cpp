@@ -324,7 +324,8 @@ LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 GetObjectW(self->bitmap_.Get(), sizeof(bm), &bm);
                 const platform::MemoryDC mem(dc, self->bitmap_.Get());
                 SetStretchBltMode(dc, HALFTONE);
-                StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+                StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight,
+                           SRCCOPY);
             }
             return 0;
         }

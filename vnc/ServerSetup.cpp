@@ -12,10 +12,12 @@ namespace vnc {
 
 bool RunsUnderWow64() {
     using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-    auto isWow64Process = platform::LoadedFunction<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
+    auto isWow64Process =
+        platform::LoadedFunction<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
     if (!isWow64Process) return false;  // Windows from before WOW64 knew no 64-bit build
     BOOL wow64 = FALSE;
-    if (!isWow64Process(GetCurrentProcess(), &wow64)) throw platform::Failure(L"Bad process handle");
+    if (!isWow64Process(GetCurrentProcess(), &wow64))
+        throw platform::Failure(L"Bad process handle");
     return wow64 != FALSE;
 }
 

@@ -40,9 +40,11 @@ uint32_t ProcessIdOfEntry(const std::wstring& entry) {
     if (open == std::wstring::npos) throw platform::Failure(platform::NotAnIntegerError(L""));
     const size_t close = entry.find(L')', open + 1);
     // Without a closing ")" the id is unreadable: reject the rest rather than guess a process.
-    if (close == std::wstring::npos) throw platform::Failure(platform::NotAnIntegerError(entry.substr(open + 1)));
+    if (close == std::wstring::npos)
+        throw platform::Failure(platform::NotAnIntegerError(entry.substr(open + 1)));
     const std::wstring text = entry.substr(open + 1, close - open - 1);
-    if (text.empty() || text.size() > 10) throw platform::Failure(platform::NotAnIntegerError(text));
+    if (text.empty() || text.size() > 10)
+        throw platform::Failure(platform::NotAnIntegerError(text));
     uint64_t value = 0;
     for (wchar_t c : text) {
         if (c < L'0' || c > L'9') throw platform::Failure(platform::NotAnIntegerError(text));

@@ -20,8 +20,9 @@ bool IsVncEntry(const std::wstring& entry);
 bool HasOpeningParenthesis(const std::wstring& entry);
 
 // The decimal number between the entry's last "(" and the first ")" after it. Anything but
-// 1 to 10 digits that fit 32 bits throws Failure(platform::NotAnIntegerError(text)); with no ")" after
-// the "(" the text is the rest of the entry; an entry without "(" throws it with an empty text.
+// 1 to 10 digits that fit 32 bits throws Failure(platform::NotAnIntegerError(text)); with no ")"
+// after the "(" the text is the rest of the entry; an entry without "(" throws it with an empty
+// text.
 uint32_t ProcessIdOfEntry(const std::wstring& entry);
 
 // "Ne peux pas arrêter le processus \"" + entry + "\" ne contient pas de \"(\""

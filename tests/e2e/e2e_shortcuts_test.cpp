@@ -53,7 +53,8 @@ class BrowserRecorder {
             RegQueryValueExW(key_.Get(), kValue, nullptr, &previousType_,
                              reinterpret_cast<BYTE*>(previous_->data()), &size);
         }
-        RegSetValueExW(key_.Get(), kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(scriptUnix_.c_str()),
+        RegSetValueExW(key_.Get(), kValue, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(scriptUnix_.c_str()),
                        DWORD((scriptUnix_.size() + 1) * sizeof(wchar_t)));
     }
     ~BrowserRecorder() {

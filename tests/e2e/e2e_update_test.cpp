@@ -95,9 +95,8 @@ void DateLongAgo(const fs::path& file) {
     SYSTEMTIME when{2020, 1, 3, 1, 8, 30, 0, 0};
     FILETIME time{};
     SystemTimeToFileTime(&when, &time);
-    const platform::OwnedFile handle(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES,
-                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                                 nullptr));
+    const platform::OwnedFile handle(CreateFileW(
+        file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(handle);
     SetFileTime(handle.Get(), nullptr, nullptr, &time);
 }

@@ -32,7 +32,8 @@ std::string ScrambleText(std::wstring_view address, const Keys& keys) {
         }
         bytes.push_back(static_cast<uint8_t>(c));
     }
-    return directory::EncodeUtf8(directory::EncryptBytes(bytes, keys.start, keys.multiplier, keys.addend));
+    return directory::EncodeUtf8(
+        directory::EncryptBytes(bytes, keys.start, keys.multiplier, keys.addend));
 }
 
 // The 1-based line, counted as the reader counts lines, that holds the first byte that is not
@@ -70,15 +71,16 @@ std::string MakeDirectory(std::string_view input, const std::string& inputName, 
             equals == std::wstring_view::npos ? std::wstring_view() : Trim(line.substr(0, equals));
         if (name.empty()) throw InputError(Located(inputName, lineNumber, "expected name=address"));
         if (name.front() == L'[' || name.front() == L';') {
-            throw InputError(Located(inputName, lineNumber,
-                                     "the name \"" + directory::EncodeUtf8(name) + "\" starts with \"" +
-                                         directory::EncodeUtf8(name.substr(0, 1)) +
-                                         "\": Kalvane would not list it"));
+            throw InputError(Located(
+                inputName, lineNumber,
+                "the name \"" + directory::EncodeUtf8(name) + "\" starts with \"" +
+                    directory::EncodeUtf8(name.substr(0, 1)) + "\": Kalvane would not list it"));
         }
         // The address is taken as it stands, blanks included, so that tests can build refused
         // ones too; `check` tells which Kalvane would accept.
         try {
-            out += directory::EncodeUtf8(name) + "=" + ScrambleText(line.substr(equals + 1), keys) + "\r\n";
+            out += directory::EncodeUtf8(name) + "=" + ScrambleText(line.substr(equals + 1), keys) +
+                   "\r\n";
         } catch (const InputError& error) {
             throw InputError(Located(inputName, lineNumber, error.what()));
         }
@@ -93,8 +95,8 @@ int CheckDirectory(std::string_view file, const std::string& fileName, const Key
                          "not valid UTF-8: the whole file is read as Windows-1252, as Kalvane "
                          "reads it in the ANSI code page\n");
     }
-    const auto technicians =
-        directory::ReadIniSection(directory::DecodeDirectoryText(file, directory::DecodeWindows1252), L"techniciens");
+    const auto technicians = directory::ReadIniSection(
+        directory::DecodeDirectoryText(file, directory::DecodeWindows1252), L"techniciens");
     if (technicians.empty()) {
         notes << fileName << ": no technician in section [techniciens]\n";
         return 1;
@@ -107,8 +109,8 @@ int CheckDirectory(std::string_view file, const std::string& fileName, const Key
             shown = L"(no address: \"Technicien non configur\u00e9 !\")";
         } else {
             try {
-                const auto bytes =
-                    directory::DecryptBytes(technician.value, keys.start, keys.multiplier, keys.addend);
+                const auto bytes = directory::DecryptBytes(technician.value, keys.start,
+                                                           keys.multiplier, keys.addend);
                 const std::wstring address = directory::DecodeWindows1252(
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
                 shown = address.empty() ? L"(empty address)" : directory::EscapeForMessage(address);
@@ -118,8 +120,8 @@ int CheckDirectory(std::string_view file, const std::string& fileName, const Key
             }
         }
         anyRefused = anyRefused || !accepted;
-        out << technician.line << '\t' << directory::EncodeUtf8(technician.name) << '\t' << directory::EncodeUtf8(shown)
-            << '\t' << (accepted ? "ok" : "REFUSED") << '\n';
+        out << technician.line << '\t' << directory::EncodeUtf8(technician.name) << '\t'
+            << directory::EncodeUtf8(shown) << '\t' << (accepted ? "ok" : "REFUSED") << '\n';
     }
     return anyRefused ? 1 : 0;
 }

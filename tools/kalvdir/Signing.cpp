@@ -27,12 +27,12 @@
 
 const char kSigningUsage[] =
     "  kalvdir keygen PRIVATE.pem          make a signing key (file readable by you only) and\n"
-    "                                       print its public key for directory::DirectoryPublicKeys\n"
+    "                                       print its public key for DirectoryPublicKeys\n"
     "  kalvdir sign FILE.ini --key PRIVATE.pem [--time YYYY-MM-DDTHH:MM:SSZ]\n"
     "                                       rewrite FILE.ini as UTF-8 with CR LF, its first line\n"
     "                                       the signature (time: now, UTC, by default)\n"
     "  check also verifies a signed file: --public-key KEY (repeatable; default: this\n"
-    "  build's directory::DirectoryPublicKeys); it exits with 1 when the signature would be refused.\n"
+    "  build's DirectoryPublicKeys); it exits with 1 when the signature would be refused.\n"
     "  keygen and sign need the Linux build.\n";
 
 namespace {
@@ -168,7 +168,7 @@ int Keygen(const std::vector<std::string>& args) {
         throw std::runtime_error("cannot write " + args[0]);
     std::cout << directory::EncodeBase64(PublicPoint(key.get())) << '\n';
     std::cerr << "private key written to " << args[0]
-              << "; the line above is its public key for directory::DirectoryPublicKeys\n";
+              << "; the line above is its public key for DirectoryPublicKeys\n";
     return 0;
 }
 
@@ -193,7 +193,8 @@ int SignFile(std::vector<std::string> args) {
     const auto text = directory::NormaliseForSigning(ReadFile(files[0]));
     if (!text) throw std::runtime_error(files[0] + " is neither UTF-8 nor UTF-16 text");
     const std::string signedFile =
-        directory::SignatureLineText(time, Sign(key.get(), directory::SignedMessage(time, *text))) + *text;
+        directory::SignatureLineText(time, Sign(key.get(), directory::SignedMessage(time, *text))) +
+        *text;
     // Through a temporary file, so that a failed write leaves the file as it was.
     const std::string part = files[0] + ".signing";
     {

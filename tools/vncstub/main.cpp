@@ -67,9 +67,9 @@ void RecordCommandLine(const std::wstring& folder, const std::wstring& parameter
     const std::string line = ToUtf8(parameters) + "\r\n";
     const std::wstring path = folder + L"commands.log";
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const platform::OwnedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                                   FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        const platform::OwnedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
         if (file) {
             DWORD written = 0;
             WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

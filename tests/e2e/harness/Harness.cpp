@@ -297,7 +297,8 @@ void Program::Kill() {
     }
     if (folder_.empty()) return;
     for (DWORD pid : ProcessesUnder(folder_)) {
-        const platform::OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+        const platform::OwnedHandle process(
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
         if (!process) continue;
         TerminateProcess(process.Get(), 1);
         WaitForSingleObject(process.Get(), 5000);

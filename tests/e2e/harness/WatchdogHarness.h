@@ -87,8 +87,8 @@ inline std::optional<RECT> TabItemScreenRect(HWND tab, int index) {
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
     if (!process) return std::nullopt;
     std::optional<RECT> result;
-    if (void* remote = VirtualAllocEx(process.Get(), nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
-                                      PAGE_READWRITE)) {
+    if (void* remote = VirtualAllocEx(process.Get(), nullptr, sizeof(RECT),
+                                      MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
         DWORD_PTR ok = 0;
         RECT rect{};
         if (SendMessageTimeoutW(tab, TCM_GETITEMRECT, WPARAM(index), LPARAM(remote),

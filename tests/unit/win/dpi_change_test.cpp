@@ -1,11 +1,9 @@
 // The window layer when the window moves to a monitor of another resolution: positions,
 // fonts and image buttons follow the new DPI (Wine moves no window between monitors, so the
 // move is simulated with the message Windows sends).
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <commctrl.h>
+#include <gtest/gtest.h>
+#include <windows.h>
 
 #include "controls/ImgButton.h"
 #include "platform/Handles.h"

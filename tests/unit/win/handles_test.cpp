@@ -1,13 +1,13 @@
 // Owned handles and scoped device contexts against the real kernel and GDI: a failed open is
 // no handle whatever its kind, ownership ends in one close, and a memory context gives its
 // bitmap back.
+#include "platform/Handles.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <string>
-
-#include "platform/Handles.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(MemoryDCTest, DrawsIntoItsBitmapAndGivesSelectionsBack) {
         const platform::MemoryDC memory(screen, bitmap.Get());
         EXPECT_EQ(GetCurrentObject(memory, OBJ_BITMAP), bitmap.Get());
         SetPixel(memory, 1, 1, RGB(255, 0, 0));
-        const platform::OwnedFont font(CreateFontW(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
-                                                   0, 0, 0, 0, L"Tahoma"));
+        const platform::OwnedFont font(
+            CreateFontW(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
         const HGDIOBJ before = GetCurrentObject(memory, OBJ_FONT);
         {
             const platform::SelectedObject selected(memory, font.Get());
