@@ -31,10 +31,3 @@ enum ControlId : int {
     IDC_Button1,
     IDC_Button3,
 };
-
-// Window class names, so that automation can tell our own control kinds apart.
-#define KALVANE_FORM_CLASS L"TForm1"
-#define KALVANE_IMGBTN_CLASS L"TImgBtn"
-#define KALVANE_PANEL_CLASS L"TPanel"
-#define KALVANE_PAGE_CLASS L"TTabSheet"
-#define KALVANE_IMAGE_CLASS L"TImage"

@@ -19,7 +19,6 @@
 #include "platform/Handles.h"
 #include "platform/IniFile.h"
 #include "platform/PathText.h"
-#include "platform/Wait.h"
 #include "ui/Application.h"
 #include "vnc/CommandLines.h"
 #include "vnc/LaunchResult.h"
@@ -39,25 +38,22 @@ namespace {
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr wchar_t kTechnicians[] = L"techniciens";
 
-HBITMAP LoadBitmapResource(const wchar_t* name) {
-    return static_cast<HBITMAP>(
-        LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+platform::OwnedBitmap LoadBitmapResource(const wchar_t* name) {
+    return platform::OwnedBitmap(static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
-TImgBtn* MakeImageButton(ui::Form& form, ui::Control* parent, ui::Bounds b, int id,
-                         const wchar_t* hint, HBITMAP glyph) {
-    auto* button = form.Add<TImgBtn>(parent, b, id);
-    button->SetCursor(LoadCursorW(nullptr, IDC_HAND));
-    const platform::OwnedBitmap strip(glyph);  // the button keeps a copy of its own
-    button->SetGlyph(strip.Get());
-    button->SetTransparentColor(RGB(82, 82, 82));
-    button->SetTransparent(false);
-    button->SetHint(hint);
-    return button;
+// The look that every action button of the window shares: a hand over it, its glyph on the
+// face colour.
+TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
+    args.cursor = LoadCursorW(nullptr, IDC_HAND);
+    args.transparentColor = RGB(82, 82, 82);
+    args.transparent = false;
+    return args;
 }
 
 // The directory file: the program's path with its extension replaced by ".ini".
-std::wstring DirectoryPath() { return platform::WithExtension(app::ExeName(), L".ini"); }
+std::wstring DirectoryPath() { return platform::WithExtension(ui::ExeName(), L".ini"); }
 
 bool FileExists(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -79,76 +75,154 @@ std::wstring TimeSeparator() {
 }  // namespace
 
 TForm1::TForm1() : ui::Form(423, 292) {
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
-                                               0, 0, LR_DEFAULTSIZE));
+    HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     CreateWindowHandle(L"Kalvane vx.xx", icon);
 
     // Top band.
-    Panel3 = Add<ui::Panel>(this, ui::Bounds{0, 0, 423, 49}, IDC_Panel3, RGB(75, 75, 75), true);
-    Panel3->align = ui::Align::Top;
-    Image1 = Add<ui::Image>(Panel3, ui::Bounds{3, 4, 148, 40}, IDC_Image1, LoadBitmapResource(L"LOGO"));
-    entref_lbl = Add<ui::Label>(Panel3, ui::Bounds{166, 4, 12, 13}, IDC_entref_lbl, L"...", true);
-    Label3 = Add<ui::Label>(Panel3, ui::Bounds{166, 20, 105, 13}, IDC_Label3, L"Temps de connexion :");
-    Label2 = Add<ui::Label>(Panel3, ui::Bounds{172, 31, 44, 13}, IDC_Label2, L"00:00:00");
+    Panel3 = Add<ui::Panel>({.parent = this,
+                             .bounds = {0, 0, 423, 49},
+                             .id = IDC_Panel3,
+                             .align = ui::Align::Top,
+                             .color = RGB(75, 75, 75)});
+    Image1 = Add<ui::Image>({.parent = Panel3,
+                             .bounds = {3, 4, 148, 40},
+                             .id = IDC_Image1,
+                             .bitmap = LoadBitmapResource(L"LOGO").Release()});
+    entref_lbl = Add<ui::Label>({.parent = Panel3,
+                                 .bounds = {166, 4, 12, 13},
+                                 .id = IDC_entref_lbl,
+                                 .caption = L"...",
+                                 .autoSize = true});
+    Label3 = Add<ui::Label>({.parent = Panel3,
+                             .bounds = {166, 20, 105, 13},
+                             .id = IDC_Label3,
+                             .caption = L"Temps de connexion :"});
+    Label2 = Add<ui::Label>(
+        {.parent = Panel3, .bounds = {172, 31, 44, 13}, .id = IDC_Label2, .caption = L"00:00:00"});
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
-    live_btn = MakeImageButton(*this, Panel3, ui::Bounds{380, 11, 36, 28}, IDC_live_btn,
-                               L"Mise \u00e0 jour", LoadBitmapResource(L"GLYPH_REFRESH"));
-    live_btn->anchorRight = true;
+    live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
+                                          .bounds = {380, 11, 36, 28},
+                                          .id = IDC_live_btn,
+                                          .anchorRight = true,
+                                          .glyph = LoadBitmapResource(L"GLYPH_REFRESH").Get(),
+                                          .hint = L"Mise \u00e0 jour"}));
 
     // The log area comes before the pages in the keyboard order.
-    grp_1 = Add<ui::GroupBox>(this, ui::Bounds{0, 171, 423, 121}, IDC_grp_1, L"Boite de dialogue");
-    grp_1->align = ui::Align::Client;
-    Memo2 = Add<ui::Memo>(grp_1, ui::Bounds{2, 15, 419, 104}, IDC_Memo2);
-    Memo2->align = ui::Align::Client;
-    Memo2->SetText(L"\r\n");
-    Button1 = Add<ui::PushButton>(grp_1, ui::Bounds{186, 4, 21, 13}, IDC_Button1, L"x");
-    Button1->boldFont = true;
-    Button3 = Add<ui::PushButton>(grp_1, ui::Bounds{394, -1, 21, 17}, IDC_Button3, L"S");
-    Button3->boldFont = true;
+    grp_1 = Add<ui::GroupBox>({.parent = this,
+                               .bounds = {0, 171, 423, 121},
+                               .id = IDC_grp_1,
+                               .align = ui::Align::Client,
+                               .caption = L"Boite de dialogue"});
+    Memo2 = Add<ui::Memo>({.parent = grp_1,
+                           .bounds = {2, 15, 419, 104},
+                           .id = IDC_Memo2,
+                           .align = ui::Align::Client,
+                           .text = L"\r\n"});
+    Button1 = Add<ui::PushButton>({.parent = grp_1,
+                                   .bounds = {186, 4, 21, 13},
+                                   .id = IDC_Button1,
+                                   .caption = L"x",
+                                   .bold = true});
+    Button3 = Add<ui::PushButton>({.parent = grp_1,
+                                   .bounds = {394, -1, 21, 17},
+                                   .id = IDC_Button3,
+                                   .caption = L"S",
+                                   .bold = true});
 
     // Pages.
-    PageControl1 = Add<ui::PageControl>(this, ui::Bounds{0, 49, 423, 122}, IDC_PageControl1);
-    PageControl1->align = ui::Align::Top;
+    PageControl1 = Add<ui::PageControl>({.parent = this,
+                                         .bounds = {0, 49, 423, 122},
+                                         .id = IDC_PageControl1,
+                                         .align = ui::Align::Top});
 
-    Tab_zet = Add<ui::TabSheet>(PageControl1, IDC_Tab_zet, 415, 94);
-    PageControl1->AddPage(Tab_zet, L"Mode standard");
-    ListBox1 = Add<ui::ListBox>(Tab_zet, ui::Bounds{0, 0, 354, 77}, IDC_ListBox1, 2, 13);
-    ListBox1->align = ui::Align::Client;
-    chk_gardeconnection = Add<ui::CheckBox>(Tab_zet, ui::Bounds{0, 77, 415, 17},
-                                            IDC_chk_gardeconnection, L"Garder la connexion");
-    chk_gardeconnection->align = ui::Align::Bottom;
-    Panel2 = Add<ui::Panel>(Tab_zet, ui::Bounds{354, 0, 61, 77}, IDC_Panel2, 0, false);
-    Panel2->align = ui::Align::Right;
-    connect_quindo = MakeImageButton(*this, Panel2, ui::Bounds{6, 0, 36, 28}, IDC_connect_quindo,
-                                     L"Lancer la kalvane", LoadBitmapResource(L"GLYPH_TICK"));
-    ImgBtn1 = MakeImageButton(*this, Panel2, ui::Bounds{6, 34, 36, 28}, IDC_ImgBtn1,
-                              L"R\u00e9cup\u00e9rer liste \u00e0 jour", LoadBitmapResource(L"GLYPH_GLOBE"));
+    Tab_zet = Add<ui::TabSheet>({.parent = PageControl1,
+                                 .id = IDC_Tab_zet,
+                                 .caption = L"Mode standard",
+                                 .designWidth = 415,
+                                 .designHeight = 94});
+    ListBox1 = Add<ui::ListBox>({.parent = Tab_zet,
+                                 .bounds = {0, 0, 354, 77},
+                                 .id = IDC_ListBox1,
+                                 .align = ui::Align::Client,
+                                 .columns = 2,
+                                 .itemHeight = 13});
+    chk_gardeconnection = Add<ui::CheckBox>({.parent = Tab_zet,
+                                             .bounds = {0, 77, 415, 17},
+                                             .id = IDC_chk_gardeconnection,
+                                             .align = ui::Align::Bottom,
+                                             .caption = L"Garder la connexion"});
+    Panel2 = Add<ui::Panel>({.parent = Tab_zet,
+                             .bounds = {354, 0, 61, 77},
+                             .id = IDC_Panel2,
+                             .align = ui::Align::Right});
+    connect_quindo = Add<TImgBtn>(ActionButton({.parent = Panel2,
+                                                .bounds = {6, 0, 36, 28},
+                                                .id = IDC_connect_quindo,
+                                                .glyph = LoadBitmapResource(L"GLYPH_TICK").Get(),
+                                                .hint = L"Lancer la kalvane"}));
+    ImgBtn1 = Add<TImgBtn>(ActionButton({.parent = Panel2,
+                                         .bounds = {6, 34, 36, 28},
+                                         .id = IDC_ImgBtn1,
+                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE").Get(),
+                                         .hint = L"R\u00e9cup\u00e9rer liste \u00e0 jour"}));
 
-    tab_repeteur = Add<ui::TabSheet>(PageControl1, IDC_tab_repeteur, 415, 94);
-    PageControl1->AddPage(tab_repeteur, L"Mode avanc\u00e9");
-    id_display = Add<ui::ListBox>(tab_repeteur, ui::Bounds{0, 0, 354, 77}, IDC_id_display, 2, 13);
-    id_display->align = ui::Align::Left;
+    tab_repeteur = Add<ui::TabSheet>({.parent = PageControl1,
+                                      .id = IDC_tab_repeteur,
+                                      .caption = L"Mode avanc\u00e9",
+                                      .designWidth = 415,
+                                      .designHeight = 94});
+    id_display = Add<ui::ListBox>({.parent = tab_repeteur,
+                                   .bounds = {0, 0, 354, 77},
+                                   .id = IDC_id_display,
+                                   .align = ui::Align::Left,
+                                   .columns = 2,
+                                   .itemHeight = 13});
     std::vector<std::wstring> channels;
-    for (int channel = 1; channel <= 10; ++channel) channels.push_back(L"Canal " + std::to_wstring(channel));
+    for (int channel = 1; channel <= 10; ++channel)
+        channels.push_back(L"Canal " + std::to_wstring(channel));
     id_display->SetItems(channels);
-    chk_gardeconnection2 = Add<ui::CheckBox>(tab_repeteur, ui::Bounds{0, 77, 415, 17},
-                                             IDC_chk_gardeconnection2, L"Garder la connexion");
-    chk_gardeconnection2->align = ui::Align::Bottom;
-    connect_rpeteur = MakeImageButton(*this, tab_repeteur, ui::Bounds{376, 20, 36, 28}, IDC_connect_rpeteur,
-                                      L"Lancer la kalvane", LoadBitmapResource(L"GLYPH_TICK"));
+    chk_gardeconnection2 = Add<ui::CheckBox>({.parent = tab_repeteur,
+                                              .bounds = {0, 77, 415, 17},
+                                              .id = IDC_chk_gardeconnection2,
+                                              .align = ui::Align::Bottom,
+                                              .caption = L"Garder la connexion"});
+    connect_rpeteur = Add<TImgBtn>(ActionButton({.parent = tab_repeteur,
+                                                 .bounds = {376, 20, 36, 28},
+                                                 .id = IDC_connect_rpeteur,
+                                                 .glyph = LoadBitmapResource(L"GLYPH_TICK").Get(),
+                                                 .hint = L"Lancer la kalvane"}));
 
-    TabSheet1 = Add<ui::TabSheet>(PageControl1, IDC_TabSheet1, 415, 94);
-    PageControl1->AddPage(TabSheet1, L"Outils");
-    list_process = Add<ui::ListBox>(TabSheet1, ui::Bounds{198, 3, 214, 88}, IDC_list_process, 1, 13);
-    Label1 = Add<ui::Label>(TabSheet1, ui::Bounds{1, 5, 147, 13}, IDC_Label1,
-                            L"Verifier ma connexion internet ");
-    Label1->textColor = kNavy;
-    voir_ip = MakeImageButton(*this, TabSheet1, ui::Bounds{156, 3, 36, 28}, IDC_voir_ip,
-                              L"Tester la connexion internet", LoadBitmapResource(L"GLYPH_GLOBE"));
-    Label8 = Add<ui::Label>(TabSheet1, ui::Bounds{3, 43, 100, 13}, IDC_Label8, L"Charger TeamViewer");
-    Label8->textColor = kNavy;
-    imgbtn_1 = MakeImageButton(*this, TabSheet1, ui::Bounds{156, 37, 36, 28}, IDC_imgbtn_1,
-                               L"Acc\u00e8s au site TeamViewer", LoadBitmapResource(L"GLYPH_CROSS"));
+    TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1,
+                                   .id = IDC_TabSheet1,
+                                   .caption = L"Outils",
+                                   .designWidth = 415,
+                                   .designHeight = 94});
+    list_process = Add<ui::ListBox>({.parent = TabSheet1,
+                                     .bounds = {198, 3, 214, 88},
+                                     .id = IDC_list_process,
+                                     .columns = 1,
+                                     .itemHeight = 13});
+    Label1 = Add<ui::Label>({.parent = TabSheet1,
+                             .bounds = {1, 5, 147, 13},
+                             .id = IDC_Label1,
+                             .caption = L"Verifier ma connexion internet ",
+                             .textColor = kNavy});
+    voir_ip = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
+                                         .bounds = {156, 3, 36, 28},
+                                         .id = IDC_voir_ip,
+                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE").Get(),
+                                         .hint = L"Tester la connexion internet"}));
+    Label8 = Add<ui::Label>({.parent = TabSheet1,
+                             .bounds = {3, 43, 100, 13},
+                             .id = IDC_Label8,
+                             .caption = L"Charger TeamViewer",
+                             .textColor = kNavy});
+    imgbtn_1 = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
+                                          .bounds = {156, 37, 36, 28},
+                                          .id = IDC_imgbtn_1,
+                                          .glyph = LoadBitmapResource(L"GLYPH_CROSS").Get(),
+                                          .hint = L"Acc\u00e8s au site TeamViewer"}));
     PageControl1->SetActivePage(0);
 
     Timer1 = AddTimer(1000);
@@ -191,7 +265,7 @@ void TForm1::FormShow() {
     SetText(L"Kalvane v" + AppVersion + L"  OS=" + vnc::GetSystemBits());
     PageControl1->SetActivePage(0);
     vnc::WriteServerSettings();
-    VncDir = vnc::VncDirFor(app::ExeFolder());
+    VncDir = vnc::VncDirFor(ui::ExeFolder());
     watchdog::RemoveLeftoverVncProcesses(*this);
     vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal);
 
@@ -201,8 +275,9 @@ void TForm1::FormShow() {
 
     LoadDirectory();
 
-    platform::IniFile hostSettings(app::ExeFolder() + L"..\\qorvel.ini");
-    entref_lbl->SetCaption(L"Code Client:" + hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
+    platform::IniFile hostSettings(ui::ExeFolder() + L"..\\qorvel.ini");
+    entref_lbl->SetCaption(L"Code Client:" +
+                           hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
 }
 
 // ---- Technician directory -------------------------------------------------------------------------
@@ -236,7 +311,8 @@ void TForm1::FetchDirectory() {
 }
 
 void TForm1::Button3Click() {
-    if (app::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) != app::Answer::Yes)
+    if (ui::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) !=
+        ui::Answer::Yes)
         return;
     directory::SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
     LoadDirectory();
@@ -263,15 +339,15 @@ void TForm1::connect_quindoClick() {
     ConnectionStart = NowTimeOfDay();
     const std::wstring file = VncDir + L"WinVNC.exe";
     if (!FileExists(file)) {
-        app::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + VncDir + L"\r" +
-                         L"R\u00e9installer le programme ");
+        ui::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + VncDir +
+                        L"\r" + L"R\u00e9installer le programme ");
         return;
     }
     const std::wstring technician = ListBox1->SelectedText();
     const std::wstring scrambled =
         DirectoryIni ? DirectoryIni->ReadString(kTechnicians, technician, L"") : L"";
     if (scrambled.empty()) {
-        app::ShowMessage(L"Technicien non configur\u00e9 !");
+        ui::ShowMessage(L"Technicien non configur\u00e9 !");
         return;
     }
     const std::wstring address = directory::DecryptAnsiString(
@@ -279,7 +355,7 @@ void TForm1::connect_quindoClick() {
         settings::DirectoryKeyAddend);
     // Text from a downloaded file must not add options of its own to the server's command line.
     if (!directory::IsAcceptableTechnicianAddress(address)) {
-        app::ShowMessage(directory::InvalidAddressMessage(address));
+        ui::ShowMessage(directory::InvalidAddressMessage(address));
         return;
     }
     ReportLaunch(file, vnc::StandardModeParameters(address, chk_gardeconnection->Checked()));
@@ -288,7 +364,9 @@ void TForm1::connect_quindoClick() {
 void TForm1::connect_rpeteurClick() {
     const std::wstring file = VncDir + L"WinVNC.exe";
     if (!FileExists(file)) {
-        app::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le programme ");
+        ui::ShowMessage(
+            L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le "
+            L"programme ");
         return;
     }
     const std::wstring channel = id_display->SelectedText();
@@ -321,14 +399,15 @@ void TForm1::Image1Click() {
     if ((GetKeyState(VK_CONTROL) & 0xF0) == 0) return;
     AppendLine(L"Merci de me r\u00e9pondre ...");
     try {
-        MediaPlayer1->FileName = app::ExeFolder() + L"alerte.wav";
+        MediaPlayer1->FileName = ui::ExeFolder() + L"alerte.wav";
         MediaPlayer1->Open();
         MediaPlayer1->Play();
     } catch (const MciDeviceError& error) {
-        app::ShowErrorBox(L"Une erreur est survenue lors de l'ouverture du fichier : \r" + error.Message());
+        ui::ShowErrorBox(L"Une erreur est survenue lors de l'ouverture du fichier : \r" +
+                         error.Message());
     } catch (...) {
         // Every other failure of the sound is shown in the same box, never passed on.
-        app::ShowErrorBox(L"Une erreur inconnue est survenue.");
+        ui::ShowErrorBox(L"Une erreur inconnue est survenue.");
     }
 }
 
@@ -342,11 +421,9 @@ bool TForm1::ScanVncProcesses() {
     return found;
 }
 
-void TForm1::KillListedProcess(const std::wstring& entry) { watchdog::KillListedProcess(entry); }
-
 void TForm1::list_processClick() {
     const std::wstring entry = list_process->SelectedText();
-    if (app::Confirm(watchdog::StopQuestion(entry), false) == app::Answer::Yes)
+    if (ui::Confirm(watchdog::StopQuestion(entry), false) == ui::Answer::Yes)
         KillListedProcess(entry);
     ScanVncProcesses();
 }
@@ -363,16 +440,10 @@ void TForm1::RequestServerStop() {
     vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-kill", VncDir, vnc::TLaunchShowState::lsNormal);
 }
 
-uint32_t TForm1::Tick() { return platform::SystemTick(); }
-
-void TForm1::ProcessMessagesOnce() { platform::ProcessMessagesOnce(); }
-
-void TForm1::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(boundMs); }
-
 std::vector<std::wstring> TForm1::ListedEntries() { return list_process->Items(); }
 
 bool TForm1::AskQuitAnyway() {
-    return app::AskInformation(watchdog::ShutdownQuestion) == app::Answer::Yes;
+    return ui::AskInformation(watchdog::ShutdownQuestion) == ui::Answer::Yes;
 }
 
-void TForm1::ShowLeftoverMessage() { app::ShowMessage(watchdog::LeftoverMessage); }
+void TForm1::ShowLeftoverMessage() { ui::ShowMessage(watchdog::LeftoverMessage); }

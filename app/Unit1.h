@@ -11,44 +11,46 @@
 #include "directory/DirectoryFile.h"
 #include "ui/Form.h"
 #include "watchdog/Shutdown.h"
+#include "watchdog/SystemWatchdogPort.h"
 
 class MediaPlayer;
 
-class TForm1 : public ui::Form, private watchdog::WatchdogPort {
-public:
+class TForm1 : public ui::Form, private watchdog::SystemWatchdogPort {
+  public:
     TForm1();
     ~TForm1() override;
 
-    // Controls, named as on the form.
-    ui::Panel* Panel3;
-    ui::Image* Image1;
-    ui::Label* entref_lbl;
-    ui::Label* Label3;
-    ui::Label* Label2;
-    TImgBtn* live_btn;
+    // Controls, named as on the form, in the order of the window: the top band, the log
+    // group, then the pages.
+    ui::Panel* Panel3;        // the dark band at the top
+    ui::Image* Image1;        // the logo; Ctrl+click plays the alert sound
+    ui::Label* entref_lbl;    // "Code Client:" and the client code from qorvel.ini
+    ui::Label* Label3;        // "Temps de connexion :"
+    ui::Label* Label2;        // the connection clock
+    TImgBtn* live_btn;        // downloads the newest program
+    ui::GroupBox* grp_1;      // the log group, "Boite de dialogue"
+    ui::Memo* Memo2;          // the log pane, also the editor of the directory file
+    ui::PushButton* Button1;  // "x": clears the log pane
+    ui::PushButton* Button3;  // "S": saves the log pane as the directory file
     ui::PageControl* PageControl1;
-    ui::TabSheet* Tab_zet;
-    ui::ListBox* ListBox1;
+    ui::TabSheet* Tab_zet;  // "Mode standard"
+    ui::ListBox* ListBox1;  // the technicians of the directory
     ui::CheckBox* chk_gardeconnection;
-    ui::Panel* Panel2;
-    TImgBtn* connect_quindo;
-    TImgBtn* ImgBtn1;
-    ui::TabSheet* tab_repeteur;
-    ui::ListBox* id_display;
-    TImgBtn* connect_rpeteur;
+    ui::Panel* Panel2;           // the buttons beside the technicians
+    TImgBtn* connect_quindo;     // connects to the chosen technician
+    TImgBtn* ImgBtn1;            // downloads the directory and saves it
+    ui::TabSheet* tab_repeteur;  // "Mode avancé"
+    ui::ListBox* id_display;     // the repeater's channels
     ui::CheckBox* chk_gardeconnection2;
-    ui::TabSheet* TabSheet1;
-    ui::Label* Label1;
-    TImgBtn* voir_ip;
-    ui::Label* Label8;
-    TImgBtn* imgbtn_1;
-    ui::ListBox* list_process;
-    ui::GroupBox* grp_1;
-    ui::Memo* Memo2;
-    ui::PushButton* Button1;
-    ui::PushButton* Button3;
-    Timer* Timer1;
-    std::unique_ptr<MediaPlayer> MediaPlayer1;
+    TImgBtn* connect_rpeteur;   // connects through the repeater on the chosen channel
+    ui::TabSheet* TabSheet1;    // "Outils"
+    ui::ListBox* list_process;  // the VNC processes found; a click offers to stop one
+    ui::Label* Label1;          // "Verifier ma connexion internet "
+    TImgBtn* voir_ip;           // opens the internet connection test in the browser
+    ui::Label* Label8;          // "Charger TeamViewer"
+    TImgBtn* imgbtn_1;          // opens the TeamViewer site in the browser
+    Timer* Timer1;              // ticks the connection clock every second
+    std::unique_ptr<MediaPlayer> MediaPlayer1;  // plays alerte.wav
 
     // Event handlers.
     void FormShow();
@@ -68,20 +70,19 @@ public:
     void Timer1Timer();
 
     // Watchdog and directory update.
-    bool ScanVncProcesses();
-    void KillListedProcess(const std::wstring& entry);
+    bool ScanVncProcesses() override;
     void FetchDirectory();
 
-private:
+  protected:
+    const wchar_t* ClassName() const override { return L"TForm1"; }
+
+  private:
     void LoadDirectory();
     void ReportLaunch(const std::wstring& file, const std::wstring& parameters);
 
-    // WatchdogPort: the sequences' view of this window and of the system.
+    // What the watchdog's sequences need of this window; the system supplies the rest.
     void AppendLine(const std::wstring& line) override;
     void RequestServerStop() override;
-    uint32_t Tick() override;
-    void ProcessMessagesOnce() override;
-    void WaitPumping(uint32_t boundMs) override;
     std::vector<std::wstring> ListedEntries() override;
     bool AskQuitAnyway() override;
     void ShowLeftoverMessage() override;

@@ -15,15 +15,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     AppVersion = KALVANE_VERSION_WIDE;
 
     try {
-        platform::IniFile record(version_record::PathFor(app::ExeName()));
-        record.WriteString(version_record::kSection, version_record::KeyFor(app::ExeName()), AppVersion);
+        platform::IniFile record(version_record::PathFor(ui::ExeName()));
+        record.WriteString(version_record::kSection, version_record::KeyFor(ui::ExeName()),
+                           AppVersion);
     } catch (...) {
         // Recording the version must never stop the program: any failure is swallowed.
     }
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                  ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    app::ApplicationHandle();
+    ui::ApplicationHandle();
 
     TForm1 form;
     Form1 = &form;

@@ -1,7 +1,8 @@
 // TImgBtn over its own window class: painting from the glyph strip, mouse states, click.
 #include "controls/ImgButton.h"
 
-#include "app/ControlIds.h"
+#include <windowsx.h>
+
 #include "ui/Form.h"
 
 namespace {
@@ -37,7 +38,7 @@ SIZE SizeOf(HBITMAP bitmap) {
 
 // One cutting of bitmaps from a source: the copies go through two memory contexts taken once.
 class TImgBtn::Cutting {
-public:
+  public:
     explicit Cutting(HBITMAP source) : from_(nullptr, source), to_(nullptr, nullptr) {}
     Cutting(const Cutting&) = delete;
     Cutting& operator=(const Cutting&) = delete;
@@ -50,27 +51,32 @@ public:
         to_.Select(nullptr);
     }
 
-private:
+  private:
     platform::MemoryDC from_, to_;
 };
 
-TImgBtn::TImgBtn(ui::Control* parent, ui::Bounds b, int id) : ui::Control(parent, b, id) {
+TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     WNDCLASSEXW wc{};
-    if (!GetClassInfoExW(GetModuleHandleW(nullptr), KALVANE_IMGBTN_CLASS, &wc)) {
+    if (!GetClassInfoExW(GetModuleHandleW(nullptr), ClassName, &wc)) {
         wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;  // a quick second press arrives as a double click
         wc.lpfnWndProc = Proc;
         wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = KALVANE_IMGBTN_CLASS;
+        wc.lpszClassName = ClassName;
         RegisterClassExW(&wc);
     }
-    design.width = 25;
-    design.height = 25;
+    design_.width = 25;
+    design_.height = 25;
     GlyphFrameHeight = 25;
     GlyphFrameWidth = 25;
-    Create(KALVANE_IMGBTN_CLASS, L"", WS_CLIPSIBLINGS);
-    usesFont = false;
+    Create(ClassName, L"", WS_CLIPSIBLINGS);
+    usesFont_ = false;
     scaleFactor_ = static_cast<float>(Owner().Dpi()) / 96.0f;
+    if (args.cursor) SetCursor(args.cursor);
+    if (args.glyph) SetGlyph(args.glyph);
+    if (args.transparentColor) SetTransparentColor(*args.transparentColor);
+    if (!args.transparent) SetTransparent(false);
+    if (!args.hint.empty()) SetHint(args.hint);
 }
 
 void TImgBtn::SetGlyph(HBITMAP strip) {
@@ -111,7 +117,8 @@ void TImgBtn::BuildFrames(Cutting& cutting) {
     RECT r;
     GetWindowRect(hwnd_, &r);
     if (r.right - r.left != width || r.bottom - r.top != height)
-        SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TImgBtn::SetTransparentColor(COLORREF color) {
@@ -211,69 +218,86 @@ void TImgBtn::MouseLeft() {
 LRESULT CALLBACK TImgBtn::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<TImgBtn*>(ui::ControlOf(hwnd));
     if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    // clang-format off
     switch (msg) {
-        case WM_PAINT: {
-            // Regular repaints are double-buffered so that the button does not flicker.
-            const platform::PaintDC dc(hwnd);
-            RECT r;
-            GetClientRect(hwnd, &r);
-            const platform::OwnedBitmap buffer(NewFrameBitmap(r.right, r.bottom));
-            const platform::MemoryDC back(dc, buffer.Get());
-            FillRect(back, &r, GetSysColorBrush(COLOR_BTNFACE));
-            self->Paint(back);
-            BitBlt(dc, 0, 0, r.right, r.bottom, back, 0, 0, SRCCOPY);
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_SETCURSOR:
-            if (LOWORD(lParam) == HTCLIENT && self->cursor_) {
-                ::SetCursor(self->cursor_);
-                return TRUE;
-            }
-            break;
-        case WM_MOUSEMOVE:
-            if (!self->tracking_) {
-                TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
-                self->tracking_ = TrackMouseEvent(&tme) != FALSE;
-                self->MouseEntered();
-            }
-            return 0;
-        case WM_MOUSELEAVE:
-            self->tracking_ = false;
-            self->MouseLeft();
-            return 0;
-        case WM_LBUTTONDOWN:
-            SetCapture(hwnd);
-            self->clickPending_ = true;
-            self->MouseDown(true);
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            // The second press of a double click shows the pressed frame but fires no click.
-            SetCapture(hwnd);
-            self->clickPending_ = false;
-            self->MouseDown(true);
-            return 0;
+        case WM_PAINT:         return self->OnPaint();
+        case WM_ERASEBKGND:    return 1;  // the paint covers every pixel
+        case WM_SETCURSOR:     return self->OnSetCursor(wParam, lParam);
+        case WM_MOUSEMOVE:     return self->OnMouseMove();
+        case WM_MOUSELEAVE:    return self->OnLeave();
+        case WM_LBUTTONDOWN:   return self->OnLeftButtonDown(false);
+        case WM_LBUTTONDBLCLK: return self->OnLeftButtonDown(true);
         case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-            self->MouseDown(false);
-            return 0;
-        case WM_LBUTTONUP: {
-            if (GetCapture() == hwnd) ReleaseCapture();
-            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            RECT r;
-            GetClientRect(hwnd, &r);
-            bool click = self->clickPending_ && PtInRect(&r, pt);
-            self->clickPending_ = false;
-            // The click runs while the pressed frame is still on the screen.
-            if (click && self->onClick) ui::Form::Guard(self->onClick);
-            if (IsWindow(hwnd)) self->MouseUp(true);
-            return 0;
-        }
+        case WM_MBUTTONDOWN:   return self->OnOtherButton(true);
+        case WM_LBUTTONUP:     return self->OnLeftButtonUp(at);
         case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-            self->MouseUp(false);
-            return 0;
+        case WM_MBUTTONUP:     return self->OnOtherButton(false);
     }
+    // clang-format on
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT TImgBtn::OnPaint() {
+    // Regular repaints are double-buffered so that the button does not flicker.
+    const platform::PaintDC dc(hwnd_);
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    const platform::OwnedBitmap buffer(NewFrameBitmap(r.right, r.bottom));
+    const platform::MemoryDC back(dc, buffer.Get());
+    FillRect(back, &r, GetSysColorBrush(COLOR_BTNFACE));
+    Paint(back);
+    BitBlt(dc, 0, 0, r.right, r.bottom, back, 0, 0, SRCCOPY);
+    return 0;
+}
+
+LRESULT TImgBtn::OnSetCursor(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(lParam) != HTCLIENT || !cursor_)
+        return DefWindowProcW(hwnd_, WM_SETCURSOR, wParam, lParam);
+    ::SetCursor(cursor_);
+    return TRUE;
+}
+
+LRESULT TImgBtn::OnMouseMove() {
+    if (!tracking_) {
+        TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd_, 0};
+        tracking_ = TrackMouseEvent(&tme) != FALSE;
+        MouseEntered();
+    }
+    return 0;
+}
+
+LRESULT TImgBtn::OnLeave() {
+    tracking_ = false;
+    MouseLeft();
+    return 0;
+}
+
+LRESULT TImgBtn::OnLeftButtonDown(bool secondOfDoubleClick) {
+    SetCapture(hwnd_);
+    // The second press of a double click shows the pressed frame but fires no click.
+    clickPending_ = !secondOfDoubleClick;
+    MouseDown(true);
+    return 0;
+}
+
+LRESULT TImgBtn::OnLeftButtonUp(POINT at) {
+    HWND hwnd = hwnd_;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    RECT r;
+    GetClientRect(hwnd, &r);
+    bool click = clickPending_ && PtInRect(&r, at);
+    clickPending_ = false;
+    // The click runs while the pressed frame is still on the screen; it may destroy the button.
+    if (click && onClick) ui::Form::Guard(onClick);
+    if (IsWindow(hwnd)) MouseUp(true);
+    return 0;
+}
+
+LRESULT TImgBtn::OnOtherButton(bool down) {
+    if (down)
+        MouseDown(false);
+    else
+        MouseUp(false);
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "controls/ImgButtonState.h"
@@ -14,7 +15,22 @@
 
 class TImgBtn : public ui::Control {
 public:
-    TImgBtn(ui::Control* parent, ui::Bounds b, int id);
+    struct CreateArgs {
+        ui::Control* parent = nullptr;
+        ui::Bounds bounds{};  // only the position counts: the size is the glyph's frame, scaled
+        int id = 0;
+        ui::Align align = ui::Align::None;
+        bool anchorRight = false;
+        HBITMAP glyph = nullptr;  // the strip of four frames; copied, the caller keeps it
+        std::wstring hint{};      // the window text and the tooltip
+        HCURSOR cursor = nullptr;
+        std::optional<COLORREF> transparentColor{};  // none: the glyph's top-left pixel
+        bool transparent = true;  // false: the frame is drawn whole, its background included
+    };
+    explicit TImgBtn(const CreateArgs& args);
+
+    // The window class of every image button, for automation.
+    static constexpr wchar_t ClassName[] = L"TImgBtn";
 
     // Assigning the glyph applies it: frame size, button size, transparent colour, frames.
     void SetGlyph(HBITMAP strip);
@@ -49,6 +65,13 @@ private:
     void MouseUp(bool leftButton);
     void MouseEntered();
     void MouseLeft();
+    LRESULT OnPaint();
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseMove();
+    LRESULT OnLeave();
+    LRESULT OnLeftButtonDown(bool secondOfDoubleClick);
+    LRESULT OnLeftButtonUp(POINT at);
+    LRESULT OnOtherButton(bool down);
 
     int ImgValeur = imgbtn::kNormal;
     platform::OwnedBitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;

@@ -7,7 +7,6 @@
 // wincrypt.h needs the types of windows.h first.
 #include <wincrypt.h>
 #include <winhttp.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <exception>
@@ -17,6 +16,7 @@
 #include "directory/Charset.h"
 #include "directory/DirectoryFile.h"
 #include "directory/DirectoryReader.h"
+#include "directory/Gzip.h"
 #include "platform/Failure.h"
 #include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
@@ -29,17 +29,8 @@ namespace directory {
 namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
-// A directory is well under a megabyte; this bound keeps a runaway answer (or a gzip bomb)
-// from exhausting memory, and fails it like any other bad answer.
-constexpr size_t kMaxBodyBytes = 64u * 1024 * 1024;
 // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3, missing from older mingw headers.
 constexpr DWORD kTls13 = 0x00002000;
-
-std::wstring DamagedGzipMessage() {
-    return L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur";
-}
-
-std::wstring TooLargeMessage() { return L"La r\u00e9ponse du serveur est trop volumineuse"; }
 
 #ifdef KALVANE_TEST_DOWNLOAD_DEADLINE_MS
 // The test build waits less, so that its tests of the deadline stay short.
@@ -61,14 +52,15 @@ void Check(BOOL ok) {
 // A response header as text; empty when the answer has none.
 std::wstring QueryHeader(HINTERNET request, DWORD infoLevel) {
     DWORD bytes = 0;
-    WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                        &bytes, WINHTTP_NO_HEADER_INDEX);
+    WINHTTP(WinHttpQueryHeaders)
+    (request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &bytes,
+     WINHTTP_NO_HEADER_INDEX);
     const DWORD error = GetLastError();
     if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return L"";
     if (error != ERROR_INSUFFICIENT_BUFFER) throw platform::Failure(WinHttpErrorText(error));
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
-                              &bytes, WINHTTP_NO_HEADER_INDEX));
+    Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX,
+                                       value.data(), &bytes, WINHTTP_NO_HEADER_INDEX));
     value.resize(bytes / sizeof(wchar_t));
     return value;
 }
@@ -134,34 +126,6 @@ std::wstring WinHttpErrorText(unsigned long error) {
         if (const wchar_t* what = KnownWinHttpError(error)) text += std::wstring(L" : ") + what;
     }
     return text;
-}
-
-std::string InflateGzip(const std::string& compressed) {
-    if (compressed.empty()) return {};
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        throw platform::Failure(DamagedGzipMessage());
-    std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&stream, &inflateEnd);
-
-    std::string output;
-    unsigned char chunk[65536];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    for (;;) {
-        stream.next_out = chunk;
-        stream.avail_out = sizeof chunk;
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-            throw platform::Failure(DamagedGzipMessage());
-        output.append(reinterpret_cast<char*>(chunk), sizeof chunk - stream.avail_out);
-        if (output.size() > kMaxBodyBytes) throw platform::Failure(TooLargeMessage());
-        if (result == Z_STREAM_END) {
-            if (stream.avail_in == 0) return output;
-            inflateReset(&stream);  // another gzip member follows
-        } else if (result == Z_BUF_ERROR && stream.avail_in == 0) {
-            throw platform::Failure(DamagedGzipMessage());  // cut off
-        }
-    }
 }
 
 std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {

@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
-namespace directory {
+#include "directory/Gzip.h"  // InflateGzip, the step before decoding
 
+namespace directory {
 // Looks at the body of a download, inflated but not yet decoded, before it becomes text; throws
 // Failure to refuse it.
 using BodyCheck = std::function<void(const std::string& body)>;
@@ -21,13 +22,12 @@ using BodyCheck = std::function<void(const std::string& body)>;
 // `check` throws.
 // The calling thread waits, taking no messages, until the answer has arrived whole or
 // `deadlineMs` have passed; then the transfer is closed and it fails as a time-out.
-std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const BodyCheck& check = {});
+std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs,
+                          const BodyCheck& check = {});
 // The same with the program's deadline: kDownloadDeadlineMs (a test build may set a shorter one).
 std::wstring DownloadText(const std::wstring& url, const BodyCheck& check = {});
 
 // The steps of DownloadText after the transfer, usable on their own.
-// Inflates a gzip body (several members are joined); throws Failure on damaged data.
-std::string InflateGzip(const std::string& compressed);
 // Decodes `bytes` in the named charset; throws Failure(InvalidCharsetMessage()) for a name
 // Windows cannot decode. Without a charset, or with "utf-8", bytes that are valid UTF-8 decode
 // as UTF-8 and any others in the ANSI code page, as the directory file is read.

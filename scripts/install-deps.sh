@@ -11,7 +11,8 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev libz-mingw-w64-dev
-  g++ googletest libssl-dev
+  g++ googletest libssl-dev zlib1g-dev
+  clang libclang-rt-14-dev clang-format
   wine wine64 wine32:i386 fonts-wine
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
   matchbox-window-manager x11vnc

@@ -189,6 +189,9 @@ else
   record SKIP "host tests"
 fi
 
+# Every parser's fuzz target for a few seconds from its committed corpus: a regression fails here.
+step "fuzz targets (5 s each)" bash scripts/fuzz.sh 5
+
 # The end-to-end tests drive the customer's own program where it can run.
 if [ $runs_32bit = 1 ] && [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
   export KALVANE_EXE="$root/build/win32/app/kalvane.exe"

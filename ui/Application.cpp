@@ -6,7 +6,7 @@
 
 #include "platform/PathText.h"
 
-namespace app {
+namespace ui {
 
 namespace {
 
@@ -102,8 +102,9 @@ void SetMainWindowHandle(HWND hwnd) {
 void ShowMessage(const std::wstring& text) { Box(text, Title(), MB_OK); }
 
 Answer Confirm(const std::wstring& text, bool withCancel) {
-    return ToAnswer(Box(text, L"Confirmer",
-                        (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_DEFBUTTON1));
+    return ToAnswer(
+        Box(text, L"Confirmer",
+            (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_DEFBUTTON1));
 }
 
 Answer AskInformation(const std::wstring& text) {
@@ -119,4 +120,4 @@ void ShowDefaultError(const std::wstring& message) {
     Box(text, Title(), MB_OK | MB_ICONERROR);
 }
 
-}  // namespace app
+}  // namespace ui

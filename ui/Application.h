@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace app {
+namespace ui {
 
 // Full path of the running program, as Windows spells it.
 const std::wstring& ExeName();
@@ -35,4 +35,4 @@ void ShowErrorBox(const std::wstring& text);
 // period, the application title, the error icon, OK.
 void ShowDefaultError(const std::wstring& message);
 
-}  // namespace app
+}  // namespace ui

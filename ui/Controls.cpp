@@ -2,6 +2,7 @@
 #include "ui/Controls.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -56,16 +57,24 @@ LRESULT Erase(HWND hwnd, WPARAM dc, HBRUSH brush) {
 // Labels are drawn by their container, over its own background, each within the place the
 // layout gave it: two labels that overlap both show whole, and a label never paints a
 // background of its own over a neighbour.
-void PaintLabels(HWND hwnd) {
+LRESULT PaintLabels(HWND hwnd) {
     const platform::PaintDC dc(hwnd);
     if (Control* container = ControlOf(hwnd)) {
         SetBkMode(dc, TRANSPARENT);
-        for (Control* child : container->children) {
+        for (Control* child : container->Children()) {
             auto* label = dynamic_cast<Label*>(child);
             if (label && IsWindowVisible(label->Handle())) label->DrawOn(dc);
         }
     }
+    return 0;
 }
+
+// A panel in its colour, a page in the face colour.
+LRESULT EraseContainer(HWND hwnd, WPARAM dc) {
+    auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
+    return Erase(hwnd, dc, panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
+}
+
 // A child asks its parent to close as it would ask a dialog (a multi-line text box on Escape):
 // a part of the form never closes, only the form does, through its own close sequence.
 bool IsCloseRequest(UINT msg) { return msg == WM_CLOSE; }
@@ -74,14 +83,8 @@ bool IsCloseRequest(UINT msg) { return msg == WM_CLOSE; }
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (GoesToForm(msg)) return ToForm(hwnd, msg, wParam, lParam);
     if (IsCloseRequest(msg)) return 0;
-    if (msg == WM_ERASEBKGND) {
-        auto* panel = dynamic_cast<Panel*>(ControlOf(hwnd));
-        return Erase(hwnd, wParam, panel ? panel->Brush() : GetSysColorBrush(COLOR_BTNFACE));
-    }
-    if (msg == WM_PAINT) {
-        PaintLabels(hwnd);
-        return 0;
-    }
+    if (msg == WM_ERASEBKGND) return EraseContainer(hwnd, wParam);
+    if (msg == WM_PAINT) return PaintLabels(hwnd);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -131,8 +134,13 @@ void BindControl(HWND hwnd, Control* control) {
 
 // ---- Control -------------------------------------------------------------------------------
 
-Control::Control(Control* parent, Bounds d, int id) : design(d), parent_(parent), id_(id) {
-    if (parent_) parent_->children.push_back(this);
+Control::Control(const Placement& p)
+    : parent_(p.parent),
+      id_(p.id),
+      design_(p.bounds),
+      align_(p.align),
+      anchorRight_(p.anchorRight) {
+    if (parent_) parent_->children_.push_back(this);
 }
 
 Form& Control::Owner() const {
@@ -148,12 +156,14 @@ Control::~Control() {
 HWND Control::ParentHandle() const { return parent_ ? parent_->Handle() : nullptr; }
 
 void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
-    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design.left,
-                            design.top, design.width, design.height, ParentHandle(),
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
+    hwnd_ =
+        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
+                        design_.top, design_.width, design_.height, ParentHandle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
     BindControl(hwnd_, this);
     placed_ = hwnd_ != nullptr;
-    placedAt_ = RECT{design.left, design.top, design.left + design.width, design.top + design.height};
+    placedAt_ =
+        RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
 }
 
 void Control::ForwardNotifications() { SetWindowSubclass(hwnd_, ForwardingSubclass, 1, 0); }
@@ -174,8 +184,9 @@ void Control::SetVisible(bool visible) {
 }
 
 bool Control::AlreadyPlaced(const RECT& r, bool positionOnly) {
-    const bool same = placed_ && placedAt_.left == r.left && placedAt_.top == r.top &&
-                      (positionOnly || (placedAt_.right == r.right && placedAt_.bottom == r.bottom));
+    const bool same =
+        placed_ && placedAt_.left == r.left && placedAt_.top == r.top &&
+        (positionOnly || (placedAt_.right == r.right && placedAt_.bottom == r.bottom));
     placed_ = true;
     placedAt_ = r;
     return same;
@@ -195,23 +206,22 @@ RECT Control::ChildArea() const {
 
 // ---- Panel -------------------------------------------------------------------------------------
 
-Panel::Panel(Control* parent, Bounds b, int id, COLORREF c, bool use)
-    : Control(parent, b, id), color(c), useColor(use) {
+Panel::Panel(const CreateArgs& args) : Control(PlacementOf(args)), color_(args.color) {
     RegisterOnce(kPanelClass, ContainerProc, nullptr);
     Create(kPanelClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
-    designClientWidth = b.width;
+    designClientWidth_ = args.bounds.width;
 }
 
 HBRUSH Panel::Brush() {
-    if (!useColor) return GetSysColorBrush(COLOR_BTNFACE);
-    if (!brush_) brush_ = CreateSolidBrush(color);  // lives as long as the program
+    if (!color_) return GetSysColorBrush(COLOR_BTNFACE);
+    if (!brush_) brush_ = CreateSolidBrush(*color_);  // lives as long as the program
     return brush_;
 }
 
 HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
-    if (!useColor) return nullptr;
+    if (!color_) return nullptr;
     SetBkMode(dc, TRANSPARENT);
-    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->textColor);
+    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->TextColor());
     return Brush();
 }
 
@@ -221,33 +231,36 @@ HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
 // outside; it draws nothing and lets the mouse through to its container, which draws it.
 LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<Label*>(ControlOf(hwnd));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    // clang-format off
     switch (msg) {
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            ValidateRect(hwnd, nullptr);
-            return 0;
-        case WM_NCHITTEST:
-            return HTTRANSPARENT;
-        case WM_SETFONT:
-            if (self) self->font_ = platform::BorrowedFont(reinterpret_cast<HFONT>(wParam));
-            if (self && LOWORD(lParam)) self->InvalidateInContainer();
-            return 0;
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(self ? self->font_.Get() : nullptr);
-        case WM_SETTEXT: {
-            LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
-            if (self) self->InvalidateInContainer();
-            return result;
-        }
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT:      ValidateRect(hwnd, nullptr); return 0;
+        case WM_NCHITTEST:  return HTTRANSPARENT;
+        case WM_SETFONT:    return self->OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+        case WM_GETFONT:    return reinterpret_cast<LRESULT>(self->font_.Get());
+        case WM_SETTEXT:    return self->OnSetText(lParam);
     }
+    // clang-format on
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-Label::Label(Control* parent, Bounds b, int id, const std::wstring& caption, bool autoSize)
-    : Control(parent, b, id), autoSize_(autoSize) {
+LRESULT Label::OnSetFont(HFONT font, bool redraw) {
+    font_ = platform::BorrowedFont(font);
+    if (redraw) InvalidateInContainer();
+    return 0;
+}
+
+LRESULT Label::OnSetText(LPARAM text) {
+    const LRESULT result = DefWindowProcW(hwnd_, WM_SETTEXT, 0, text);
+    InvalidateInContainer();
+    return result;
+}
+
+Label::Label(const CreateArgs& args)
+    : Control(PlacementOf(args)), autoSize_(args.autoSize), textColor_(args.textColor) {
     RegisterOnce(kLabelClass, Proc, nullptr);
-    Create(kLabelClass, caption.c_str(), 0, WS_EX_TRANSPARENT);
+    Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT);
 }
 
 void Label::SetCaption(const std::wstring& caption) {
@@ -281,7 +294,7 @@ void Label::DrawOn(HDC dc) const {
     RECT r = PlaceInContainer();
     std::wstring text = Text();
     const platform::SelectedObject font(dc, TextFont());
-    SetTextColor(dc, textColor);
+    SetTextColor(dc, textColor_);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
 }
@@ -306,47 +319,54 @@ void Label::PlaceAt(const RECT& r) {
 
 // ---- Image -------------------------------------------------------------------------------------
 
-Image::Image(Control* parent, Bounds b, int id, HBITMAP bitmap) : Control(parent, b, id), bitmap_(bitmap) {
+Image::Image(const CreateArgs& args) : Control(PlacementOf(args)), bitmap_(args.bitmap) {
     RegisterOnce(kImageClass, Proc, nullptr);
     Create(kImageClass, L"", 0);
-    usesFont = false;
+    usesFont_ = false;
 }
 
 LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<Image*>(ControlOf(hwnd));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    // clang-format off
     switch (msg) {
-        case WM_PAINT: {
-            const platform::PaintDC dc(hwnd);
-            if (self && self->bitmap_) {
-                RECT r;
-                GetClientRect(hwnd, &r);
-                BITMAP bm{};
-                GetObjectW(self->bitmap_.Get(), sizeof(bm), &bm);
-                const platform::MemoryDC mem(dc, self->bitmap_.Get());
-                SetStretchBltMode(dc, HALFTONE);
-                StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight,
-                           SRCCOPY);
-            }
-            return 0;
-        }
-        case WM_LBUTTONDOWN:
-            if (self) self->pressed_ = true;
-            SetCapture(hwnd);
-            return 0;
-        case WM_LBUTTONUP: {
-            ReleaseCapture();
-            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            RECT r;
-            GetClientRect(hwnd, &r);
-            if (self && self->pressed_ && PtInRect(&r, pt) && self->onClick) {
-                self->pressed_ = false;
-                Form::Guard(self->onClick);
-            }
-            if (self) self->pressed_ = false;
-            return 0;
-        }
+        case WM_PAINT:       return self->OnPaint();
+        case WM_LBUTTONDOWN: return self->OnLeftButtonDown();
+        case WM_LBUTTONUP:   return self->OnLeftButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     }
+    // clang-format on
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Image::OnPaint() {
+    const platform::PaintDC dc(hwnd_);
+    if (bitmap_) {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        BITMAP bm{};
+        GetObjectW(bitmap_.Get(), sizeof(bm), &bm);
+        const platform::MemoryDC mem(dc, bitmap_.Get());
+        SetStretchBltMode(dc, HALFTONE);
+        StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    }
+    return 0;
+}
+
+LRESULT Image::OnLeftButtonDown() {
+    pressed_ = true;
+    SetCapture(hwnd_);
+    return 0;
+}
+
+LRESULT Image::OnLeftButtonUp(POINT at) {
+    ReleaseCapture();
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    // A click is a press and a release both on the picture.
+    const bool click = pressed_ && PtInRect(&r, at);
+    pressed_ = false;
+    if (click && onClick) Form::Guard(onClick);
+    return 0;
 }
 
 // ---- GroupBox -----------------------------------------------------------------------------------
@@ -367,37 +387,41 @@ void ExcludeChildren(HWND group, HDC dc) {
     }
 }
 
+LRESULT EraseGroup(HWND group, HDC dc) {
+    int saved = SaveDC(dc);
+    ExcludeChildren(group, dc);
+    Erase(group, reinterpret_cast<WPARAM>(dc), GetSysColorBrush(COLOR_BTNFACE));
+    RestoreDC(dc, saved);
+    return 1;
+}
+
+LRESULT PaintGroup(HWND group) {
+    const platform::PaintDC dc(group);
+    ExcludeChildren(group, dc);
+    DefSubclassProc(group, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
+    return 0;
+}
+
 LRESULT CALLBACK GroupBoxSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                   DWORD_PTR) {
+    // clang-format off
     switch (msg) {
-        case WM_ERASEBKGND: {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            int saved = SaveDC(dc);
-            ExcludeChildren(hwnd, dc);
-            Erase(hwnd, wParam, GetSysColorBrush(COLOR_BTNFACE));
-            RestoreDC(dc, saved);
-            return 1;
-        }
-        case WM_PAINT: {
-            const platform::PaintDC dc(hwnd);
-            ExcludeChildren(hwnd, dc);
-            DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
-            return 0;
-        }
+        case WM_ERASEBKGND: return EraseGroup(hwnd, reinterpret_cast<HDC>(wParam));
+        case WM_PAINT:      return PaintGroup(hwnd);
     }
+    // clang-format on
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
-GroupBox::GroupBox(Control* parent, Bounds b, int id, const std::wstring& caption)
-    : Control(parent, b, id) {
-    Create(WC_BUTTONW, caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+GroupBox::GroupBox(const CreateArgs& args) : Control(PlacementOf(args)) {
+    Create(WC_BUTTONW, args.caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
            WS_EX_CONTROLPARENT);
     ForwardNotifications();
     SetWindowSubclass(hwnd_, GroupBoxSubclass, 2, 0);
-    boldFont = true;
-    designClientWidth = b.width;
+    bold_ = true;
+    designClientWidth_ = args.bounds.width;
 }
 
 RECT GroupBox::ChildArea() const {
@@ -414,10 +438,10 @@ RECT GroupBox::ChildArea() const {
 
 // ---- PushButton ---------------------------------------------------------------------------------
 
-PushButton::PushButton(Control* parent, Bounds b, int id, const std::wstring& caption)
-    : Control(parent, b, id) {
+PushButton::PushButton(const CreateArgs& args) : Control(PlacementOf(args)) {
     // Siblings clip each other: the group's buttons overlap the log pane's edge.
-    Create(WC_BUTTONW, caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
+    Create(WC_BUTTONW, args.caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
+    bold_ = args.bold;
 }
 
 void PushButton::OnCommand(int code) {
@@ -426,9 +450,8 @@ void PushButton::OnCommand(int code) {
 
 // ---- CheckBox -----------------------------------------------------------------------------------
 
-CheckBox::CheckBox(Control* parent, Bounds b, int id, const std::wstring& caption)
-    : Control(parent, b, id) {
-    Create(WC_BUTTONW, caption.c_str(), BS_AUTOCHECKBOX | WS_TABSTOP);
+CheckBox::CheckBox(const CreateArgs& args) : Control(PlacementOf(args)) {
+    Create(WC_BUTTONW, args.caption.c_str(), BS_AUTOCHECKBOX | WS_TABSTOP);
 }
 
 bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -439,10 +462,10 @@ void CheckBox::SetChecked(bool checked) {
 
 // ---- ListBox ------------------------------------------------------------------------------------
 
-ListBox::ListBox(Control* parent, Bounds b, int id, int columns, int itemHeight)
-    : Control(parent, b, id), columns_(columns), itemHeight_(itemHeight) {
+ListBox::ListBox(const CreateArgs& args)
+    : Control(PlacementOf(args)), columns_(args.columns), itemHeight_(args.itemHeight) {
     DWORD style = WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-    style |= columns > 1 ? (LBS_MULTICOLUMN | WS_HSCROLL) : WS_VSCROLL;
+    style |= columns_ > 1 ? (LBS_MULTICOLUMN | WS_HSCROLL) : WS_VSCROLL;
     Create(WC_LISTBOXW, L"", style, WS_EX_CLIENTEDGE);
 }
 
@@ -501,12 +524,13 @@ std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
 
 // ---- Memo ---------------------------------------------------------------------------------------
 
-Memo::Memo(Control* parent, Bounds b, int id) : Control(parent, b, id) {
-    Create(WC_EDITW, L"",
-           WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL |
-               ES_WANTRETURN,
-           WS_EX_CLIENTEDGE);
+Memo::Memo(const CreateArgs& args) : Control(PlacementOf(args)) {
+    Create(
+        WC_EDITW, L"",
+        WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+        WS_EX_CLIENTEDGE);
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
+    if (!args.text.empty()) SetText(args.text);
 }
 
 std::wstring Memo::Text() const {
@@ -532,8 +556,9 @@ void Memo::AppendLine(const std::wstring& line) {
 
 // ---- PageControl and TabSheet -----------------------------------------------------------------
 
-PageControl::PageControl(Control* parent, Bounds b, int id) : Control(parent, b, id) {
-    Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+PageControl::PageControl(const CreateArgs& args) : Control(args) {
+    Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+           WS_EX_CONTROLPARENT);
     ForwardNotifications();
 }
 
@@ -551,7 +576,9 @@ void PageControl::SetActivePage(int index) {
     ShowActivePage();
 }
 
-int PageControl::ActivePage() const { return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0)); }
+int PageControl::ActivePage() const {
+    return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));
+}
 
 void PageControl::ShowActivePage() {
     int active = ActivePage();
@@ -579,13 +606,15 @@ void PageControl::PlaceAt(const RECT& r) {
     for (TabSheet* page : pages_) page->Control::PlaceAt(area);
 }
 
-TabSheet::TabSheet(PageControl* parent, int id, int designWidth, int designHeight)
-    : Control(parent, Bounds{0, 0, designWidth, designHeight}, id) {
+// Pages are placed by their page control, not by docking.
+TabSheet::TabSheet(const CreateArgs& args)
+    : Control({.parent = args.parent,
+               .bounds = {0, 0, args.designWidth, args.designHeight},
+               .id = args.id}) {
     RegisterOnce(kPageClass, ContainerProc, nullptr);
     Create(kPageClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
-    designClientWidth = designWidth;
-    // Pages are placed by their page control, not by docking.
-    align = Align::None;
+    designClientWidth_ = args.designWidth;
+    args.parent->AddPage(this, args.caption);
 }
 
 }  // namespace ui

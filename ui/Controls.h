@@ -1,23 +1,20 @@
-// Our small window layer: one short class per control kind over the real Win32 control,
-// with docking, anchors and per-monitor DPI scaling of positions and fonts.
+// Our small window layer: one short class per control kind over the real Win32 control, each
+// made from its CreateArgs, with docking, anchors and per-monitor DPI scaling of positions and
+// fonts.
 // Positions are given at 96 dots per inch, as designed, and scaled by the form.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Handles.h"
+#include "ui/Layout.h"
 
 namespace ui {
-
-enum class Align { None, Top, Bottom, Left, Right, Client };
-
-struct Bounds {
-    int left = 0, top = 0, width = 0, height = 0;
-};
 
 class Form;
 class Control;
@@ -27,10 +24,26 @@ Control* ControlOf(HWND hwnd);
 // Ties a window to its control object; nullptr unties it.
 void BindControl(HWND hwnd, Control* control);
 
+// Where a control goes: its container, its place as designed, its child-window identifier, and
+// how it follows its container's size. Every kind's CreateArgs starts with these five, written
+// out in each: a designated initialiser cannot name the members of a base.
+struct Placement {
+    Control* parent = nullptr;
+    Bounds bounds{};
+    int id = 0;
+    Align align = Align::None;
+    bool anchorRight = false;  // keeps its distance to the parent's right edge, not the left
+};
+
+template <class CreateArgs>
+Placement PlacementOf(const CreateArgs& args) {
+    return {args.parent, args.bounds, args.id, args.align, args.anchorRight};
+}
+
 // A child control: a real window, its design bounds, its dock and anchors.
 class Control {
-public:
-    Control(Control* parent, Bounds design, int id);
+  public:
+    explicit Control(const Placement& placement);
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -40,12 +53,16 @@ public:
     Form& Owner() const;
     int Id() const { return id_; }
 
-    Bounds design;
-    Align align = Align::None;
-    bool anchorRight = false;  // keeps its distance to the parent's right edge, not the left
-    // Size of the client area at design time, for right anchors of children.
-    int designClientWidth = 0;
-    std::vector<Control*> children;
+    // What the form's layout reads: the place as designed, dock and anchor, and the client
+    // width at design time (for right anchors of children).
+    const Bounds& Design() const { return design_; }
+    Align Alignment() const { return align_; }
+    bool AnchoredRight() const { return anchorRight_; }
+    int DesignClientWidth() const { return designClientWidth_; }
+    const std::vector<Control*>& Children() const { return children_; }
+    // Font chosen for this control: none, or the form's normal or bold font.
+    bool UsesFont() const { return usesFont_; }
+    bool BoldFont() const { return bold_; }
 
     std::wstring Text() const;
     void SetText(const std::wstring& text);
@@ -55,9 +72,6 @@ public:
     virtual void PlaceAt(const RECT& r);
     // The rectangle inside which this control's docked children are laid out.
     virtual RECT ChildArea() const;
-    // Font chosen for this control; the bold flag selects the form's bold font.
-    bool boldFont = false;
-    bool usesFont = true;
 
     // Notifications routed by the form.
     virtual void OnCommand(int /*code*/) {}
@@ -67,7 +81,7 @@ public:
     // The monitor's resolution changed from oldDpi to newDpi.
     virtual void ChangeScale(int /*newDpi*/, int /*oldDpi*/) {}
 
-protected:
+  protected:
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     // Forwards child notifications of a system container control to the form.
     void ForwardNotifications();
@@ -80,8 +94,15 @@ protected:
     Control* parent_;
     int id_;
     HWND hwnd_ = nullptr;
+    Bounds design_;
+    int designClientWidth_ = 0;
+    bool bold_ = false;
+    bool usesFont_ = true;
 
-private:
+  private:
+    Align align_;
+    bool anchorRight_;
+    std::vector<Control*> children_;
     // Where the control was created or the layout last put it.
     bool placed_ = false;
     RECT placedAt_{};
@@ -89,14 +110,21 @@ private:
 
 // Colour panel (our own class, painted in its colour, not the theme's background).
 class Panel : public Control {
-public:
-    Panel(Control* parent, Bounds b, int id, COLORREF color, bool useColor);
-    COLORREF color;
-    bool useColor;
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::optional<COLORREF> color{};  // none: the system's face colour
+    };
+    explicit Panel(const CreateArgs& args);
     HBRUSH Brush();
     HBRUSH OnColorStatic(HDC dc, Control* child) override;
 
-private:
+  private:
+    std::optional<COLORREF> color_;
     HBRUSH brush_ = nullptr;
 };
 
@@ -104,9 +132,19 @@ private:
 // background, so overlapping labels never cover each other. Only our containers (Panel,
 // TabSheet) hold labels.
 class Label : public Control {
-public:
-    Label(Control* parent, Bounds b, int id, const std::wstring& caption, bool autoSize = false);
-    COLORREF textColor = RGB(0, 0, 0);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};
+        bool autoSize = false;  // the width follows the text
+        COLORREF textColor = RGB(0, 0, 0);
+    };
+    explicit Label(const CreateArgs& args);
+    COLORREF TextColor() const { return textColor_; }
     void SetCaption(const std::wstring& caption);
     void PlaceAt(const RECT& r) override;
     // Draws the text at the label's place on the container's device context.
@@ -114,6 +152,8 @@ public:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
   private:
+    LRESULT OnSetFont(HFONT font, bool redraw);
+    LRESULT OnSetText(LPARAM text);
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
@@ -121,46 +161,92 @@ public:
     HGDIOBJ TextFont() const { return font_ ? font_.Get() : GetStockObject(DEFAULT_GUI_FONT); }
 
     bool autoSize_;
+    COLORREF textColor_;
     RECT lastPlace_{};
     platform::BorrowedFont font_;  // the form's, set by WM_SETFONT
 };
 
 // A picture that takes its bitmap's size; clicks are reported on button release.
 class Image : public Control {
-public:
-    // The image owns the bitmap from then on.
-    Image(Control* parent, Bounds b, int id, HBITMAP bitmap);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        HBITMAP bitmap = nullptr;  // the image's from then on
+    };
+    explicit Image(const CreateArgs& args);
     std::function<void()> onClick;
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
-private:
+  private:
+    LRESULT OnPaint();
+    LRESULT OnLeftButtonDown();
+    LRESULT OnLeftButtonUp(POINT at);
+
     platform::OwnedBitmap bitmap_;
     bool pressed_ = false;
 };
 
 class GroupBox : public Control {
-public:
-    GroupBox(Control* parent, Bounds b, int id, const std::wstring& caption);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};  // drawn in bold
+    };
+    explicit GroupBox(const CreateArgs& args);
     RECT ChildArea() const override;
 };
 
 class PushButton : public Control {
-public:
-    PushButton(Control* parent, Bounds b, int id, const std::wstring& caption);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};
+        bool bold = false;
+    };
+    explicit PushButton(const CreateArgs& args);
     std::function<void()> onClick;
     void OnCommand(int code) override;
 };
 
 class CheckBox : public Control {
-public:
-    CheckBox(Control* parent, Bounds b, int id, const std::wstring& caption);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};
+    };
+    explicit CheckBox(const CreateArgs& args);
     bool Checked() const;
     void SetChecked(bool checked);
 };
 
 class ListBox : public Control {
-public:
-    ListBox(Control* parent, Bounds b, int id, int columns, int itemHeight);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        int columns = 1;      // more than one: the items flow into columns, scrolled sideways
+        int itemHeight = 13;  // as designed, scaled with the window
+    };
+    explicit ListBox(const CreateArgs& args);
     std::function<void()> onClick;  // selection changed by mouse or keyboard
     void OnCommand(int code) override;
     void PlaceAt(const RECT& r) override;
@@ -176,7 +262,7 @@ public:
     // The selected item's text; throws "Index de liste hors limites (-1)" when none.
     std::wstring SelectedText() const;
 
-private:
+  private:
     int columns_;
     int itemHeight_;
     int columnWidth_ = -1;
@@ -184,8 +270,16 @@ private:
 
 // Multi-line text box: vertical scroll bar only, lines wrap at the box's width.
 class Memo : public Control {
-public:
-    Memo(Control* parent, Bounds b, int id);
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring text{};
+    };
+    explicit Memo(const CreateArgs& args);
     // The whole text, as shown. A box whose window is gone has no text to give: that is a
     // failure, never an empty text (the text is saved as a file).
     std::wstring Text() const;
@@ -198,8 +292,9 @@ public:
 class TabSheet;
 
 class PageControl : public Control {
-public:
-    PageControl(Control* parent, Bounds b, int id);
+  public:
+    using CreateArgs = Placement;  // nothing of its own: the pages are added as tab sheets
+    explicit PageControl(const CreateArgs& args);
     std::function<void()> onChange;  // the user picked another page
     void AddPage(TabSheet* page, const std::wstring& caption);
     void SetActivePage(int index);  // no change event
@@ -208,14 +303,21 @@ public:
     RECT ChildArea() const override;
     void PlaceAt(const RECT& r) override;
 
-private:
+  private:
     void ShowActivePage();
     std::vector<TabSheet*> pages_;
 };
 
+// A page of a page control, added as its last tab; the page control places it.
 class TabSheet : public Control {
-public:
-    TabSheet(PageControl* parent, int id, int designWidth, int designHeight);
+  public:
+    struct CreateArgs {
+        PageControl* parent = nullptr;
+        int id = 0;
+        std::wstring caption{};  // the tab's text
+        int designWidth = 0, designHeight = 0;
+    };
+    explicit TabSheet(const CreateArgs& args);
 };
 
 }  // namespace ui

@@ -17,8 +17,6 @@ namespace ui {
 
 namespace {
 
-constexpr wchar_t kFormClass[] = L"TForm1";
-
 bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
     using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static Fn adjust = platform::LoadedFunction<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
@@ -40,9 +38,9 @@ int DpiOfWindow(HWND hwnd) {
 }
 
 Form::Form(int designClientWidth, int designClientHeight)
-    : Control(nullptr, Bounds{0, 0, designClientWidth, designClientHeight}, 0),
+    : Control(Placement{.bounds = {0, 0, designClientWidth, designClientHeight}}),
       designClientHeight_(designClientHeight) {
-    this->designClientWidth = designClientWidth;
+    designClientWidth_ = designClientWidth;
 }
 
 Form::~Form() {
@@ -62,12 +60,12 @@ void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
     wc.hIconSm = icon;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kFormClass;
+    wc.lpszClassName = ClassName();
     RegisterClassExW(&wc);
-    CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(),
+    CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), caption.c_str(),
                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc.hInstance, this);
-    app::SetMainWindowHandle(hwnd_);
+    SetMainWindowHandle(hwnd_);
     dpi_ = DpiOfWindow(hwnd_);
     MakeFonts();
     // Final size and place before any control exists, so that the controls are laid out once.
@@ -87,9 +85,9 @@ void Form::MakeFonts() {
 
 void Form::ApplyFonts(Control* control) {
     const BOOL redraw = IsWindowVisible(hwnd_);
-    for (Control* child : control->children) {
-        if (child->usesFont) {
-            HFONT font = Font(child->boldFont);
+    for (Control* child : control->Children()) {
+        if (child->UsesFont()) {
+            HFONT font = Font(child->BoldFont());
             if (reinterpret_cast<HFONT>(SendMessageW(child->Handle(), WM_GETFONT, 0, 0)) != font)
                 SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
         }
@@ -103,62 +101,26 @@ void Form::Relayout() {
 }
 
 void Form::LayoutChildren(Control* container) {
-    RECT area = container->ChildArea();
-    RECT client;
-    GetClientRect(container->Handle(), &client);
-    const bool pages = dynamic_cast<PageControl*>(container) != nullptr;
-
-    auto ordered = [&](Align a) {
-        std::vector<Control*> list;
-        for (Control* c : container->children)
-            if (c->align == a) list.push_back(c);
-        // Docked controls stack in the order of their designed positions.
-        std::stable_sort(list.begin(), list.end(), [a](Control* x, Control* y) {
-            switch (a) {
-                case Align::Top: return x->design.top < y->design.top;
-                case Align::Bottom: return x->design.top > y->design.top;
-                case Align::Left: return x->design.left < y->design.left;
-                case Align::Right: return x->design.left > y->design.left;
-                default: return false;
-            }
-        });
-        return list;
-    };
-
-    if (!pages) {
-        for (Control* c : ordered(Align::Top)) {
-            RECT r{area.left, area.top, area.right, area.top + Scale(c->design.height)};
-            area.top = r.bottom;
-            c->PlaceAt(r);
-        }
-        for (Control* c : ordered(Align::Bottom)) {
-            RECT r{area.left, area.bottom - Scale(c->design.height), area.right, area.bottom};
-            area.bottom = r.top;
-            c->PlaceAt(r);
-        }
-        for (Control* c : ordered(Align::Left)) {
-            RECT r{area.left, area.top, area.left + Scale(c->design.width), area.bottom};
-            area.left = r.right;
-            c->PlaceAt(r);
-        }
-        for (Control* c : ordered(Align::Right)) {
-            RECT r{area.right - Scale(c->design.width), area.top, area.right, area.bottom};
-            area.right = r.left;
-            c->PlaceAt(r);
-        }
-        for (Control* c : ordered(Align::Client)) c->PlaceAt(area);
-        for (Control* c : ordered(Align::None)) {
-            RECT r{Scale(c->design.left), Scale(c->design.top), 0, 0};
-            if (c->anchorRight) {
-                int margin = container->designClientWidth - (c->design.left + c->design.width);
-                r.left = client.right - Scale(margin) - Scale(c->design.width);
-            }
-            r.right = r.left + Scale(c->design.width);
-            r.bottom = r.top + Scale(c->design.height);
-            c->PlaceAt(r);
+    // Pages are placed by their page control, not by docking.
+    if (!dynamic_cast<PageControl*>(container)) {
+        const RECT area = container->ChildArea();
+        RECT client;
+        GetClientRect(container->Handle(), &client);
+        std::vector<DockedChild> docked;
+        for (const Control* c : container->Children())
+            docked.push_back({c->Alignment(), c->Design(), c->AnchoredRight()});
+        const std::vector<Rect> places =
+            DockChildren({{area.left, area.top, area.right, area.bottom},
+                          client.right,
+                          container->DesignClientWidth(),
+                          dpi_},
+                         docked);
+        for (size_t i = 0; i < places.size(); ++i) {
+            const Rect& r = places[i];
+            container->Children()[i]->PlaceAt(RECT{r.left, r.top, r.right, r.bottom});
         }
     }
-    for (Control* c : container->children) LayoutChildren(c);
+    for (Control* c : container->Children()) LayoutChildren(c);
 }
 
 void Form::AddTooltip(HWND tool, const std::wstring& text) {
@@ -212,7 +174,7 @@ void Form::CreateTooltips() {
 }
 
 void Form::PlaceCentred() {
-    RECT r{0, 0, Scale(designClientWidth), Scale(designClientHeight_)};
+    RECT r{0, 0, Scale(designClientWidth_), Scale(designClientHeight_)};
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     AdjustForDpi(&r, style, exStyle, dpi_);
@@ -231,7 +193,7 @@ void Form::Guard(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {
-        app::ShowDefaultError(FailureMessageOf(failure));
+        ShowDefaultError(FailureMessageOf(failure));
     }
 }
 
@@ -282,7 +244,7 @@ bool Form::OnKeyDown(const MSG& msg) {
 std::vector<HWND> Form::TabStops() const {
     std::vector<HWND> stops;
     std::function<void(const Control*)> visit = [&](const Control* container) {
-        for (const Control* child : container->children) {
+        for (const Control* child : container->Children()) {
             HWND hwnd = child->Handle();
             if (!hwnd || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
             if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) stops.push_back(hwnd);
@@ -331,18 +293,18 @@ void Form::RestoreFocus() {
 }
 
 bool Form::QueryClose() {
-    // A close request that arrives while the question is being answered (the sequence
-    // processes messages while it waits) is refused: no second run, nothing released twice.
-    if (closing_) return false;
-    closing_ = true;
     bool canClose = true;
     bool failed = true;
     Guard([&] {
         if (onCloseQuery) onCloseQuery(canClose);
         failed = false;
     });
-    closing_ = false;
     return canClose && !failed;
+}
+
+void Form::CloseNow() {
+    Guard(onClose);
+    DestroyWindow(hwnd_);
 }
 
 LRESULT CALLBACK Form::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -357,98 +319,116 @@ LRESULT CALLBACK Form::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // clang-format off
     switch (msg) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) LayoutChildren(this);
-            return 0;
-        case WM_DPICHANGED: {
-            int oldDpi = dpi_;
-            dpi_ = HIWORD(wParam);
-            MakeFonts();
-            std::function<void(Control*)> rescale = [&](Control* c) {
-                for (Control* child : c->children) {
-                    child->ChangeScale(dpi_, oldDpi);
-                    rescale(child);
-                }
-            };
-            rescale(this);
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
-                         suggested->right - suggested->left, suggested->bottom - suggested->top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            Relayout();
-            return 0;
-        }
-        case WM_COMMAND: {
-            Control* c = ControlOf(reinterpret_cast<HWND>(lParam));
-            if (c) {
-                int code = HIWORD(wParam);
-                Guard([&] { c->OnCommand(code); });
-            }
-            return 0;
-        }
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            Control* c = ControlOf(header->hwndFrom);
-            LRESULT result = 0;
-            if (c) Guard([&] { result = c->OnNotify(header); });
-            return result;
-        }
+        case WM_SIZE:             return OnSize(wParam);
+        case WM_DPICHANGED:       return OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        case WM_COMMAND:          return OnChildCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        case WM_NOTIFY:           return OnChildNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN: {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            Control* child = ControlOf(reinterpret_cast<HWND>(lParam));
-            if (child && child->Parent()) {
-                if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child)) {
-                    return reinterpret_cast<LRESULT>(brush);
-                }
-            }
-            if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->textColor);
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
-        case WM_TIMER:
-            if (wParam >= 1 && wParam <= timers_.size()) {
-                Timer& timer = *timers_[wParam - 1];
-                if (timer.Enabled()) Guard(timer.onTimer);
-            }
-            return 0;
-        case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus && IsChild(hwnd_, focus)) savedFocus_ = focus;
-            } else if (!HIWORD(wParam)) {  // not while minimised
-                RestoreFocus();
-            }
-            return 0;
-        case WM_NEXTDLGCTL:
-            // Asked by a child (through its container) as in a dialog: lParam tells whether
-            // wParam names the control or the direction.
-            if (LOWORD(lParam))
-                FocusByKeyboard(reinterpret_cast<HWND>(wParam));
-            else
-                FocusNextControl(wParam != 0);
-            return 0;
-        case WM_CLOSE:
-            if (QueryClose()) {
-                Guard(onClose);
-                DestroyWindow(hwnd_);
-            }
-            return 0;
-        case WM_QUERYENDSESSION:
-            // Windows asks whether the user may be logged off: the same question as a close.
-            return QueryClose() ? TRUE : FALSE;
-        case WM_ENDSESSION:
-            if (wParam) {
-                Guard(onClose);
-                DestroyWindow(hwnd_);
-            }
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
+        case WM_CTLCOLORBTN:      return OnChildColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_TIMER:            return OnTimer(wParam);
+        case WM_ACTIVATE:         return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
+        case WM_NEXTDLGCTL:       return OnNextDlgCtl(wParam, LOWORD(lParam) != 0);
+        case WM_CLOSE:            return OnCloseRequest();
+        case WM_QUERYENDSESSION:  return OnQueryEndSession();
+        case WM_ENDSESSION:       return OnEndSession(wParam != 0);
+        case WM_DESTROY:          return OnDestroy();
     }
+    // clang-format on
     return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+LRESULT Form::OnSize(WPARAM sizing) {
+    if (sizing != SIZE_MINIMIZED) LayoutChildren(this);
+    return 0;
+}
+
+LRESULT Form::OnDpiChanged(int newDpi, const RECT& suggested) {
+    const int oldDpi = dpi_;
+    dpi_ = newDpi;
+    MakeFonts();
+    std::function<void(Control*)> rescale = [&](Control* c) {
+        for (Control* child : c->Children()) {
+            child->ChangeScale(dpi_, oldDpi);
+            rescale(child);
+        }
+    };
+    rescale(this);
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Relayout();
+    return 0;
+}
+
+LRESULT Form::OnChildCommand(HWND child, int code) {
+    if (Control* c = ControlOf(child)) Guard([&] { c->OnCommand(code); });
+    return 0;
+}
+
+LRESULT Form::OnChildNotify(NMHDR* header) {
+    LRESULT result = 0;
+    if (Control* c = ControlOf(header->hwndFrom)) Guard([&] { result = c->OnNotify(header); });
+    return result;
+}
+
+LRESULT Form::OnChildColor(HDC dc, HWND childWindow) {
+    Control* child = ControlOf(childWindow);
+    if (child && child->Parent()) {
+        if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child))
+            return reinterpret_cast<LRESULT>(brush);
+    }
+    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->TextColor());
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT Form::OnTimer(WPARAM id) {
+    if (id >= 1 && id <= timers_.size()) {
+        Timer& timer = *timers_[id - 1];
+        if (timer.Enabled()) Guard(timer.onTimer);
+    }
+    return 0;
+}
+
+LRESULT Form::OnActivate(int state, bool minimized) {
+    if (state == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) savedFocus_ = focus;
+    } else if (!minimized) {
+        RestoreFocus();
+    }
+    return 0;
+}
+
+LRESULT Form::OnNextDlgCtl(WPARAM control, bool isHandle) {
+    // Asked by a child (through its container) as in a dialog: the control itself, or the
+    // direction (non-zero: backwards).
+    if (isHandle)
+        FocusByKeyboard(reinterpret_cast<HWND>(control));
+    else
+        FocusNextControl(control != 0);
+    return 0;
+}
+
+LRESULT Form::OnCloseRequest() {
+    if (QueryClose()) CloseNow();
+    return 0;
+}
+
+LRESULT Form::OnQueryEndSession() {
+    // Windows asks whether the user may be logged off: the same question as a close.
+    return QueryClose() ? TRUE : FALSE;
+}
+
+LRESULT Form::OnEndSession(bool ending) {
+    if (ending) CloseNow();
+    return 0;
+}
+
+LRESULT Form::OnDestroy() {
+    PostQuitMessage(0);
+    return 0;
 }
 
 }  // namespace ui

@@ -17,7 +17,7 @@
 namespace ui {
 
 class Form : public Control {
-public:
+  public:
     Form(int designClientWidth, int designClientHeight);
     ~Form() override;
 
@@ -27,13 +27,14 @@ public:
     void Show();
 
     int Dpi() const { return dpi_; }
-    int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, 96); }
+    int Scale(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
     HFONT Font(bool bold) const { return bold ? boldFont_.Get() : font_.Get(); }
 
-    // Keeps a control alive for the form's lifetime and returns it.
-    template <class T, class... Args>
-    T* Add(Args&&... args) {
-        auto control = std::make_unique<T>(std::forward<Args>(args)...);
+    // Creates a control of kind T, keeps it alive for the form's lifetime and returns it:
+    // Add<ListBox>({.parent = page, .bounds = {0, 0, 354, 77}, .id = 1, .columns = 2}).
+    template <class T>
+    T* Add(const typename T::CreateArgs& args) {
+        auto control = std::make_unique<T>(args);
         T* raw = control.get();
         owned_.push_back(std::move(control));
         return raw;
@@ -45,14 +46,14 @@ public:
 
     // Timer: a period in milliseconds and the handler.
     class Timer {
-    public:
+      public:
         Timer(Form& form, UINT id, UINT interval) : form_(form), id_(id), interval_(interval) {}
         std::function<void()> onTimer;
         bool Enabled() const { return enabled_; }
         // Enabling a running timer does not restart its period.
         void SetEnabled(bool enabled);
 
-    private:
+      private:
         Form& form_;
         UINT id_;
         UINT interval_;
@@ -82,9 +83,30 @@ public:
 
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
-private:
+  protected:
+    // The window class that the form registers; automation finds the window by it.
+    virtual const wchar_t* ClassName() const { return L"TForm"; }
+
+  private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnSize(WPARAM sizing);
+    LRESULT OnDpiChanged(int newDpi, const RECT& suggested);
+    LRESULT OnChildCommand(HWND child, int code);
+    LRESULT OnChildNotify(NMHDR* header);
+    LRESULT OnChildColor(HDC dc, HWND child);
+    LRESULT OnTimer(WPARAM id);
+    LRESULT OnActivate(int state, bool minimized);
+    LRESULT OnNextDlgCtl(WPARAM control, bool isHandle);
+    LRESULT OnCloseRequest();
+    LRESULT OnQueryEndSession();
+    LRESULT OnEndSession(bool ending);
+    LRESULT OnDestroy();
+    // Asks onCloseQuery whether the window may close; a failure in it answers no. A request that
+    // arrives while the question is being answered is the handler's to refuse (it waits with
+    // messages flowing).
     bool QueryClose();
+    // Runs onClose and destroys the window.
+    void CloseNow();
     bool OnKeyDown(const MSG& msg);
     void FocusByKeyboard(HWND control);
     // Where the focus goes when the window becomes active again: back where it was, or to the
@@ -102,10 +124,10 @@ private:
     int dpi_ = 96;
     platform::OwnedFont font_, boldFont_;
     HWND tooltip_ = nullptr;
-    std::vector<std::pair<HWND, std::wstring>> pendingTips_;  // hints added before the tooltip control
+    std::vector<std::pair<HWND, std::wstring>>
+        pendingTips_;  // hints added before the tooltip control
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_;
-    bool closing_ = false;  // the close question is being answered
     HWND savedFocus_ = nullptr;  // the focused control when the window was last deactivated
 };
 

@@ -13,7 +13,7 @@ uint32_t LaunchProgram(const std::wstring& file, const std::wstring& parameters,
                        const std::wstring& folder, TLaunchShowState showState) {
     // c_str() of an empty text is a pointer to an empty string, never a null pointer: the shell
     // receives an empty folder and empty parameters as such.
-    HINSTANCE result = ShellExecuteW(app::ApplicationHandle(), nullptr, file.c_str(),
+    HINSTANCE result = ShellExecuteW(ui::ApplicationHandle(), nullptr, file.c_str(),
                                      parameters.c_str(), folder.c_str(), ShowCommandOf(showState));
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result));
 }

@@ -8,7 +8,7 @@ namespace watchdog {
 
 void KillListedProcess(const std::wstring& entry) {
     if (!HasOpeningParenthesis(entry)) {
-        app::ShowMessage(CannotStopMessage(entry));
+        ui::ShowMessage(CannotStopMessage(entry));
         return;
     }
     TerminateProcessId(ProcessIdOfEntry(entry));

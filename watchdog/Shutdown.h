@@ -8,19 +8,31 @@
 
 namespace watchdog {
 
-// What the two algorithms need from the window and the system.
+// What the shutdown sequence and the start's cleanup need from the world around them. Both wait
+// with the window's messages flowing, so a call may run nested handlers of the window (a page
+// change that rescans, a second close request).
 struct WatchdogPort {
     virtual ~WatchdogPort() = default;
-    virtual void AppendLine(const std::wstring& line) = 0;  // the log pane
-    virtual void RequestServerStop() = 0;                   // "-kill" to WinVNC.exe in VncDir
-    virtual uint32_t Tick() = 0;                            // the millisecond tick counter
+    // Shows one line of progress where the user reads it.
+    virtual void AppendLine(const std::wstring& line) = 0;
+    // Asks the VNC server to stop itself. Whether it does is seen by polling, never answered.
+    virtual void RequestServerStop() = 0;
+    // A millisecond counter that wraps; only differences are used (TickElapsed).
+    virtual uint32_t Tick() = 0;
+    // Lets what is pending run once, so that the lines shown so far are on the screen.
     virtual void ProcessMessagesOnce() = 0;
-    virtual void WaitPumping(uint32_t boundMs) = 0;  // lasts until more than boundMs have passed
-    virtual bool ScanVncProcesses() = 0;             // refills the list; true when one matched
-    virtual std::vector<std::wstring> ListedEntries() = 0;          // the list's current items
-    virtual void KillListedProcess(const std::wstring& entry) = 0;  // terminate, then 2000 ms
-    virtual bool AskQuitAnyway() = 0;        // ShutdownQuestion in the "Informations" box; Yes
-    virtual void ShowLeftoverMessage() = 0;  // LeftoverMessage in a plain box
+    // Returns once more than boundMs have passed on Tick, the window answering meanwhile.
+    virtual void WaitPumping(uint32_t boundMs) = 0;
+    // Looks for VNC processes anew and lists what it found; true when there was one.
+    virtual bool ScanVncProcesses() = 0;
+    // The entries as listed now (a nested rescan may have changed them since the last scan).
+    virtual std::vector<std::wstring> ListedEntries() = 0;
+    // Ends the process that a listed entry names, then gives it 2000 ms to leave the system.
+    virtual void KillListedProcess(const std::wstring& entry) = 0;
+    // Whether the user quits although a VNC process survived (ShutdownQuestion, Yes or No).
+    virtual bool AskQuitAnyway() = 0;
+    // Tells the user that VNC processes survived the start's cleanup (LeftoverMessage).
+    virtual void ShowLeftoverMessage() = 0;
 };
 
 inline constexpr wchar_t StopRequestedLine[] = L"Arr\u00eat proccess Viewer";

@@ -13,10 +13,14 @@ namespace kalvdir {
 
 namespace {
 
+// The blanks that Kalvane's reader removes around a name, so that the name written is the
+// name listed.
+constexpr std::wstring_view kBlanks = L" \t\v\f";
+
 std::wstring_view Trim(std::wstring_view text) {
-    const size_t first = text.find_first_not_of(L" \t");
+    const size_t first = text.find_first_not_of(kBlanks);
     if (first == std::wstring_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::string Located(const std::string& fileName, int line, const std::string& message) {
@@ -75,6 +79,11 @@ std::string MakeDirectory(std::string_view input, const std::string& inputName, 
                 inputName, lineNumber,
                 "the name \"" + directory::EncodeUtf8(name) + "\" starts with \"" +
                     directory::EncodeUtf8(name.substr(0, 1)) + "\": Kalvane would not list it"));
+        }
+        if (name.find(L'\0') != std::wstring_view::npos) {
+            throw InputError(
+                Located(inputName, lineNumber,
+                        "the name holds a null character: Kalvane would cut it there"));
         }
         // The address is taken as it stands, blanks included, so that tests can build refused
         // ones too; `check` tells which Kalvane would accept.

@@ -101,4 +101,20 @@ TEST(Kalvdir, ScrambleDecodesUtf8Strictly) {
     EXPECT_NO_THROW(kalvdir::Scramble("caf\xC3\xA9.example", kKeys));
 }
 
+TEST(Kalvdir, MakeWritesEachNameAsKalvaneListsIt) {
+    // A vertical tab or form feed in front of "[" or ";" is a blank to the reader: the line
+    // would open a section or be a comment, and the technicians after it would be lost.
+    EXPECT_EQ(MakeError("\v[boss]=tech.example.com\nalice=10.0.0.1\n"),
+              "in.txt:1: the name \"[boss]\" starts with \"[\": Kalvane would not list it");
+    EXPECT_EQ(MakeError("alice=10.0.0.1\n\f;bob=10.0.0.2\n"),
+              "in.txt:2: the name \";bob\" starts with \";\": Kalvane would not list it");
+    // The reader ends a line at a null character: the technician would be lost.
+    EXPECT_EQ(MakeError("alice=10.0.0.1\nbo" + std::string(1, '\0') + "b=10.0.0.2\n"),
+              "in.txt:2: the name holds a null character: Kalvane would cut it there");
+
+    const std::string file = kalvdir::MakeDirectory("\valice\f=10.0.0.1\n", "in.txt", kKeys);
+    EXPECT_EQ(Check(file).out, "2\talice\t10.0.0.1\tok\n");
+    EXPECT_TRUE(file.starts_with("[techniciens]\r\nalice=")) << file;
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // The window layer when the window moves to a monitor of another resolution: positions,
 // fonts and image buttons follow the new DPI (Wine moves no window between monitors, so the
 // move is simulated with the message Windows sends).
-#include <commctrl.h>
 #include <gtest/gtest.h>
+
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "controls/ImgButton.h"
 #include "platform/Handles.h"
@@ -36,11 +38,17 @@ TEST(DpiChange, PositionsFontsAndImageButtonsFollowTheNewResolution) {
     InitCommonControlsEx(&controls);
     ui::Form form(423, 292);
     form.CreateWindowHandle(L"DPI", nullptr);
-    auto* band = form.Add<ui::Panel>(&form, ui::Bounds{0, 0, 423, 49}, 101, RGB(75, 75, 75), true);
-    band->align = ui::Align::Top;
-    auto* label = form.Add<ui::Label>(band, ui::Bounds{166, 20, 105, 13}, 102, L"Temps de connexion :");
-    auto* button = form.Add<TImgBtn>(band, ui::Bounds{380, 11, 36, 28}, 103);
-    button->anchorRight = true;
+    auto* band = form.Add<ui::Panel>({.parent = &form,
+                                      .bounds = {0, 0, 423, 49},
+                                      .id = 101,
+                                      .align = ui::Align::Top,
+                                      .color = RGB(75, 75, 75)});
+    auto* label = form.Add<ui::Label>({.parent = band,
+                                       .bounds = {166, 20, 105, 13},
+                                       .id = 102,
+                                       .caption = L"Temps de connexion :"});
+    auto* button = form.Add<TImgBtn>(
+        {.parent = band, .bounds = {380, 11, 36, 28}, .id = 103, .anchorRight = true});
     button->SetGlyph(MakeStrip(36, 112).Get());
     form.Show();
 

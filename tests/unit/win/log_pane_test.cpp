@@ -9,8 +9,9 @@
 TEST(LogPane, ReadingAPaneWhoseWindowIsGoneFailsInsteadOfGivingNoText) {
     ui::Form form(423, 292);
     form.CreateWindowHandle(L"Journal", nullptr);
-    auto* group = form.Add<ui::GroupBox>(&form, ui::Bounds{0, 171, 423, 121}, 201, L"Boite");
-    auto* pane = form.Add<ui::Memo>(group, ui::Bounds{2, 15, 419, 104}, 202);
+    auto* group = form.Add<ui::GroupBox>(
+        {.parent = &form, .bounds = {0, 171, 423, 121}, .id = 201, .caption = L"Boite"});
+    auto* pane = form.Add<ui::Memo>({.parent = group, .bounds = {2, 15, 419, 104}, .id = 202});
     pane->SetText(L"\r\n");
     pane->AppendLine(L"Adresse IP:127.0.0.1");
     EXPECT_EQ(pane->Text(), L"\r\nAdresse IP:127.0.0.1\r\n");

@@ -18,7 +18,7 @@ using namespace vnc;
 
 // Until the application object is linked in, launches are owned by no window. Weak, so the
 // real definition wins wherever it is present.
-__attribute__((weak)) HWND app::ApplicationHandle() { return nullptr; }
+__attribute__((weak)) HWND ui::ApplicationHandle() { return nullptr; }
 
 namespace {
 

@@ -1,0 +1,47 @@
+// Gzip inflation for the directory download: WinHTTP under Wine (and before Windows 8.1) hands
+// the body over still compressed.
+#include "directory/Gzip.h"
+
+#include <zlib.h>
+
+#include <memory>
+
+#include "platform/Failure.h"
+
+namespace directory {
+
+std::wstring DamagedGzipMessage() {
+    return L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur";
+}
+
+std::wstring TooLargeMessage() { return L"La r\u00e9ponse du serveur est trop volumineuse"; }
+
+std::string InflateGzip(const std::string& compressed) {
+    if (compressed.empty()) return {};
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        throw platform::Failure(DamagedGzipMessage());
+    std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&stream, &inflateEnd);
+
+    std::string output;
+    unsigned char chunk[65536];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    for (;;) {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            throw platform::Failure(DamagedGzipMessage());
+        output.append(reinterpret_cast<char*>(chunk), sizeof chunk - stream.avail_out);
+        if (output.size() > kMaxBodyBytes) throw platform::Failure(TooLargeMessage());
+        if (result == Z_STREAM_END) {
+            if (stream.avail_in == 0) return output;
+            inflateReset(&stream);  // another gzip member follows
+        } else if (result == Z_BUF_ERROR && stream.avail_in == 0) {
+            throw platform::Failure(DamagedGzipMessage());  // cut off
+        }
+    }
+}
+
+}  // namespace directory

@@ -1,0 +1,27 @@
+// The charset of a downloaded body's Content-Type header: any header value gives a trimmed name
+// (or none), and the names that mean UTF-8 map to the UTF-8 code page.
+#include <cstdlib>
+
+#include "directory/Charset.h"
+#include "fuzz/FuzzText.h"
+
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::wstring contentType = fuzz::AnyText(data, size);
+    const std::wstring charset = directory::CharsetParameter(contentType);
+    if (!charset.empty() && (IsBlank(charset.front()) || IsBlank(charset.back()))) std::abort();
+    if (charset.size() > contentType.size()) std::abort();
+
+    const unsigned codePage = directory::CodePageForCharset(charset);
+    if (directory::MeansUtf8(charset) && !charset.empty() && codePage != 65001) std::abort();
+    // The header value taken whole as a name (a server that sends only a charset).
+    if (directory::MeansUtf8(contentType) && !contentType.empty() &&
+        directory::CodePageForCharset(contentType) != 65001)
+        std::abort();
+    return 0;
+}
