@@ -9,9 +9,9 @@
 #include "platform/Failure.h"
 
 // A device error, with the multimedia system's text for its code.
-class MciDeviceError : public Failure {
+class MciDeviceError : public platform::Failure {
   public:
-    using Failure::Failure;
+    using platform::Failure::Failure;
 };
 
 class MediaPlayer {

@@ -16,7 +16,9 @@
 #include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 #include "platform/IniFile.h"
+#include "platform/PathText.h"
 #include "ui/Application.h"
 #include "vnc/CommandLines.h"
 #include "vnc/LaunchResult.h"
@@ -27,7 +29,7 @@
 
 std::wstring AppVersion;
 std::wstring VncDir;
-std::unique_ptr<DirectoryFile> DirectoryIni;
+std::unique_ptr<directory::DirectoryFile> DirectoryIni;
 double ConnectionStart = 0;
 TForm1* Form1 = nullptr;
 
@@ -36,9 +38,9 @@ namespace {
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr wchar_t kTechnicians[] = L"techniciens";
 
-HBITMAP LoadBitmapResource(const wchar_t* name) {
-    return static_cast<HBITMAP>(
-        LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+platform::OwnedBitmap LoadBitmapResource(const wchar_t* name) {
+    return platform::OwnedBitmap(static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
 // The look that every action button of the window shares: a hand over it, its glyph on the
@@ -51,14 +53,7 @@ TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
 }
 
 // The directory file: the program's path with its extension replaced by ".ini".
-std::wstring DirectoryPath() {
-    const std::wstring& exe = ui::ExeName();
-    auto dot = exe.find_last_of(L'.');
-    auto slash = exe.find_last_of(L"\\/:");
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return exe + L".ini";
-    return exe.substr(0, dot) + L".ini";
-}
+std::wstring DirectoryPath() { return platform::WithExtension(ui::ExeName(), L".ini"); }
 
 bool FileExists(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -93,7 +88,7 @@ TForm1::TForm1() : ui::Form(423, 292) {
     Image1 = Add<ui::Image>({.parent = Panel3,
                              .bounds = {3, 4, 148, 40},
                              .id = IDC_Image1,
-                             .bitmap = LoadBitmapResource(L"LOGO")});
+                             .bitmap = LoadBitmapResource(L"LOGO").Release()});
     entref_lbl = Add<ui::Label>({.parent = Panel3,
                                  .bounds = {166, 4, 12, 13},
                                  .id = IDC_entref_lbl,
@@ -110,7 +105,7 @@ TForm1::TForm1() : ui::Form(423, 292) {
                                           .bounds = {380, 11, 36, 28},
                                           .id = IDC_live_btn,
                                           .anchorRight = true,
-                                          .glyph = LoadBitmapResource(L"GLYPH_REFRESH"),
+                                          .glyph = LoadBitmapResource(L"GLYPH_REFRESH").Get(),
                                           .hint = L"Mise \u00e0 jour"}));
 
     // The log area comes before the pages in the keyboard order.
@@ -164,12 +159,12 @@ TForm1::TForm1() : ui::Form(423, 292) {
     connect_quindo = Add<TImgBtn>(ActionButton({.parent = Panel2,
                                                 .bounds = {6, 0, 36, 28},
                                                 .id = IDC_connect_quindo,
-                                                .glyph = LoadBitmapResource(L"GLYPH_TICK"),
+                                                .glyph = LoadBitmapResource(L"GLYPH_TICK").Get(),
                                                 .hint = L"Lancer la kalvane"}));
     ImgBtn1 = Add<TImgBtn>(ActionButton({.parent = Panel2,
                                          .bounds = {6, 34, 36, 28},
                                          .id = IDC_ImgBtn1,
-                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE"),
+                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE").Get(),
                                          .hint = L"R\u00e9cup\u00e9rer liste \u00e0 jour"}));
 
     tab_repeteur = Add<ui::TabSheet>({.parent = PageControl1,
@@ -195,7 +190,7 @@ TForm1::TForm1() : ui::Form(423, 292) {
     connect_rpeteur = Add<TImgBtn>(ActionButton({.parent = tab_repeteur,
                                                  .bounds = {376, 20, 36, 28},
                                                  .id = IDC_connect_rpeteur,
-                                                 .glyph = LoadBitmapResource(L"GLYPH_TICK"),
+                                                 .glyph = LoadBitmapResource(L"GLYPH_TICK").Get(),
                                                  .hint = L"Lancer la kalvane"}));
 
     TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1,
@@ -216,7 +211,7 @@ TForm1::TForm1() : ui::Form(423, 292) {
     voir_ip = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
                                          .bounds = {156, 3, 36, 28},
                                          .id = IDC_voir_ip,
-                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE"),
+                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE").Get(),
                                          .hint = L"Tester la connexion internet"}));
     Label8 = Add<ui::Label>({.parent = TabSheet1,
                              .bounds = {3, 43, 100, 13},
@@ -226,7 +221,7 @@ TForm1::TForm1() : ui::Form(423, 292) {
     imgbtn_1 = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
                                           .bounds = {156, 37, 36, 28},
                                           .id = IDC_imgbtn_1,
-                                          .glyph = LoadBitmapResource(L"GLYPH_CROSS"),
+                                          .glyph = LoadBitmapResource(L"GLYPH_CROSS").Get(),
                                           .hint = L"Acc\u00e8s au site TeamViewer"}));
     PageControl1->SetActivePage(0);
 
@@ -267,12 +262,12 @@ void TForm1::Timer1Timer() {
 // ---- Startup ------------------------------------------------------------------------------------
 
 void TForm1::FormShow() {
-    SetText(L"Kalvane v" + AppVersion + L"  OS=" + GetSystemBits());
+    SetText(L"Kalvane v" + AppVersion + L"  OS=" + vnc::GetSystemBits());
     PageControl1->SetActivePage(0);
-    WriteServerSettings();
-    VncDir = VncDirFor(ui::ExeFolder());
-    RemoveLeftoverVncProcesses(*this);
-    LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, TLaunchShowState::lsNormal);
+    vnc::WriteServerSettings();
+    VncDir = vnc::VncDirFor(ui::ExeFolder());
+    watchdog::RemoveLeftoverVncProcesses(*this);
+    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal);
 
     auto addresses = LocalIpAddresses();
     if (!addresses) return;  // the host lookup failed: the sequence ends here, silently
@@ -280,7 +275,7 @@ void TForm1::FormShow() {
 
     LoadDirectory();
 
-    IniFile hostSettings(ui::ExeFolder() + L"..\\qorvel.ini");
+    platform::IniFile hostSettings(ui::ExeFolder() + L"..\\qorvel.ini");
     entref_lbl->SetCaption(L"Code Client:" +
                            hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
 }
@@ -289,7 +284,7 @@ void TForm1::FormShow() {
 
 void TForm1::LoadDirectory() {
     DirectoryIni.reset();
-    DirectoryIni = std::make_unique<DirectoryFile>(DirectoryPath());
+    DirectoryIni = std::make_unique<directory::DirectoryFile>(DirectoryPath());
     ListBox1->SetItems(DirectoryIni->ReadSectionKeys(kTechnicians));
     ListBox1->SetItemIndex(0);
 }
@@ -309,8 +304,9 @@ std::wstring DirectoryDownloadUrl() {
 
 void TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
-        CheckDownloadedDirectory(body, DirectoryPublicKeys(), DirectoryPath());
+    Memo2->SetText(directory::DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
+        directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
+                                            DirectoryPath());
     }));
 }
 
@@ -318,7 +314,7 @@ void TForm1::Button3Click() {
     if (ui::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) !=
         ui::Answer::Yes)
         return;
-    SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
+    directory::SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
     LoadDirectory();
 }
 
@@ -332,9 +328,9 @@ void TForm1::ImgBtn1Click() {
 // ---- Connections --------------------------------------------------------------------------------
 
 void TForm1::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
-    AppendLine(LaunchReportLine(file, parameters));
-    uint32_t result = LaunchProgram(file, parameters, VncDir, TLaunchShowState::lsNormal);
-    AppendLine(DescribeLaunchResult(result));
+    AppendLine(vnc::LaunchReportLine(file, parameters));
+    uint32_t result = vnc::LaunchProgram(file, parameters, VncDir, vnc::TLaunchShowState::lsNormal);
+    AppendLine(vnc::DescribeLaunchResult(result));
 }
 
 void TForm1::connect_quindoClick() {
@@ -354,15 +350,15 @@ void TForm1::connect_quindoClick() {
         ui::ShowMessage(L"Technicien non configur\u00e9 !");
         return;
     }
-    const std::wstring address =
-        DecryptAnsiString(scrambled, settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
-                          settings::DirectoryKeyAddend);
+    const std::wstring address = directory::DecryptAnsiString(
+        scrambled, settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
+        settings::DirectoryKeyAddend);
     // Text from a downloaded file must not add options of its own to the server's command line.
-    if (!IsAcceptableTechnicianAddress(address)) {
-        ui::ShowMessage(InvalidAddressMessage(address));
+    if (!directory::IsAcceptableTechnicianAddress(address)) {
+        ui::ShowMessage(directory::InvalidAddressMessage(address));
         return;
     }
-    ReportLaunch(file, StandardModeParameters(address, chk_gardeconnection->Checked()));
+    ReportLaunch(file, vnc::StandardModeParameters(address, chk_gardeconnection->Checked()));
 }
 
 void TForm1::connect_rpeteurClick() {
@@ -374,28 +370,28 @@ void TForm1::connect_rpeteurClick() {
         return;
     }
     const std::wstring channel = id_display->SelectedText();
-    ReportLaunch(file, AdvancedModeParameters(channel, chk_gardeconnection2->Checked(),
-                                              settings::RepeaterHost));
+    ReportLaunch(file, vnc::AdvancedModeParameters(channel, chk_gardeconnection2->Checked(),
+                                                   settings::RepeaterHost));
 }
 
 // ---- Web shortcuts and alert sound --------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
-    LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
-                  TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
+                       vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::imgbtn_1Click() {
-    LaunchProgram(L"explorer.exe",
-                  std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
-                  TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(L"explorer.exe",
+                       std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
+                       vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::live_btnClick() {
-    LaunchProgram(
+    vnc::LaunchProgram(
         L"explorer.exe",
         std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
-        L"", TLaunchShowState::lsNormal);
+        L"", vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::Image1Click() {
@@ -418,16 +414,17 @@ void TForm1::Image1Click() {
 // ---- Watchdog -----------------------------------------------------------------------------------
 
 bool TForm1::ScanVncProcesses() {
-    std::vector<std::wstring> entries = SnapshotVncEntries();
+    std::vector<std::wstring> entries = watchdog::SnapshotVncEntries();
     const bool found = !entries.empty();
-    if (!found) entries.push_back(NoVncProcessLine);
+    if (!found) entries.push_back(watchdog::NoVncProcessLine);
     list_process->SetItems(entries);
     return found;
 }
 
 void TForm1::list_processClick() {
     const std::wstring entry = list_process->SelectedText();
-    if (ui::Confirm(StopQuestion(entry), false) == ui::Answer::Yes) KillListedProcess(entry);
+    if (ui::Confirm(watchdog::StopQuestion(entry), false) == ui::Answer::Yes)
+        KillListedProcess(entry);
     ScanVncProcesses();
 }
 
@@ -440,11 +437,13 @@ void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(*this); }
 void TForm1::FormClose() { DirectoryIni.reset(); }
 
 void TForm1::RequestServerStop() {
-    LaunchProgram(VncDir + L"WinVNC.exe", L"-kill", VncDir, TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-kill", VncDir, vnc::TLaunchShowState::lsNormal);
 }
 
 std::vector<std::wstring> TForm1::ListedEntries() { return list_process->Items(); }
 
-bool TForm1::AskQuitAnyway() { return ui::AskInformation(ShutdownQuestion) == ui::Answer::Yes; }
+bool TForm1::AskQuitAnyway() {
+    return ui::AskInformation(watchdog::ShutdownQuestion) == ui::Answer::Yes;
+}
 
-void TForm1::ShowLeftoverMessage() { ui::ShowMessage(LeftoverMessage); }
+void TForm1::ShowLeftoverMessage() { ui::ShowMessage(watchdog::LeftoverMessage); }

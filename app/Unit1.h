@@ -15,7 +15,7 @@
 
 class MediaPlayer;
 
-class TForm1 : public ui::Form, private SystemWatchdogPort {
+class TForm1 : public ui::Form, private watchdog::SystemWatchdogPort {
   public:
     TForm1();
     ~TForm1() override;
@@ -87,12 +87,12 @@ class TForm1 : public ui::Form, private SystemWatchdogPort {
     bool AskQuitAnyway() override;
     void ShowLeftoverMessage() override;
 
-    ShutdownGuard shutdown_;
+    watchdog::ShutdownGuard shutdown_;
 };
 
 // Unit-level state shared by the handlers.
 extern std::wstring AppVersion;
 extern std::wstring VncDir;
-extern std::unique_ptr<DirectoryFile> DirectoryIni;
+extern std::unique_ptr<directory::DirectoryFile> DirectoryIni;
 extern double ConnectionStart;
 extern TForm1* Form1;

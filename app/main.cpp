@@ -15,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     AppVersion = KALVANE_VERSION_WIDE;
 
     try {
-        IniFile record(version_record::PathFor(ui::ExeName()));
+        platform::IniFile record(version_record::PathFor(ui::ExeName()));
         record.WriteString(version_record::kSection, version_record::KeyFor(ui::ExeName()),
                            AppVersion);
     } catch (...) {
@@ -32,10 +32,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     form.Show();
 
     // The window's keyboard, in this loop and in the waits that process messages.
-    SetMessageFilter(&ui::Form::HandleKeyboard);
+    platform::SetMessageFilter(&ui::Form::HandleKeyboard);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (FilterMessage(msg)) continue;
+        if (platform::FilterMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -13,28 +13,6 @@ int GlyphFrameHeight = 0;
 int GlyphFrameWidth = 0;
 bool MouseInside = false;
 
-// A memory device context with one bitmap selected, restored on every path.
-class MemoryDc {
-  public:
-    MemoryDc(HDC like, HBITMAP bitmap)
-        : dc_(CreateCompatibleDC(like)), old_(GetCurrentObject(dc_, OBJ_BITMAP)) {
-        Select(bitmap);
-    }
-    ~MemoryDc() {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC Get() const { return dc_; }
-    // Selects the bitmap; none gives the context back its own.
-    void Select(HBITMAP bitmap) { SelectObject(dc_, bitmap ? bitmap : old_); }
-
-  private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
 // Frames and buffers are 32-bit device-independent bitmaps: any memory context takes them,
 // whatever the display's colour depth, and making one needs no trip to the display driver.
 HBITMAP NewFrameBitmap(int w, int h) {
@@ -47,6 +25,13 @@ HBITMAP NewFrameBitmap(int w, int h) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+// The bitmap's size; none has size 0 by 0.
+SIZE SizeOf(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(bm), &bm)) return SIZE{0, 0};
+    return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
 }  // namespace
@@ -67,18 +52,8 @@ class TImgBtn::Cutting {
     }
 
   private:
-    MemoryDc from_, to_;
+    platform::MemoryDC from_, to_;
 };
-
-int Bitmap::Width() const {
-    BITMAP bm{};
-    return handle_ && GetObjectW(handle_, sizeof(bm), &bm) ? bm.bmWidth : 0;
-}
-
-int Bitmap::Height() const {
-    BITMAP bm{};
-    return handle_ && GetObjectW(handle_, sizeof(bm), &bm) ? bm.bmHeight : 0;
-}
 
 TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     WNDCLASSEXW wc{};
@@ -105,20 +80,20 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
 }
 
 void TImgBtn::SetGlyph(HBITMAP strip) {
-    BITMAP bm{};
-    GetObjectW(strip, sizeof(bm), &bm);
+    const SIZE size = SizeOf(strip);
     {
         Cutting cutting(strip);
-        HBITMAP copy = NewFrameBitmap(bm.bmWidth, bm.bmHeight);
-        cutting.Copy(copy, bm.bmWidth, bm.bmHeight, 0, 0);
-        GlyphImg.Reset(copy);
+        platform::OwnedBitmap copy(NewFrameBitmap(size.cx, size.cy));
+        cutting.Copy(copy.Get(), size.cx, size.cy, 0, 0);
+        GlyphImg = std::move(copy);
     }
     ApplyGlyph();
 }
 
 void TImgBtn::ApplyGlyph() {
-    GlyphFrameHeight = imgbtn::FrameHeight(GlyphImg.Height());
-    GlyphFrameWidth = GlyphImg.Width();
+    const SIZE glyph = SizeOf(GlyphImg.Get());
+    GlyphFrameHeight = imgbtn::FrameHeight(glyph.cy);
+    GlyphFrameWidth = glyph.cx;
     Cutting cutting(GlyphImg.Get());
     if (GlyphImg.Get()) FColor = GetPixel(cutting.Source(), 0, 0);
     BuildFrames(cutting);
@@ -131,7 +106,7 @@ void TImgBtn::BuildFrames() {
 
 void TImgBtn::BuildFrames(Cutting& cutting) {
     const int w = GlyphFrameWidth, h = GlyphFrameHeight;
-    Bitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
+    platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
     for (int i = 0; i < 4; ++i) {
         frames[i]->Reset(NewFrameBitmap(w, h));
         if (GlyphImg.Get()) cutting.Copy(frames[i]->Get(), w, h, 0, i * h);
@@ -185,14 +160,15 @@ void TImgBtn::Paint(HDC dc) {
     // Every paint derives frame size, control size, colour and frames from the strip anew.
     ApplyGlyph();
     const bool enabled = Enabled();
-    const Bitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
-    const Bitmap& frame = *frames[static_cast<int>(imgbtn::FrameToShow(enabled, ImgValeur))];
+    const platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
+    const platform::OwnedBitmap& frame =
+        *frames[static_cast<int>(imgbtn::FrameToShow(enabled, ImgValeur))];
     RECT client;
     GetClientRect(hwnd_, &client);
     const int w = GlyphFrameWidth, h = GlyphFrameHeight;
     // Enabled frames fill the button, scaled; the disabled frame keeps its own size.
     const int dw = enabled ? client.right : w, dh = enabled ? client.bottom : h;
-    MemoryDc source(dc, frame.Get());
+    const platform::MemoryDC source(dc, frame.Get());
     if (FTransparent) {
         TransparentBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, FColor);
     } else {
@@ -204,9 +180,8 @@ void TImgBtn::Paint(HDC dc) {
 
 void TImgBtn::PaintNow() {
     // Straight onto the window, outside the regular paint cycle.
-    HDC dc = GetDC(hwnd_);
+    const platform::ClientDC dc(hwnd_);
     Paint(dc);
-    ReleaseDC(hwnd_, dc);
 }
 
 void TImgBtn::MouseDown(bool leftButton) {
@@ -265,19 +240,14 @@ LRESULT CALLBACK TImgBtn::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 LRESULT TImgBtn::OnPaint() {
     // Regular repaints are double-buffered so that the button does not flicker.
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd_, &ps);
+    const platform::PaintDC dc(hwnd_);
     RECT r;
     GetClientRect(hwnd_, &r);
-    HBITMAP buffer = NewFrameBitmap(r.right, r.bottom);
-    {
-        MemoryDc back(dc, buffer);
-        FillRect(back.Get(), &r, GetSysColorBrush(COLOR_BTNFACE));
-        Paint(back.Get());
-        BitBlt(dc, 0, 0, r.right, r.bottom, back.Get(), 0, 0, SRCCOPY);
-    }
-    DeleteObject(buffer);
-    EndPaint(hwnd_, &ps);
+    const platform::OwnedBitmap buffer(NewFrameBitmap(r.right, r.bottom));
+    const platform::MemoryDC back(dc, buffer.Get());
+    FillRect(back, &r, GetSysColorBrush(COLOR_BTNFACE));
+    Paint(back);
+    BitBlt(dc, 0, 0, r.right, r.bottom, back, 0, 0, SRCCOPY);
     return 0;
 }
 

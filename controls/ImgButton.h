@@ -10,27 +10,8 @@
 #include <string>
 
 #include "controls/ImgButtonState.h"
+#include "platform/Handles.h"
 #include "ui/Controls.h"
-
-// An owned GDI bitmap.
-class Bitmap {
-  public:
-    Bitmap() = default;
-    explicit Bitmap(HBITMAP h) : handle_(h) {}
-    ~Bitmap() { Reset(); }
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-    HBITMAP Get() const { return handle_; }
-    void Reset(HBITMAP h = nullptr) {
-        if (handle_) DeleteObject(handle_);
-        handle_ = h;
-    }
-    int Width() const;
-    int Height() const;
-
-  private:
-    HBITMAP handle_ = nullptr;
-};
 
 class TImgBtn : public ui::Control {
   public:
@@ -93,7 +74,7 @@ class TImgBtn : public ui::Control {
     LRESULT OnOtherButton(bool down);
 
     int ImgValeur = imgbtn::kNormal;
-    Bitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;
+    platform::OwnedBitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;
     COLORREF FColor = RGB(255, 0, 255);
     bool FTransparent = true;
 

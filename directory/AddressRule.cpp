@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace directory {
+
 namespace {
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
@@ -147,3 +149,5 @@ std::wstring EscapeForMessage(const std::wstring& text) {
 std::wstring InvalidAddressMessage(const std::wstring& address) {
     return L"Adresse du technicien invalide : " + EscapeForMessage(address);
 }
+
+}  // namespace directory

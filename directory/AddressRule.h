@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace directory {
+
 // One host (a DNS name, a dotted IPv4 address or a bracketed IPv6 address), optionally followed
 // by ":" and a display number (0 to 65535) or by "::" and a port (1 to 65535), and nothing else.
 bool IsAcceptableTechnicianAddress(const std::wstring& address);
@@ -13,3 +15,5 @@ std::wstring EscapeForMessage(const std::wstring& text);
 
 // "Adresse du technicien invalide : " followed by the escaped address.
 std::wstring InvalidAddressMessage(const std::wstring& address);
+
+}  // namespace directory

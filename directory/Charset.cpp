@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <string_view>
 
+namespace directory {
+
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
@@ -135,3 +137,5 @@ std::wstring ProxyFailureMessage(const std::wstring& proxy, const std::wstring& 
     if (!reason.empty()) message += L" : " + reason;
     return message;
 }
+
+}  // namespace directory

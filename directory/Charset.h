@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace directory {
+
 // Redirects that one download follows before giving up.
 inline constexpr unsigned kMaxRedirects = 5;
 
@@ -32,3 +34,5 @@ std::wstring InvalidCharsetMessage();
 // The failure of a connection made through the user's proxy: names the proxy when it is known
 // (`proxy` empty: the one Windows chose) and ends with the client's own text `reason`.
 std::wstring ProxyFailureMessage(const std::wstring& proxy, const std::wstring& reason);
+
+}  // namespace directory

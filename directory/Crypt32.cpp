@@ -4,6 +4,8 @@
 
 #include "platform/Failure.h"
 
+namespace directory {
+
 namespace {
 
 int HexDigitValue(wchar_t c) {
@@ -31,7 +33,7 @@ std::vector<uint8_t> DecryptBytes(const std::wstring& text, uint32_t startKey, u
         const int low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) {
             // The message names the pair as the integer conversion of "$" + pair saw it.
-            throw Failure(NotAnIntegerError(L"$" + text.substr(2 * i, 2)));
+            throw platform::Failure(platform::NotAnIntegerError(L"$" + text.substr(2 * i, 2)));
         }
         const auto value = static_cast<uint8_t>(high * 16 + low);
         bytes[i] = value ^ KeyMask(key);
@@ -54,3 +56,5 @@ std::wstring EncryptBytes(const std::vector<uint8_t>& bytes, uint32_t startKey, 
     }
     return text;
 }
+
+}  // namespace directory

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace directory {
+
 // One byte per digit pair; an odd last character is never examined. Throws Failure
 // "'$XY' n'est pas une valeur entière correcte" at the first pair that is not two hex digits.
 std::vector<uint8_t> DecryptBytes(const std::wstring& text, uint32_t startKey, uint32_t multiplier,
@@ -25,3 +27,5 @@ std::wstring DecryptString(const std::wstring& text, unsigned int codePage, uint
 // DecryptString with the ANSI code page that GetACP reported at the first call.
 std::wstring DecryptAnsiString(const std::wstring& text, uint32_t startKey, uint32_t multiplier,
                                uint32_t addend);
+
+}  // namespace directory

@@ -4,6 +4,8 @@
 #include "directory/Crypt32.h"
 #include "platform/Failure.h"
 
+namespace directory {
+
 std::wstring BytesToText(const std::vector<uint8_t>& bytes, unsigned int codePage) {
     if (bytes.empty()) return std::wstring();
     const auto* source = reinterpret_cast<const char*>(bytes.data());
@@ -11,7 +13,7 @@ std::wstring BytesToText(const std::vector<uint8_t>& bytes, unsigned int codePag
     // Default flags: unmapped bytes give the code page's default character, not an error.
     const int length = MultiByteToWideChar(codePage, 0, source, sourceLength, nullptr, 0);
     if (length <= 0) {
-        throw Failure(
+        throw platform::Failure(
             L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
             L"multi-octet cible");
     }
@@ -31,3 +33,5 @@ std::wstring DecryptAnsiString(const std::wstring& text, uint32_t startKey, uint
     static const UINT ansiCodePage = GetACP();
     return DecryptString(text, ansiCodePage, startKey, multiplier, addend);
 }
+
+}  // namespace directory

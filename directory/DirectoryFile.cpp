@@ -10,6 +10,8 @@
 
 #include "directory/DirectoryReader.h"
 
+namespace directory {
+
 namespace {
 
 constexpr size_t kValueLength = 2047;  // a 2048-character buffer with its terminating zero
@@ -52,3 +54,5 @@ std::wstring DirectoryFile::ReadString(const std::wstring& section, const std::w
     const auto value = FindIniValue(ReadSection(path_, section), key);
     return value ? value->substr(0, kValueLength) : defaultValue;
 }
+
+}  // namespace directory

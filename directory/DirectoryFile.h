@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace directory {
+
 class DirectoryFile {
   public:
     explicit DirectoryFile(std::wstring path) : path_(std::move(path)) {}
@@ -27,3 +29,5 @@ class DirectoryFile {
 
 // The system's ANSI code page, as GetACP reported it at the first call.
 std::wstring DecodeAnsi(std::string_view bytes);
+
+}  // namespace directory

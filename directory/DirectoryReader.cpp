@@ -4,6 +4,8 @@
 #include <array>
 #include <unordered_set>
 
+namespace directory {
+
 namespace {
 
 void AppendCodePoint(std::wstring& text, char32_t c) {
@@ -231,3 +233,5 @@ std::optional<std::wstring> FindIniValue(const std::vector<IniKey>& keys, std::w
         if (EqualNames(k.name, key)) return k.value;
     return std::nullopt;
 }
+
+}  // namespace directory

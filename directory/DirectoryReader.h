@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace directory {
+
 // Turns bytes that are not UTF-8 into text: the system's ANSI code page on Windows
 // (DecodeAnsi), Windows-1252 elsewhere (DecodeWindows1252).
 using AnsiDecoder = std::wstring (*)(std::string_view bytes);
@@ -55,3 +57,5 @@ std::vector<IniKey> ReadIniSection(std::wstring_view text, std::wstring_view sec
 
 // The value of `key` among `keys` (names compared as EqualNames), or nullopt.
 std::optional<std::wstring> FindIniValue(const std::vector<IniKey>& keys, std::wstring_view key);
+
+}  // namespace directory

@@ -18,7 +18,10 @@
 #include "directory/DirectoryReader.h"
 #include "directory/Gzip.h"
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
+
+namespace directory {
 
 // winhttp.dll is loaded at the first download, not at every start.
 #define WINHTTP(fn) KALVANE_SYSTEM_CALL(L"winhttp.dll", fn)
@@ -38,8 +41,8 @@ constexpr uint32_t kDeadlineMs = kDownloadDeadlineMs;
 
 [[noreturn]] void FailWithLastError() {
     const DWORD error = GetLastError();
-    if (error == ERROR_WINHTTP_REDIRECT_FAILED) throw Failure(TooManyRedirectsMessage());
-    throw Failure(WinHttpErrorText(error));
+    if (error == ERROR_WINHTTP_REDIRECT_FAILED) throw platform::Failure(TooManyRedirectsMessage());
+    throw platform::Failure(WinHttpErrorText(error));
 }
 
 void Check(BOOL ok) {
@@ -54,7 +57,7 @@ std::wstring QueryHeader(HINTERNET request, DWORD infoLevel) {
      WINHTTP_NO_HEADER_INDEX);
     const DWORD error = GetLastError();
     if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return L"";
-    if (error != ERROR_INSUFFICIENT_BUFFER) throw Failure(WinHttpErrorText(error));
+    if (error != ERROR_INSUFFICIENT_BUFFER) throw platform::Failure(WinHttpErrorText(error));
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
     Check(WINHTTP(WinHttpQueryHeaders)(request, infoLevel, WINHTTP_HEADER_NAME_BY_INDEX,
                                        value.data(), &bytes, WINHTTP_NO_HEADER_INDEX));
@@ -116,7 +119,7 @@ const wchar_t* KnownWinHttpError(unsigned long error) {
 }  // namespace
 
 std::wstring WinHttpErrorText(unsigned long error) {
-    std::wstring text = SystemMessage(error, GetModuleHandleW(L"winhttp.dll"));
+    std::wstring text = platform::SystemMessage(error, GetModuleHandleW(L"winhttp.dll"));
     if (text.empty()) {
         // Wine's winhttp.dll has no message table: say at least what kind of failure it was.
         text = L"Erreur WinHTTP " + std::to_wstring(error);
@@ -136,12 +139,13 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
     }
     const UINT codePage = CodePageForCharset(charset);
     if (codePage == 1200 || codePage == 1201) return DecodeUtf16(bytes, codePage == 1201);
-    if (codePage == 0 || !IsValidCodePage(codePage)) throw Failure(InvalidCharsetMessage());
+    if (codePage == 0 || !IsValidCodePage(codePage))
+        throw platform::Failure(InvalidCharsetMessage());
     if (bytes.empty()) return L"";
     // Invalid sequences become U+FFFD rather than failing: the user sees the text before saving.
     const int size = static_cast<int>(bytes.size());
     const int length = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-    if (length == 0) throw Failure(WinHttpErrorText(GetLastError()));
+    if (length == 0) throw platform::Failure(WinHttpErrorText(GetLastError()));
     std::wstring text(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), length);
     return text;
@@ -151,11 +155,9 @@ namespace {
 
 // Strings that WinHTTP allocates for its caller.
 struct GlobalString {
-    wchar_t* text = nullptr;
-    ~GlobalString() {
-        if (text) GlobalFree(text);
-    }
-    std::wstring Value() const { return text ? text : L""; }
+    platform::OwnedGlobalMemory memory;
+    wchar_t* Text() const { return static_cast<wchar_t*>(memory.Get()); }
+    std::wstring Value() const { return memory ? Text() : L""; }
 };
 
 struct IeProxyConfig {
@@ -168,9 +170,9 @@ void ReadIeProxyConfig(IeProxyConfig& config) {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG raw{};
     if (!WINHTTP(WinHttpGetIEProxyConfigForCurrentUser)(&raw)) return;
     config.autoDetect = raw.fAutoDetect;
-    config.script.text = raw.lpszAutoConfigUrl;
-    config.proxy.text = raw.lpszProxy;
-    config.bypass.text = raw.lpszProxyBypass;
+    config.script.memory.Reset(raw.lpszAutoConfigUrl);
+    config.proxy.memory.Reset(raw.lpszProxy);
+    config.bypass.memory.Reset(raw.lpszProxyBypass);
 }
 
 // A lock that needs no clean-up, held for one scope.
@@ -211,7 +213,7 @@ class Transfer {
     // thread of the system's pool: under Wine it can wait for the worker's call in progress, and
     // the window must not.
     void Abandon() {
-        auto handles = std::make_unique<std::vector<HINTERNET>>();
+        auto handles = std::make_unique<std::vector<platform::OwnedInternet>>();
         {
             ScopedLock hold(lock_);
             abandoned_ = true;
@@ -236,12 +238,10 @@ class Transfer {
     // Takes over a handle just opened; stops the worker when the window has given up.
     HINTERNET Keep(HINTERNET handle) {
         if (!handle) FailWithLastError();
+        platform::OwnedInternet owned(handle);
         ScopedLock hold(lock_);
-        if (abandoned_) {
-            WINHTTP(WinHttpCloseHandle)(handle);
-            throw Abandoned{};
-        }
-        handles_.push_back(handle);
+        if (abandoned_) throw Abandoned{};
+        handles_.push_back(std::move(owned));
         return handle;
     }
 
@@ -264,14 +264,12 @@ class Transfer {
         CloseInOrder(handles_);
     }
     // The request first, the session last.
-    static void CloseInOrder(std::vector<HINTERNET>& handles) {
-        for (auto handle = handles.rbegin(); handle != handles.rend(); ++handle)
-            WINHTTP(WinHttpCloseHandle)(*handle);
-        handles.clear();
+    static void CloseInOrder(std::vector<platform::OwnedInternet>& handles) {
+        while (!handles.empty()) handles.pop_back();
     }
     static DWORD WINAPI CloseHandles(void* handles) {
-        const std::unique_ptr<std::vector<HINTERNET>> owned(
-            static_cast<std::vector<HINTERNET>*>(handles));
+        const std::unique_ptr<std::vector<platform::OwnedInternet>> owned(
+            static_cast<std::vector<platform::OwnedInternet>*>(handles));
         CloseInOrder(*owned);
         return 0;
     }
@@ -290,7 +288,7 @@ class Transfer {
     const std::wstring url_;
     const BodyCheck check_;  // run on the waiting thread, once the body is whole
     SRWLOCK lock_ = SRWLOCK_INIT;
-    std::vector<HINTERNET> handles_;
+    std::vector<platform::OwnedInternet> handles_;
     bool abandoned_ = false;
     std::string body_;
     std::wstring contentType_, contentEncoding_;
@@ -320,15 +318,15 @@ HINTERNET Transfer::OpenSession(const std::wstring& host, bool secure, std::wstr
     ReadIeProxyConfig(config);
     std::wstring proxy = config.proxy.Value();
     std::wstring bypass = config.bypass.Value();
-    if (config.autoDetect || config.script.text) {
+    if (config.autoDetect || config.script.Text()) {
         // A script or detection picks the proxy for this very address; none found means the
         // named proxy, if any, as Windows does.
         session = Keep(WINHTTP(WinHttpOpen)(L"Kalvane", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         WINHTTP_AUTOPROXY_OPTIONS options{};
-        if (config.script.text) {
+        if (config.script.Text()) {
             options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
-            options.lpszAutoConfigUrl = config.script.text;
+            options.lpszAutoConfigUrl = config.script.Text();
         }
         if (config.autoDetect) {
             options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
@@ -340,9 +338,10 @@ HINTERNET Transfer::OpenSession(const std::wstring& host, bool secure, std::wstr
         const std::wstring address = (secure ? L"https://" : L"http://") + host + L"/";
         const BOOL ok = WINHTTP(WinHttpGetProxyForUrl)(session, address.c_str(), &options, &found);
         Check(TRUE);
-        GlobalString foundProxy{found.lpszProxy}, foundBypass{found.lpszProxyBypass};
+        GlobalString foundProxy{platform::OwnedGlobalMemory(found.lpszProxy)},
+            foundBypass{platform::OwnedGlobalMemory(found.lpszProxyBypass)};
         if (ok) {
-            if (found.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !foundProxy.text)
+            if (found.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !foundProxy.Text())
                 return session;  // the script says: direct
             proxy = foundProxy.Value();
             bypass = foundBypass.Value();
@@ -379,7 +378,7 @@ void Transfer::ReadBody(HINTERNET request) {
         DWORD available = 0;
         Check(WINHTTP(WinHttpQueryDataAvailable)(request, &available));
         if (available == 0) return;
-        if (body_.size() + available > kMaxBodyBytes) throw Failure(TooLargeMessage());
+        if (body_.size() + available > kMaxBodyBytes) throw platform::Failure(TooLargeMessage());
         chunk.resize(available);
         DWORD read = 0;
         Check(WINHTTP(WinHttpReadData)(request, chunk.data(), available, &read));
@@ -437,7 +436,7 @@ void Transfer::Download() {
     if (!proxyName.empty() &&
         (error == ERROR_WINHTTP_CANNOT_CONNECT || error == ERROR_WINHTTP_CONNECTION_ERROR ||
          (secure && error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR)))
-        throw Failure(ProxyFailureMessage(proxyName, WinHttpErrorText(error)));
+        throw platform::Failure(ProxyFailureMessage(proxyName, WinHttpErrorText(error)));
     SetLastError(error);
     Check(answered);
 
@@ -454,7 +453,7 @@ void Transfer::Download() {
         // certificate then.
         if (!proxyName.empty() && secure && !HasServerCertificate(request))
             message = ProxyFailureMessage(proxyName, message);
-        throw Failure(message);
+        throw platform::Failure(message);
     }
 
     ReadBody(request);
@@ -469,10 +468,6 @@ DWORD WINAPI RunTransfer(void* parameter) {
     return 0;
 }
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-
 }  // namespace
 
 std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const BodyCheck& check) {
@@ -480,14 +475,14 @@ std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const Bo
     // thread does nothing else meanwhile, as with a call made on it.
     auto transfer = std::make_shared<Transfer>(url, check);
     auto parameter = std::make_unique<std::shared_ptr<Transfer>>(transfer);
-    std::unique_ptr<void, HandleCloser> worker(
+    const platform::OwnedHandle worker(
         CreateThread(nullptr, 0, &RunTransfer, parameter.get(), 0, nullptr));
-    if (!worker) throw Failure(WinHttpErrorText(GetLastError()));
+    if (!worker) throw platform::Failure(WinHttpErrorText(GetLastError()));
     parameter.release();  // the worker owns it now
 
-    if (WaitForSingleObject(worker.get(), deadlineMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(worker.Get(), deadlineMs) != WAIT_OBJECT_0) {
         transfer->Abandon();
-        throw Failure(WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
+        throw platform::Failure(WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
     }
     return transfer->Result();
 }
@@ -495,3 +490,5 @@ std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs, const Bo
 std::wstring DownloadText(const std::wstring& url, const BodyCheck& check) {
     return DownloadText(url, kDeadlineMs, check);
 }
+
+}  // namespace directory

@@ -7,6 +7,7 @@
 
 #include "directory/Gzip.h"  // InflateGzip, the step before decoding
 
+namespace directory {
 // Looks at the body of a download, inflated but not yet decoded, before it becomes text; throws
 // Failure to refuse it.
 using BodyCheck = std::function<void(const std::string& body)>;
@@ -35,3 +36,5 @@ std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset);
 // The text Windows gives for a WinHTTP or system error code, without trailing line breaks;
 // "Erreur WinHTTP %u" when it has none.
 std::wstring WinHttpErrorText(unsigned long error);
+
+}  // namespace directory

@@ -8,6 +8,8 @@
 
 #include "platform/Failure.h"
 
+namespace directory {
+
 std::wstring DamagedGzipMessage() {
     return L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur";
 }
@@ -17,7 +19,8 @@ std::wstring TooLargeMessage() { return L"La r\u00e9ponse du serveur est trop vo
 std::string InflateGzip(const std::string& compressed) {
     if (compressed.empty()) return {};
     z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw Failure(DamagedGzipMessage());
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        throw platform::Failure(DamagedGzipMessage());
     std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&stream, &inflateEnd);
 
     std::string output;
@@ -29,14 +32,16 @@ std::string InflateGzip(const std::string& compressed) {
         stream.avail_out = sizeof chunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-            throw Failure(DamagedGzipMessage());
+            throw platform::Failure(DamagedGzipMessage());
         output.append(reinterpret_cast<char*>(chunk), sizeof chunk - stream.avail_out);
-        if (output.size() > kMaxBodyBytes) throw Failure(TooLargeMessage());
+        if (output.size() > kMaxBodyBytes) throw platform::Failure(TooLargeMessage());
         if (result == Z_STREAM_END) {
             if (stream.avail_in == 0) return output;
             inflateReset(&stream);  // another gzip member follows
         } else if (result == Z_BUF_ERROR && stream.avail_in == 0) {
-            throw Failure(DamagedGzipMessage());  // cut off
+            throw platform::Failure(DamagedGzipMessage());  // cut off
         }
     }
 }
+
+}  // namespace directory

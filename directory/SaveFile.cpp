@@ -3,28 +3,25 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
+
+namespace directory {
 
 namespace {
 
 constexpr size_t kMaxPathLength = 260;  // MAX_PATH, terminating zero included
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
-
 std::wstring SystemText(DWORD error) {
-    std::wstring text = SystemMessage(error);
+    std::wstring text = platform::SystemMessage(error);
     if (text.empty()) text = L"Erreur syst\u00e8me " + std::to_wstring(error);
     return text;
 }
 
 [[noreturn]] void FailCreate(const std::wstring& path, DWORD error) {
-    throw Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " + SystemText(error));
+    throw platform::Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " +
+                            SystemText(error));
 }
 
 std::string ToUtf8(const std::wstring& text) {
@@ -71,7 +68,8 @@ class TemporaryFile {
 }  // namespace
 
 void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
-    if (path.size() >= kMaxPathLength) throw Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long");
+    if (path.size() >= kMaxPathLength)
+        throw platform::Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long");
 
     // MoveFileEx replaces a read-only file under Wine; Windows refuses it. Refuse it everywhere.
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -84,22 +82,21 @@ void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
     const std::string bytes = ToUtf8(text);
     TemporaryFile temporary(LongPathForm(path + L".tmp-" + std::to_wstring(GetCurrentProcessId())));
     {
-        FileHandle file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            file.release();
-            FailCreate(path, error);
-        }
+        const platform::OwnedFile file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0,
+                                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
+        if (!file) FailCreate(path, GetLastError());
         DWORD written = 0;
-        if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(),
+        if (!bytes.empty() && (!WriteFile(file.Get(), bytes.data(),
                                           static_cast<DWORD>(bytes.size()), &written, nullptr) ||
                                written != bytes.size()))
             FailCreate(path, GetLastError());
-        if (!FlushFileBuffers(file.get())) FailCreate(path, GetLastError());
+        if (!FlushFileBuffers(file.Get())) FailCreate(path, GetLastError());
     }
     if (!MoveFileExW(temporary.Path().c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         FailCreate(path, GetLastError());
     temporary.Keep();  // it is the directory file now
 }
+
+}  // namespace directory

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace directory {
+
 // Writes `text` to `path` as UTF-8 without byte-order mark, through a temporary file in the
 // same folder that then replaces `path` in one step. Throws Failure with
 // "Le chemin spécifié est trop long" for a path of 260 characters or more, and with
@@ -10,3 +12,5 @@
 // replaced (a read-only file included); the old file then keeps every byte and no temporary
 // file is left behind.
 void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text);
+
+}  // namespace directory

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace directory {
+
 namespace {
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -297,3 +299,5 @@ std::wstring OlderDirectoryMessage() {
     return L"La liste t\u00e9l\u00e9charg\u00e9e est plus ancienne que la liste en place : mise "
            L"\u00e0 jour refus\u00e9e";
 }
+
+}  // namespace directory

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace directory {
+
 // The public key texts of the build settings' DirectoryPublicKeys; empty: downloads are not
 // asked for a signature. Each program defines it in a file generated from its settings, so
 // that a test variant of the program can carry test keys.
@@ -85,3 +87,5 @@ std::wstring UnsignedDirectoryMessage();
 std::wstring InvalidSignatureMessage();
 // "La liste téléchargée est plus ancienne que la liste en place : mise à jour refusée"
 std::wstring OlderDirectoryMessage();
+
+}  // namespace directory

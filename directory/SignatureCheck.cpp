@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "directory/Signature.h"
 #include "platform/Failure.h"
+#include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
+
+namespace directory {
 
 #define BCRYPT(fn) KALVANE_SYSTEM_CALL(L"bcrypt.dll", fn)
 
@@ -23,24 +25,13 @@ namespace {
 
 constexpr ULONG kCoordinateBytes = 32;
 
-struct AlgorithmCloser {
-    void operator()(void* handle) const { BCRYPT(BCryptCloseAlgorithmProvider)(handle, 0); }
-};
-struct KeyDestroyer {
-    void operator()(void* handle) const { BCRYPT(BCryptDestroyKey)(handle); }
-};
-struct HashDestroyer {
-    void operator()(void* handle) const { BCRYPT(BCryptDestroyHash)(handle); }
-};
-using Algorithm = std::unique_ptr<void, AlgorithmCloser>;
-using Key = std::unique_ptr<void, KeyDestroyer>;
-using Hash = std::unique_ptr<void, HashDestroyer>;
+using Algorithm = platform::OwnedCngAlgorithm;
 
 Algorithm OpenAlgorithm(const wchar_t* name) {
     BCRYPT_ALG_HANDLE handle = nullptr;
     const NTSTATUS status = BCRYPT(BCryptOpenAlgorithmProvider)(&handle, name, nullptr, 0);
     if (!BCRYPT_SUCCESS(status))
-        throw Failure(L"Algorithme cryptographique indisponible : " + std::wstring(name));
+        throw platform::Failure(L"Algorithme cryptographique indisponible : " + std::wstring(name));
     return Algorithm(handle);
 }
 
@@ -48,16 +39,16 @@ std::string Sha256(const std::string& message) {
     static const Algorithm sha256 = OpenAlgorithm(BCRYPT_SHA256_ALGORITHM);
     BCRYPT_HASH_HANDLE handle = nullptr;
     std::string digest(32, '\0');
-    if (!BCRYPT_SUCCESS(BCRYPT(BCryptCreateHash)(sha256.get(), &handle, nullptr, 0, nullptr, 0, 0)))
-        throw Failure(L"Algorithme cryptographique indisponible : SHA256");
-    Hash hash(handle);
+    if (!BCRYPT_SUCCESS(BCRYPT(BCryptCreateHash)(sha256.Get(), &handle, nullptr, 0, nullptr, 0, 0)))
+        throw platform::Failure(L"Algorithme cryptographique indisponible : SHA256");
+    const platform::OwnedCngHash hash(handle);
     // BCryptHashData takes a ULONG length: a directory is far below that.
     if (!BCRYPT_SUCCESS(BCRYPT(BCryptHashData)(
             handle, reinterpret_cast<PUCHAR>(const_cast<char*>(message.data())),
             static_cast<ULONG>(message.size()), 0)) ||
         !BCRYPT_SUCCESS(BCRYPT(BCryptFinishHash)(handle, reinterpret_cast<PUCHAR>(digest.data()),
                                                  static_cast<ULONG>(digest.size()), 0)))
-        throw Failure(L"Algorithme cryptographique indisponible : SHA256");
+        throw platform::Failure(L"Algorithme cryptographique indisponible : SHA256");
     return digest;
 }
 
@@ -83,16 +74,16 @@ bool VerifyP256Signature(const std::string& publicKey, const std::string& messag
     memcpy(blob.data(), &header, sizeof header);
     blob.append(publicKey, 1, std::string::npos);
     BCRYPT_KEY_HANDLE handle = nullptr;
-    if (!BCRYPT_SUCCESS(BCRYPT(BCryptImportKeyPair)(ecdsa.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB,
+    if (!BCRYPT_SUCCESS(BCRYPT(BCryptImportKeyPair)(ecdsa.Get(), nullptr, BCRYPT_ECCPUBLIC_BLOB,
                                                     &handle, reinterpret_cast<PUCHAR>(blob.data()),
                                                     static_cast<ULONG>(blob.size()), 0)))
         return false;  // not a point of the curve: it verifies nothing
-    Key key(handle);
+    const platform::OwnedCngKey key(handle);
 
     std::string digest = Sha256(message);
     std::string rs = signature;
     return BCRYPT_SUCCESS(BCRYPT(BCryptVerifySignature)(
-        key.get(), nullptr, reinterpret_cast<PUCHAR>(digest.data()),
+        key.Get(), nullptr, reinterpret_cast<PUCHAR>(digest.data()),
         static_cast<ULONG>(digest.size()), reinterpret_cast<PUCHAR>(rs.data()),
         static_cast<ULONG>(rs.size()), 0));
 }
@@ -102,5 +93,7 @@ void CheckDownloadedDirectory(const std::string& body, const std::vector<std::st
     if (publicKeys.empty()) return;
     if (auto refusal =
             RefusalOfDownload(body, publicKeys, ReadFileOnDisk(directoryPath), VerifyP256Signature))
-        throw Failure(*refusal);
+        throw platform::Failure(*refusal);
 }
+
+}  // namespace directory

@@ -6,6 +6,8 @@
 
 #include "directory/Signature.h"
 
+namespace directory {
+
 // True when `signature` (64 bytes, r||s) is an ECDSA P-256 / SHA-256 signature of `message` by
 // `publicKey` (the 65-byte uncompressed point). bcrypt.dll is loaded at the first call. Throws
 // Failure only when the system has no such algorithm.
@@ -16,3 +18,5 @@ bool VerifyP256Signature(const std::string& publicKey, const std::string& messag
 // be offered: see RefusalOfDownload. `directoryPath` is the directory file in place.
 void CheckDownloadedDirectory(const std::string& body, const std::vector<std::string>& publicKeys,
                               const std::wstring& directoryPath);
+
+}  // namespace directory

@@ -70,10 +70,10 @@ void CheckAccepted(const std::wstring& address) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring address = fuzz::AnyText(data, size);
-    if (IsAcceptableTechnicianAddress(address)) CheckAccepted(address);
+    if (directory::IsAcceptableTechnicianAddress(address)) CheckAccepted(address);
 
     // The refusal message shows every character, control characters escaped.
-    const std::wstring message = InvalidAddressMessage(address);
+    const std::wstring message = directory::InvalidAddressMessage(address);
     if (message.rfind(L"Adresse du technicien invalide : ", 0) != 0) std::abort();
     for (wchar_t c : message)
         if (c < 0x20 || c == 0x7F) std::abort();

@@ -13,14 +13,15 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring contentType = fuzz::AnyText(data, size);
-    const std::wstring charset = CharsetParameter(contentType);
+    const std::wstring charset = directory::CharsetParameter(contentType);
     if (!charset.empty() && (IsBlank(charset.front()) || IsBlank(charset.back()))) std::abort();
     if (charset.size() > contentType.size()) std::abort();
 
-    const unsigned codePage = CodePageForCharset(charset);
-    if (MeansUtf8(charset) && !charset.empty() && codePage != 65001) std::abort();
+    const unsigned codePage = directory::CodePageForCharset(charset);
+    if (directory::MeansUtf8(charset) && !charset.empty() && codePage != 65001) std::abort();
     // The header value taken whole as a name (a server that sends only a charset).
-    if (MeansUtf8(contentType) && !contentType.empty() && CodePageForCharset(contentType) != 65001)
+    if (directory::MeansUtf8(contentType) && !contentType.empty() &&
+        directory::CodePageForCharset(contentType) != 65001)
         std::abort();
     return 0;
 }

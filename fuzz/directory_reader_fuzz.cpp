@@ -15,18 +15,18 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    const auto utf8 = DecodeUtf8(bytes);
-    if (utf8.has_value() != (Utf8ValidPrefix(bytes) == size)) std::abort();
+    const auto utf8 = directory::DecodeUtf8(bytes);
+    if (utf8.has_value() != (directory::Utf8ValidPrefix(bytes) == size)) std::abort();
     // No overlong form, surrogate or value above U+10FFFF gets through: each would re-encode
     // differently (shorter, or as U+FFFD).
-    if (utf8 && EncodeUtf8(*utf8) != bytes) std::abort();
+    if (utf8 && directory::EncodeUtf8(*utf8) != bytes) std::abort();
 
-    const std::wstring text = DecodeDirectoryText(bytes, DecodeWindows1252);
-    const size_t lineCount = SplitLines(text).size();
-    const auto keys = ReadIniSection(text, L"techniciens");
+    const std::wstring text = directory::DecodeDirectoryText(bytes, directory::DecodeWindows1252);
+    const size_t lineCount = directory::SplitLines(text).size();
+    const auto keys = directory::ReadIniSection(text, L"techniciens");
     int previousLine = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const IniKey& key = keys[i];
+        const directory::IniKey& key = keys[i];
         if (key.line <= previousLine || key.line > static_cast<int>(lineCount)) std::abort();
         previousLine = key.line;
         if (!key.name.empty() && (IsBlank(key.name.front()) || IsBlank(key.name.back())))
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             key.name.find(L'\0') != std::wstring::npos)
             std::abort();
         for (size_t k = 0; k < i; ++k)
-            if (EqualNames(keys[k].name, key.name)) std::abort();
-        const auto value = FindIniValue(keys, key.name);
+            if (directory::EqualNames(keys[k].name, key.name)) std::abort();
+        const auto value = directory::FindIniValue(keys, key.name);
         if (!value || *value != key.value) std::abort();
     }
     return 0;

@@ -40,18 +40,19 @@ std::string Compress(const std::string& data, uint8_t choice) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     try {
-        const std::string inflated = InflateGzip(bytes);
-        if (inflated.size() > kMaxBodyBytes) std::abort();
-    } catch (const Failure& failure) {
-        if (failure.Message() != DamagedGzipMessage() && failure.Message() != TooLargeMessage())
+        const std::string inflated = directory::InflateGzip(bytes);
+        if (inflated.size() > directory::kMaxBodyBytes) std::abort();
+    } catch (const platform::Failure& failure) {
+        if (failure.Message() != directory::DamagedGzipMessage() &&
+            failure.Message() != directory::TooLargeMessage())
             std::abort();
     }
 
     const uint8_t choice = size == 0 ? 6 : data[0];
-    if (InflateGzip(Compress(bytes, choice)) != bytes) std::abort();
+    if (directory::InflateGzip(Compress(bytes, choice)) != bytes) std::abort();
     const size_t half = size / 2;
     const std::string twoMembers =
         Compress(bytes.substr(0, half), choice) + Compress(bytes.substr(half), choice / 3);
-    if (InflateGzip(twoMembers) != bytes) std::abort();
+    if (directory::InflateGzip(twoMembers) != bytes) std::abort();
     return 0;
 }

@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream out;
     std::ostringstream notes;
     const int status = kalvdir::CheckDirectory(file, "kalvane.ini", keys, out, notes);
-    const auto technicians =
-        ReadIniSection(DecodeDirectoryText(file, DecodeWindows1252), L"techniciens");
+    const auto technicians = directory::ReadIniSection(
+        directory::DecodeDirectoryText(file, directory::DecodeWindows1252), L"techniciens");
 
     const std::string listing = out.str();
-    if (!DecodeUtf8(listing) || !DecodeUtf8(notes.str())) std::abort();
+    if (!directory::DecodeUtf8(listing) || !directory::DecodeUtf8(notes.str())) std::abort();
     size_t lines = 0;
     size_t refused = 0;
     std::istringstream in(listing);

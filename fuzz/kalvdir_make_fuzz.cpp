@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    if (!DecodeUtf8(made)) std::abort();
+    if (!directory::DecodeUtf8(made)) std::abort();
     const std::string header = "[techniciens]\r\n";
     if (made.rfind(header, 0) != 0) std::abort();
     // The written lines, split as make writes them: name "=" scrambled address CR LF.
@@ -38,27 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t pos = header.size(); pos < made.size();) {
         const size_t end = made.find("\r\n", pos);
         if (end == std::string::npos) std::abort();
-        const std::wstring line = *DecodeUtf8(std::string_view(made).substr(pos, end - pos));
+        const std::wstring line =
+            *directory::DecodeUtf8(std::string_view(made).substr(pos, end - pos));
         const size_t equals = line.rfind(L'=');
         if (equals == std::wstring::npos) std::abort();
         written.emplace_back(line.substr(0, equals), line.substr(equals + 1));
         pos = end + 2;
     }
 
-    const auto listed = ReadIniSection(*DecodeUtf8(made), L"techniciens");
+    const auto listed = directory::ReadIniSection(*directory::DecodeUtf8(made), L"techniciens");
     for (const auto& [name, scrambled] : written) {
-        const auto value = FindIniValue(listed, name);
+        const auto value = directory::FindIniValue(listed, name);
         if (!value) std::abort();  // written, but not a technician for Kalvane
         // A second line of the same name is shadowed by the first, as in Kalvane.
         for (const auto& [firstName, firstScrambled] : written) {
-            if (EqualNames(firstName, name)) {
+            if (directory::EqualNames(firstName, name)) {
                 if (*value != firstScrambled) std::abort();
                 break;
             }
         }
         try {
-            DecryptBytes(scrambled, keys.start, keys.multiplier, keys.addend);
-        } catch (const Failure&) {
+            directory::DecryptBytes(scrambled, keys.start, keys.multiplier, keys.addend);
+        } catch (const platform::Failure&) {
             std::abort();
         }
     }

@@ -35,21 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The snapshot's field holds exactly 260 characters; AddressSanitizer sees any read past it.
     std::vector<wchar_t> field(text.begin(), text.begin() + std::min<size_t>(text.size(), 260));
     if (field.size() < 260) field.push_back(L'\0');  // a full field need not end in a NUL
-    const std::wstring entry = MakeProcessEntry(field.data(), pid);
+    const std::wstring entry = watchdog::MakeProcessEntry(field.data(), pid);
 
     std::wstring name;
     for (size_t i = 0; i < field.size() && field[i] != L'\0'; ++i) name += field[i];
     if (entry.rfind(name + L"-", 0) != 0) std::abort();
-    if (ProcessIdOfEntry(entry) != pid) std::abort();
-    if (IsVncEntry(entry) != NameHasVnc(name)) std::abort();
-    if (!HasOpeningParenthesis(entry)) std::abort();
+    if (watchdog::ProcessIdOfEntry(entry) != pid) std::abort();
+    if (watchdog::IsVncEntry(entry) != NameHasVnc(name)) std::abort();
+    if (!watchdog::HasOpeningParenthesis(entry)) std::abort();
 
     try {
-        const uint32_t id = ProcessIdOfEntry(text);
-        if (!HasOpeningParenthesis(text)) std::abort();
+        const uint32_t id = watchdog::ProcessIdOfEntry(text);
+        if (!watchdog::HasOpeningParenthesis(text)) std::abort();
         const std::wstring digits = std::to_wstring(id);
         if (text.find(digits + L")") == std::wstring::npos) std::abort();
-    } catch (const Failure& failure) {
+    } catch (const platform::Failure& failure) {
         if (failure.Message().find(L"n'est pas une valeur enti\u00e8re correcte") ==
             std::wstring::npos)
             std::abort();

@@ -1,6 +1,8 @@
 // Texts of the platform's standard failures, in French as the program speaks.
 #include "platform/Failure.h"
 
+namespace platform {
+
 std::wstring ListIndexError(int index) {
     return L"Index de liste hors limites (" + std::to_wstring(index) + L")";
 }
@@ -8,3 +10,5 @@ std::wstring ListIndexError(int index) {
 std::wstring NotAnIntegerError(const std::wstring& text) {
     return L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte";
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+namespace platform {
+
 class Failure : public std::exception {
   public:
     explicit Failure(std::wstring message) : message_(std::move(message)) {}
@@ -19,3 +21,5 @@ class Failure : public std::exception {
 std::wstring ListIndexError(int index);  // "Index de liste hors limites (%d)"
 std::wstring NotAnIntegerError(
     const std::wstring& text);  // "'%s' n'est pas une valeur entière correcte"
+
+}  // namespace platform

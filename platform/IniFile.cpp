@@ -5,6 +5,8 @@
 
 #include "platform/Failure.h"
 
+namespace platform {
+
 IniFile::~IniFile() {
     // A null section, key and value flushes the cached copy of this file.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_.c_str());
@@ -27,3 +29,5 @@ void IniFile::WriteString(const std::wstring& section, const std::wstring& key,
 void IniFile::WriteBool(const std::wstring& section, const std::wstring& key, bool value) {
     WriteString(section, key, value ? L"1" : L"0");
 }
+
+}  // namespace platform

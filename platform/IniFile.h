@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace platform {
+
 class IniFile {
   public:
     explicit IniFile(std::wstring path) : path_(std::move(path)) {}
@@ -24,3 +26,5 @@ class IniFile {
   private:
     std::wstring path_;
 };
+
+}  // namespace platform

@@ -1,8 +1,11 @@
 // Loading of system DLLs from the system folder, and the system's error texts.
 #include "platform/SystemLibrary.h"
 
-#include <memory>
 #include <string>
+
+#include "platform/Handles.h"
+
+namespace platform {
 
 HMODULE LoadSystemLibrary(const wchar_t* dll) {
     if (HMODULE loaded = GetModuleHandleW(dll)) return loaded;
@@ -19,9 +22,11 @@ std::wstring SystemMessage(unsigned long error, HMODULE module) {
                         FORMAT_MESSAGE_IGNORE_INSERTS | (module ? FORMAT_MESSAGE_FROM_HMODULE : 0);
     const DWORD length =
         FormatMessageW(flags, module, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
+    const OwnedLocalMemory owner(buffer);
     std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.pop_back();
     return text;
 }
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 
 #include "platform/Failure.h"
 
+namespace platform {
+
 // Loads a DLL from the Windows system folder only (never from the program folder), once.
 HMODULE LoadSystemLibrary(const wchar_t* dll);
 
@@ -44,9 +46,11 @@ F SystemFunction(const wchar_t* dll, const char* name) {
     return AsFunction<F>(proc);
 }
 
+}  // namespace platform
+
 // Calls the declared function `fn` of `dll` through a pointer bound once per call site.
-#define KALVANE_SYSTEM_CALL(dll, fn)                                         \
-    (*[] {                                                                   \
-        static const auto bound = SystemFunction<decltype(&::fn)>(dll, #fn); \
-        return bound;                                                        \
+#define KALVANE_SYSTEM_CALL(dll, fn)                                                     \
+    (*[] {                                                                               \
+        static const auto bound = ::platform::SystemFunction<decltype(&::fn)>(dll, #fn); \
+        return bound;                                                                    \
     }())

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace platform {
+
 uint32_t SystemTick() { return GetTickCount(); }
 
 namespace {
@@ -60,3 +62,5 @@ void WaitPumpingMessages(uint32_t boundMs, uint32_t (*tick)()) {
     }
     if (quitSeen) PostQuitMessage(quitCode);
 }
+
+}  // namespace platform

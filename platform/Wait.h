@@ -7,6 +7,8 @@
 
 struct tagMSG;  // MSG of <windows.h>
 
+namespace platform {
+
 // Milliseconds from start to now on the 32-bit tick counter. The subtraction is taken modulo
 // 2^32, so it stays right across the counter's wrap after about 49.7 days of uptime.
 inline uint32_t TickElapsed(uint32_t start, uint32_t now) {
@@ -36,3 +38,5 @@ bool ProcessMessagesOnce();
 // If WM_QUIT turns up, the wait stops dispatching but still lasts its full bound, then posts
 // the quit again, so callers can count on the duration at any time.
 void WaitPumpingMessages(uint32_t boundMs, uint32_t (*tick)() = &SystemTick);
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/PathText.h"
+
 namespace ui {
 
 namespace {
@@ -60,15 +62,11 @@ const std::wstring& ExeName() {
     return name;
 }
 
-std::wstring ExeFolder() {
-    const std::wstring& name = ExeName();
-    return name.substr(0, name.find_last_of(L"\\/:") + 1);
-}
+std::wstring ExeFolder() { return platform::FolderOf(ExeName()); }
 
 const std::wstring& Title() {
     static const std::wstring title = [] {
-        const std::wstring& name = ExeName();
-        std::wstring t = name.substr(name.find_last_of(L"\\/:") + 1);
+        std::wstring t = platform::FileNameOf(ExeName());
         t = t.substr(0, t.find(L'.'));
         if (t.size() > 1) CharLowerBuffW(t.data() + 1, static_cast<DWORD>(t.size() - 1));
         return t;

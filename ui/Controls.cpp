@@ -58,8 +58,7 @@ LRESULT Erase(HWND hwnd, WPARAM dc, HBRUSH brush) {
 // layout gave it: two labels that overlap both show whole, and a label never paints a
 // background of its own over a neighbour.
 LRESULT PaintLabels(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    const platform::PaintDC dc(hwnd);
     if (Control* container = ControlOf(hwnd)) {
         SetBkMode(dc, TRANSPARENT);
         for (Control* child : container->Children()) {
@@ -67,7 +66,6 @@ LRESULT PaintLabels(HWND hwnd) {
             if (label && IsWindowVisible(label->Handle())) label->DrawOn(dc);
         }
     }
-    EndPaint(hwnd, &ps);
     return 0;
 }
 
@@ -240,7 +238,7 @@ LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_PAINT:      ValidateRect(hwnd, nullptr); return 0;
         case WM_NCHITTEST:  return HTTRANSPARENT;
         case WM_SETFONT:    return self->OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        case WM_GETFONT:    return reinterpret_cast<LRESULT>(self->font_);
+        case WM_GETFONT:    return reinterpret_cast<LRESULT>(self->font_.Get());
         case WM_SETTEXT:    return self->OnSetText(lParam);
     }
     // clang-format on
@@ -248,7 +246,7 @@ LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT Label::OnSetFont(HFONT font, bool redraw) {
-    font_ = font;
+    font_ = platform::BorrowedFont(font);
     if (redraw) InvalidateInContainer();
     return 0;
 }
@@ -285,24 +283,20 @@ void Label::InvalidateInContainer() const {
 }
 
 int Label::LineHeight() const {
-    HWND container = ParentHandle();
-    HDC dc = GetDC(container);
-    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    const platform::ClientDC dc(ParentHandle());
+    const platform::SelectedObject font(dc, TextFont());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(container, dc);
     return tm.tmHeight;
 }
 
 void Label::DrawOn(HDC dc) const {
     RECT r = PlaceInContainer();
     std::wstring text = Text();
-    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    const platform::SelectedObject font(dc, TextFont());
     SetTextColor(dc, textColor_);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-    SelectObject(dc, old);
 }
 
 void Label::PlaceAt(const RECT& r) {
@@ -310,14 +304,11 @@ void Label::PlaceAt(const RECT& r) {
     RECT place = r;
     if (autoSize_) {
         // The label sizes itself to its text in the current font.
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old =
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+        const platform::ClientDC dc(hwnd_);
+        const platform::SelectedObject font(dc, font_.Get());
         std::wstring text = Text();
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
         place.right = place.left + std::max<LONG>(size.cx, 1);
     }
     // The container draws the label: where it was and where it goes are drawn anew.
@@ -334,10 +325,6 @@ Image::Image(const CreateArgs& args) : Control(PlacementOf(args)), bitmap_(args.
     usesFont_ = false;
 }
 
-Image::~Image() {
-    if (bitmap_) DeleteObject(bitmap_);
-}
-
 LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<Image*>(ControlOf(hwnd));
     if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -352,21 +339,16 @@ LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT Image::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd_, &ps);
+    const platform::PaintDC dc(hwnd_);
     if (bitmap_) {
         RECT r;
         GetClientRect(hwnd_, &r);
         BITMAP bm{};
-        GetObjectW(bitmap_, sizeof(bm), &bm);
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, bitmap_);
+        GetObjectW(bitmap_.Get(), sizeof(bm), &bm);
+        const platform::MemoryDC mem(dc, bitmap_.Get());
         SetStretchBltMode(dc, HALFTONE);
         StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
     }
-    EndPaint(hwnd_, &ps);
     return 0;
 }
 
@@ -414,11 +396,9 @@ LRESULT EraseGroup(HWND group, HDC dc) {
 }
 
 LRESULT PaintGroup(HWND group) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(group, &ps);
+    const platform::PaintDC dc(group);
     ExcludeChildren(group, dc);
-    DefSubclassProc(group, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    EndPaint(group, &ps);
+    DefSubclassProc(group, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
     return 0;
 }
 
@@ -508,7 +488,7 @@ void ListBox::OnCommand(int code) {
 int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
 
 std::wstring ListBox::Item(int index) const {
-    if (index < 0 || index >= Count()) throw Failure(ListIndexError(index));
+    if (index < 0 || index >= Count()) throw platform::Failure(platform::ListIndexError(index));
     auto n = SendMessageW(hwnd_, LB_GETTEXTLEN, index, 0);
     std::wstring text(n + 1, L'\0');
     n = SendMessageW(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
@@ -554,7 +534,7 @@ Memo::Memo(const CreateArgs& args) : Control(PlacementOf(args)) {
 }
 
 std::wstring Memo::Text() const {
-    if (!hwnd_ || !IsWindow(hwnd_)) throw Failure(L"La zone de texte n'existe plus");
+    if (!hwnd_ || !IsWindow(hwnd_)) throw platform::Failure(L"La zone de texte n'existe plus");
     return Control::Text();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "ui/Layout.h"
 
 namespace ui {
@@ -156,11 +157,13 @@ class Label : public Control {
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
+    // The font the label draws with: the form's, or the system's before the form sets one.
+    HGDIOBJ TextFont() const { return font_ ? font_.Get() : GetStockObject(DEFAULT_GUI_FONT); }
 
     bool autoSize_;
     COLORREF textColor_;
     RECT lastPlace_{};
-    HFONT font_ = nullptr;
+    platform::BorrowedFont font_;  // the form's, set by WM_SETFONT
 };
 
 // A picture that takes its bitmap's size; clicks are reported on button release.
@@ -175,7 +178,6 @@ class Image : public Control {
         HBITMAP bitmap = nullptr;  // the image's from then on
     };
     explicit Image(const CreateArgs& args);
-    ~Image() override;
     std::function<void()> onClick;
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
@@ -184,7 +186,7 @@ class Image : public Control {
     LRESULT OnLeftButtonDown();
     LRESULT OnLeftButtonUp(POINT at);
 
-    HBITMAP bitmap_;
+    platform::OwnedBitmap bitmap_;
     bool pressed_ = false;
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
     using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static Fn adjust = LoadedFunction<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    static Fn adjust = platform::LoadedFunction<Fn>(L"user32.dll", "AdjustWindowRectExForDpi");
     if (adjust) return adjust(r, style, FALSE, exStyle, dpi);
     return AdjustWindowRectEx(r, style, FALSE, exStyle);
 }
@@ -28,14 +28,12 @@ bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
 
 int DpiOfWindow(HWND hwnd) {
     using Fn = UINT(WINAPI*)(HWND);
-    static Fn forWindow = LoadedFunction<Fn>(L"user32.dll", "GetDpiForWindow");
+    static Fn forWindow = platform::LoadedFunction<Fn>(L"user32.dll", "GetDpiForWindow");
     if (forWindow && hwnd) {
         UINT dpi = forWindow(hwnd);
         if (dpi) return static_cast<int>(dpi);
     }
-    HDC dc = GetDC(nullptr);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
+    const int dpi = GetDeviceCaps(platform::ClientDC(nullptr), LOGPIXELSY);
     return dpi > 0 ? dpi : 96;
 }
 
@@ -51,8 +49,6 @@ Form::~Form() {
         BindControl(hwnd_, nullptr);
         DestroyWindow(hwnd_);
     }
-    if (font_) DeleteObject(font_);
-    if (boldFont_) DeleteObject(boldFont_);
 }
 
 void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
@@ -77,16 +73,14 @@ void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
 }
 
 void Form::MakeFonts() {
-    if (font_) DeleteObject(font_);
-    if (boldFont_) DeleteObject(boldFont_);
     LOGFONTW lf{};
     lf.lfHeight = -Scale(11);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"Tahoma");
-    font_ = CreateFontIndirectW(&lf);
+    font_.Reset(CreateFontIndirectW(&lf));
     lf.lfWeight = FW_BOLD;
-    boldFont_ = CreateFontIndirectW(&lf);
+    boldFont_.Reset(CreateFontIndirectW(&lf));
 }
 
 void Form::ApplyFonts(Control* control) {
@@ -206,7 +200,7 @@ void Form::Guard(const std::function<void()>& handler) {
 }
 
 std::wstring FailureMessageOf(const std::exception& failure) {
-    if (auto* ours = dynamic_cast<const Failure*>(&failure)) return ours->Message();
+    if (auto* ours = dynamic_cast<const platform::Failure*>(&failure)) return ours->Message();
     if (dynamic_cast<const std::bad_alloc*>(&failure)) return L"M\u00e9moire insuffisante";
     // The C++ library's texts are narrow: ours and the libraries' are written in UTF-8.
     const std::string what = failure.what();

@@ -28,7 +28,7 @@ class Form : public Control {
 
     int Dpi() const { return dpi_; }
     int Scale(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
-    HFONT Font(bool bold) const { return bold ? boldFont_ : font_; }
+    HFONT Font(bool bold) const { return bold ? boldFont_.Get() : font_.Get(); }
 
     // Creates a control of kind T, keeps it alive for the form's lifetime and returns it:
     // Add<ListBox>({.parent = page, .bounds = {0, 0, 354, 77}, .id = 1, .columns = 2}).
@@ -122,8 +122,7 @@ class Form : public Control {
 
     int designClientHeight_;
     int dpi_ = 96;
-    HFONT font_ = nullptr;
-    HFONT boldFont_ = nullptr;
+    platform::OwnedFont font_, boldFont_;
     HWND tooltip_ = nullptr;
     std::vector<std::pair<HWND, std::wstring>>
         pendingTips_;  // hints added before the tooltip control

@@ -1,6 +1,8 @@
 // Builders of the server's command lines; the handlers add nothing to what these return.
 #include "vnc/CommandLines.h"
 
+namespace vnc {
+
 std::wstring StandardModeParameters(const std::wstring& address, bool keepConnection) {
     std::wstring parameters = L"-connect " + address;
     if (keepConnection) parameters = L"-autoreconnect " + parameters;
@@ -31,3 +33,5 @@ std::wstring AdvancedModeParameters(const std::wstring& channelText, bool keepCo
 std::wstring LaunchReportLine(const std::wstring& file, const std::wstring& parameters) {
     return file + L" " + parameters;
 }
+
+}  // namespace vnc

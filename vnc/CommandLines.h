@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vnc {
+
 // "-connect " + address, with "-autoreconnect " in front when the connection is to be kept.
 std::wstring StandardModeParameters(const std::wstring& address, bool keepConnection);
 
@@ -16,3 +18,5 @@ std::wstring AdvancedModeParameters(const std::wstring& channelText, bool keepCo
 
 // The log line of a launch: file, one blank, parameters (whatever they begin with).
 std::wstring LaunchReportLine(const std::wstring& file, const std::wstring& parameters);
+
+}  // namespace vnc

@@ -2,6 +2,8 @@
 // tabs and the trailing blank of code 0 included.
 #include "vnc/LaunchResult.h"
 
+namespace vnc {
+
 int ShowCommandOf(TLaunchShowState state) {
     switch (state) {
         case TLaunchShowState::lsNormal:
@@ -49,3 +51,5 @@ std::wstring DescribeLaunchResult(uint32_t code) {
             return L"";
     }
 }
+
+}  // namespace vnc

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vnc {
+
 // How the started program's window is first shown; every caller passes lsNormal.
 enum class TLaunchShowState { lsNormal, lsMinimized, lsMaximized, lsHidden };
 
@@ -13,3 +15,5 @@ int ShowCommandOf(TLaunchShowState state);
 // The fixed description of a shell launch result; empty for success (above 32) and for codes
 // without a text.
 std::wstring DescribeLaunchResult(uint32_t code);
+
+}  // namespace vnc

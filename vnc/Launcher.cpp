@@ -7,6 +7,8 @@
 
 #include "ui/Application.h"
 
+namespace vnc {
+
 uint32_t LaunchProgram(const std::wstring& file, const std::wstring& parameters,
                        const std::wstring& folder, TLaunchShowState showState) {
     // c_str() of an empty text is a pointer to an empty string, never a null pointer: the shell
@@ -15,3 +17,5 @@ uint32_t LaunchProgram(const std::wstring& file, const std::wstring& parameters,
                                      parameters.c_str(), folder.c_str(), ShowCommandOf(showState));
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result));
 }
+
+}  // namespace vnc

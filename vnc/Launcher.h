@@ -6,8 +6,12 @@
 
 #include "vnc/LaunchResult.h"
 
+namespace vnc {
+
 // One ShellExecuteW with the application window as owner and the file's default verb. Returns
 // the shell's value as an unsigned 32-bit number: above 32 is success. Checks nothing, raises
 // nothing, does not wait.
 uint32_t LaunchProgram(const std::wstring& file, const std::wstring& parameters,
                        const std::wstring& folder, TLaunchShowState showState);
+
+}  // namespace vnc

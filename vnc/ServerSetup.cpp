@@ -8,12 +8,16 @@
 #include "platform/IniFile.h"
 #include "platform/SystemLibrary.h"
 
+namespace vnc {
+
 bool RunsUnderWow64() {
     using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-    auto isWow64Process = LoadedFunction<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
+    auto isWow64Process =
+        platform::LoadedFunction<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
     if (!isWow64Process) return false;  // Windows from before WOW64 knew no 64-bit build
     BOOL wow64 = FALSE;
-    if (!isWow64Process(GetCurrentProcess(), &wow64)) throw Failure(L"Bad process handle");
+    if (!isWow64Process(GetCurrentProcess(), &wow64))
+        throw platform::Failure(L"Bad process handle");
     return wow64 != FALSE;
 }
 
@@ -33,7 +37,7 @@ std::wstring GetSystemBits() {
 
 void WriteServerSettings() {
     // Relative on purpose: resolved against the working directory, not the program folder.
-    IniFile ini(L".\\" + GetSystemBits() + L"\\UltraVNC.ini");
+    platform::IniFile ini(L".\\" + GetSystemBits() + L"\\UltraVNC.ini");
     ini.WriteString(L"UltraVNC", L"passwd", settings::VncServerPassword);
     ini.WriteBool(L"admin", L"Pollfullscreen", true);
     ini.WriteBool(L"admin", L"RemoveWallpaper", true);
@@ -45,3 +49,5 @@ void WriteServerSettings() {
 std::wstring VncDirFor(const std::wstring& exeFolder) {
     return exeFolder + GetSystemBits() + L"\\";
 }
+
+}  // namespace vnc

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vnc {
+
 // Whether this process runs under WOW64; throws Failure "Bad process handle" if Windows cannot
 // tell.
 bool RunsUnderWow64();
@@ -18,3 +20,5 @@ void WriteServerSettings();
 
 // The VNC folder: exeFolder (with its trailing backslash) + bits + "\".
 std::wstring VncDirFor(const std::wstring& exeFolder);
+
+}  // namespace vnc

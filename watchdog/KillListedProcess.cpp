@@ -4,6 +4,8 @@
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
+namespace watchdog {
+
 void KillListedProcess(const std::wstring& entry) {
     if (!HasOpeningParenthesis(entry)) {
         ui::ShowMessage(CannotStopMessage(entry));
@@ -11,5 +13,7 @@ void KillListedProcess(const std::wstring& entry) {
     }
     TerminateProcessId(ProcessIdOfEntry(entry));
     // The wait lets the ended process leave the system's list before the caller rescans.
-    WaitPumpingMessages(2000);
+    platform::WaitPumpingMessages(2000);
 }
+
+}  // namespace watchdog

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace watchdog {
+
 // The single line that the process list shows when no VNC process runs; it names no process.
 inline constexpr wchar_t NoVncProcessLine[] = L"Pas de processus VNC d\u00e9tect\u00e9";
 
@@ -18,8 +20,9 @@ bool IsVncEntry(const std::wstring& entry);
 bool HasOpeningParenthesis(const std::wstring& entry);
 
 // The decimal number between the entry's last "(" and the first ")" after it. Anything but
-// 1 to 10 digits that fit 32 bits throws Failure(NotAnIntegerError(text)); with no ")" after
-// the "(" the text is the rest of the entry; an entry without "(" throws it with an empty text.
+// 1 to 10 digits that fit 32 bits throws Failure(platform::NotAnIntegerError(text)); with no ")"
+// after the "(" the text is the rest of the entry; an entry without "(" throws it with an empty
+// text.
 uint32_t ProcessIdOfEntry(const std::wstring& entry);
 
 // "Ne peux pas arrêter le processus \"" + entry + "\" ne contient pas de \"(\""
@@ -27,3 +30,5 @@ std::wstring CannotStopMessage(const std::wstring& entry);
 
 // "Arrêter le processus" + entry: the confirmation asked before a termination, no blank between.
 std::wstring StopQuestion(const std::wstring& entry);
+
+}  // namespace watchdog

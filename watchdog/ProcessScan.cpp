@@ -5,27 +5,13 @@
 // tlhelp32.h needs the types of windows.h first.
 #include <tlhelp32.h>
 
+#include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
 #include "watchdog/ProcessEntry.h"
 
+namespace watchdog {
+
 namespace {
-
-// Owns a kernel handle; the snapshot reports failure as INVALID_HANDLE_VALUE, OpenProcess as
-// null, so both count as "no handle".
-class KernelHandle {
-  public:
-    explicit KernelHandle(HANDLE handle) : handle_(handle) {}
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-    ~KernelHandle() {
-        if (valid()) CloseHandle(handle_);
-    }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD flags, DWORD processId);
 using WalkFn = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32W* entry);
@@ -39,9 +25,9 @@ struct SnapshotFunctions {
 // Bound once, at the first scan, and kept until the program ends.
 const SnapshotFunctions& Functions() {
     static const SnapshotFunctions functions{
-        LoadedFunction<CreateSnapshotFn>(L"kernel32.dll", "CreateToolhelp32Snapshot"),
-        LoadedFunction<WalkFn>(L"kernel32.dll", "Process32FirstW"),
-        LoadedFunction<WalkFn>(L"kernel32.dll", "Process32NextW"),
+        platform::LoadedFunction<CreateSnapshotFn>(L"kernel32.dll", "CreateToolhelp32Snapshot"),
+        platform::LoadedFunction<WalkFn>(L"kernel32.dll", "Process32FirstW"),
+        platform::LoadedFunction<WalkFn>(L"kernel32.dll", "Process32NextW"),
     };
     return functions;
 }
@@ -55,13 +41,13 @@ std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot) {
     std::vector<std::wstring> entries;
     const SnapshotFunctions& fn = Functions();
     if (!fn.create || !fn.first || !fn.next) return entries;
-    const KernelHandle snapshot(
+    const platform::OwnedSnapshot snapshot(
         fn.create(fullSnapshot ? FullSnapshotFlags : TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.valid()) return entries;
+    if (!snapshot) return entries;
     PROCESSENTRY32W process{};
     process.dwSize = sizeof process;
-    for (BOOL more = fn.first(snapshot.get(), &process); more;
-         more = fn.next(snapshot.get(), &process)) {
+    for (BOOL more = fn.first(snapshot.Get(), &process); more;
+         more = fn.next(snapshot.Get(), &process)) {
         std::wstring entry = MakeProcessEntry(process.szExeFile, process.th32ProcessID);
         if (IsVncEntry(entry)) entries.push_back(std::move(entry));
     }
@@ -71,6 +57,8 @@ std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot) {
 void TerminateProcessId(uint32_t pid) {
     // Results are ignored on purpose: an ended or protected process simply stays listed
     // (or not) at the next scan.
-    const KernelHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
-    if (process.valid()) TerminateProcess(process.get(), 0);
+    const platform::OwnedHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
+    if (process) TerminateProcess(process.Get(), 0);
 }
+
+}  // namespace watchdog

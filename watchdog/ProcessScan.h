@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace watchdog {
+
 // The entries (ProcessEntry.h) of the running processes whose file name contains "vnc" in any
 // case, in snapshot order. The snapshot functions are looked up in kernel32 at the first call
 // and kept. By default the snapshot holds the processes only; fullSnapshot asks for heap
@@ -21,3 +23,5 @@ void TerminateProcessId(uint32_t pid);
 // terminated (an id that is no number throws the conversion Failure, terminating nothing),
 // then the call waits more than 2000 ms, handling the window's messages.
 void KillListedProcess(const std::wstring& entry);
+
+}  // namespace watchdog

@@ -3,6 +3,8 @@
 
 #include "platform/Wait.h"
 
+namespace watchdog {
+
 bool RunShutdownSequence(WatchdogPort& port) {
     port.AppendLine(StopRequestedLine);
     port.RequestServerStop();  // not checked: without a server the polling sees it all the same
@@ -14,7 +16,7 @@ bool RunShutdownSequence(WatchdogPort& port) {
         port.WaitPumping(PollPauseMs);
         found = port.ScanVncProcesses();
         // The bound is tested after the scan, so the last pass may end past the 5000 ms mark.
-        if (TickElapsed(start, port.Tick()) > PollBoundMs || !found) break;
+        if (platform::TickElapsed(start, port.Tick()) > PollBoundMs || !found) break;
     }
     if (!found) return true;
 
@@ -46,3 +48,5 @@ bool ShutdownGuard::Run(WatchdogPort& port) {
     } reset{running_};
     return RunShutdownSequence(port);
 }
+
+}  // namespace watchdog

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace watchdog {
+
 // What the shutdown sequence and the start's cleanup need from the world around them. Both wait
 // with the window's messages flowing, so a call may run nested handlers of the window (a page
 // change that rescans, a second close request).
@@ -68,3 +70,5 @@ class ShutdownGuard {
   private:
     bool running_ = false;
 };
+
+}  // namespace watchdog

@@ -4,12 +4,16 @@
 #include "platform/Wait.h"
 #include "watchdog/ProcessScan.h"
 
-uint32_t SystemWatchdogPort::Tick() { return SystemTick(); }
+namespace watchdog {
 
-void SystemWatchdogPort::ProcessMessagesOnce() { ::ProcessMessagesOnce(); }
+uint32_t SystemWatchdogPort::Tick() { return platform::SystemTick(); }
 
-void SystemWatchdogPort::WaitPumping(uint32_t boundMs) { WaitPumpingMessages(boundMs); }
+void SystemWatchdogPort::ProcessMessagesOnce() { platform::ProcessMessagesOnce(); }
+
+void SystemWatchdogPort::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(boundMs); }
 
 void SystemWatchdogPort::KillListedProcess(const std::wstring& entry) {
-    ::KillListedProcess(entry);
+    watchdog::KillListedProcess(entry);
 }
+
+}  // namespace watchdog

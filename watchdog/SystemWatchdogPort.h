@@ -5,6 +5,8 @@
 
 #include "watchdog/Shutdown.h"
 
+namespace watchdog {
+
 class SystemWatchdogPort : public WatchdogPort {
   public:
     uint32_t Tick() override;
@@ -12,3 +14,5 @@ class SystemWatchdogPort : public WatchdogPort {
     void WaitPumping(uint32_t boundMs) override;
     void KillListedProcess(const std::wstring& entry) override;
 };
+
+}  // namespace watchdog

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Handles.h"
+
 namespace bench {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ bool PollUntil(Pred pred, Clock::time_point start, double timeoutMs, DWORD pollM
 
 // A process started by StartProcess: its handle (the caller closes it) and its id.
 struct StartedProcess {
-    HANDLE process = nullptr;
+    platform::OwnedHandle process;
     DWORD pid = 0;
 };
 
@@ -70,8 +72,8 @@ inline StartedProcess StartProcess(const fs::path& exe, const std::wstring& argu
                     GetLastError());
         return {};
     }
-    CloseHandle(info.hThread);
-    return {info.hProcess, info.dwProcessId};
+    const platform::OwnedHandle thread(info.hThread);  // not needed
+    return {platform::OwnedHandle(info.hProcess), info.dwProcessId};
 }
 
 // A message sent to another process's window, given up after 10 s if that process hangs;

@@ -22,6 +22,8 @@
 
 #include <string>
 
+#include "platform/Handles.h"
+
 namespace {
 
 std::wstring ProgramFolder() {
@@ -52,14 +54,13 @@ void BeforeShow(HWND window) {
                                L"BlankMonitorEnabled", L"RemoveAero"})
         WritePrivateProfileStringW(L"admin", key, L"1", settings.c_str());
 
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot != INVALID_HANDLE_VALUE) {
+    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot) {
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more;
-             more = Process32NextW(snapshot, &entry)) {
+        for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+             more = Process32NextW(snapshot.Get(), &entry)) {
         }
-        CloseHandle(snapshot);
     }
 
     const std::wstring server = folder + L"64\\";

@@ -35,20 +35,6 @@ constexpr DWORD kWindowTimeoutMs = 60'000;
 constexpr DWORD kSettleMs = 300;
 constexpr DWORD kExitTimeoutMs = 15'000;
 
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    HANDLE Get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
-
 struct Program {
     const char* label;
     fs::path exe;
@@ -67,7 +53,7 @@ std::optional<Sample> Measure(const Program& program, int number) {
     Clock::time_point start = Clock::now();
     StartedProcess started = StartProcess(folder.Exe(), L"", folder.Folder());
     if (!started.process) return std::nullopt;
-    Handle process(started.process);
+    const platform::OwnedHandle& process = started.process;
 
     Sample sample;
     HWND window = nullptr;

@@ -68,9 +68,8 @@ class ProgramFolder : public bench::ProgramFolder {
         : bench::ProgramFolder(exe, L"kalvane-update-bench-", number) {
         fs::path ini = fs::path(Exe()).replace_extension(L".ini");
         if (directory.empty()) {
-            HANDLE empty =
-                CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            if (empty != INVALID_HANDLE_VALUE) CloseHandle(empty);
+            const platform::OwnedFile empty(
+                CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         } else {
             fs::copy_file(directory, ini, fs::copy_options::overwrite_existing);
         }
@@ -84,12 +83,12 @@ class Started {
         Clock::time_point start = Clock::now();
         StartedProcess started = StartProcess(folder.Exe(), L"", folder.Folder());
         if (!started.process) return;
-        process_ = started.process;
+        process_ = std::move(started.process);
         pid_ = started.pid;
         bool shown = PollUntil(
             [&] {
                 form_ = bench::FindShownWindow(pid_, L"TForm1");
-                return form_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+                return form_ || WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0;
             },
             start);
         if (form_)
@@ -102,20 +101,19 @@ class Started {
     ~Started() {
         if (!process_) return;
         if (form_) PostMessageW(form_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_, kExitTimeoutMs) != WAIT_OBJECT_0) {
-            TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, kExitTimeoutMs);
+        if (WaitForSingleObject(process_.Get(), kExitTimeoutMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.Get(), 1);
+            WaitForSingleObject(process_.Get(), kExitTimeoutMs);
         }
-        CloseHandle(process_);
     }
     HWND Form() const { return form_; }
-    HANDLE Process() const { return process_; }
+    HANDLE Process() const { return process_.Get(); }
     DWORD Pid() const { return pid_; }
     double StartToWindowMs() const { return startToWindowMs_; }
     HWND Control(int id) const { return bench::FindControl(form_, id); }
 
   private:
-    HANDLE process_ = nullptr;
+    platform::OwnedHandle process_;
     DWORD pid_ = 0;
     HWND form_ = nullptr;
     double startToWindowMs_ = 0;

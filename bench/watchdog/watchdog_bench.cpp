@@ -54,21 +54,19 @@ double FileTimeMs(const FILETIME& t) {
 // Kernel + user time of the running threads of a process.
 double ThreadsCpuMs(DWORD pid) {
     double total = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return 0;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
+         more = Thread32Next(snapshot.Get(), &entry)) {
         if (entry.th32OwnerProcessID != pid) continue;
-        if (HANDLE thread =
-                OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
-            FILETIME created, exited, kernel, user;
-            if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
-                total += FileTimeMs(kernel) + FileTimeMs(user);
-            CloseHandle(thread);
-        }
+        const platform::OwnedHandle thread(
+            OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        FILETIME created, exited, kernel, user;
+        if (thread && GetThreadTimes(thread.Get(), &created, &exited, &kernel, &user))
+            total += FileTimeMs(kernel) + FileTimeMs(user);
     }
-    CloseHandle(snapshot);
     return total;
 }
 
@@ -102,11 +100,10 @@ std::string Percent(double part, double whole) {
 
 void EndProcess(StartedProcess& started) {
     if (!started.process) return;
-    if (WaitForSingleObject(started.process, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(started.process, 1);
-        WaitForSingleObject(started.process, 5000);
+    if (WaitForSingleObject(started.process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(started.process.Get(), 1);
+        WaitForSingleObject(started.process.Get(), 5000);
     }
-    CloseHandle(started.process);
     started = {};
 }
 
@@ -167,14 +164,14 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
     std::optional<Sample> killing, last;
     std::vector<Sample> samples;
     bool ended = false;
-    while (!(ended = WaitForSingleObject(app.process, 100) == WAIT_OBJECT_0)) {
+    while (!(ended = WaitForSingleObject(app.process.Get(), 100) == WAIT_OBJECT_0)) {
         if (MillisecondsSince(start) > kCloseTimeoutMs) break;
         const Sample now = sample(start);
-        if (WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0) break;
+        if (WaitForSingleObject(app.process.Get(), 0) == WAIT_OBJECT_0) break;
         samples.push_back(now);
         if (!killing && TextOf(memo).find(L"Killing :") != std::wstring::npos) killing = now;
     }
-    ended = ended || WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0;
+    ended = ended || WaitForSingleObject(app.process.Get(), 0) == WAIT_OBJECT_0;
     const double wallMs = MillisecondsSince(start);
     EndProcess(app);
 
@@ -241,7 +238,7 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
 
 double TimeScanMs(bool full, size_t& found) {
     const Clock::time_point start = Clock::now();
-    found = SnapshotVncEntries(full).size();
+    found = watchdog::SnapshotVncEntries(full).size();
     return MillisecondsSince(start);
 }
 

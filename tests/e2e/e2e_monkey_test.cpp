@@ -128,8 +128,7 @@ class Survivor {
         Start();
         thread_ = std::thread([this] {
             while (!stop_) {
-                if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) {
-                    CloseHandle(process_);
+                if (WaitForSingleObject(process_.Get(), 50) == WAIT_OBJECT_0) {
                     Start();
                 }
             }
@@ -139,9 +138,8 @@ class Survivor {
         stop_ = true;
         thread_.join();
         if (process_) {
-            TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, 5000);
-            CloseHandle(process_);
+            TerminateProcess(process_.Get(), 1);
+            WaitForSingleObject(process_.Get(), 5000);
         }
     }
     Survivor(const Survivor&) = delete;
@@ -150,7 +148,7 @@ class Survivor {
   private:
     void Start() { process_ = StartProcess(exe_, L" -run", exe_.parent_path()).process; }
     fs::path exe_;
-    HANDLE process_ = nullptr;
+    platform::OwnedHandle process_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -17,6 +17,8 @@
 #include "app/ControlIds.h"
 #include "directory/Fetch.h"
 
+using namespace directory;
+
 using namespace e2e;
 
 namespace {
@@ -53,11 +55,10 @@ void Serve(const std::string& body, int trickleMs = 0) {
 void SetUsersProxy(const std::wstring& arguments) {
     const fs::path tool = WindowsPathOf(Environment("KALVANE_TEST_PROXYSET"));
     StartedProcess started = StartProcess(tool, L" " + arguments, tool.parent_path());
-    ASSERT_NE(started.process, nullptr);
-    WaitForSingleObject(started.process, 60000);
+    ASSERT_TRUE(started.process);
+    WaitForSingleObject(started.process.Get(), 60000);
     DWORD code = 1;
-    GetExitCodeProcess(started.process, &code);
-    CloseHandle(started.process);
+    GetExitCodeProcess(started.process.Get(), &code);
     ASSERT_EQ(code, 0u) << "proxyset " << Narrow(arguments);
 }
 

@@ -44,8 +44,8 @@ std::vector<int> ExpectedInk(const RECT& area, const std::vector<LabelView>& lab
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         wcscpy(lf.lfFaceName, L"Tahoma");
-        HFONT font = CreateFontIndirectW(&lf);
-        HGDIOBJ oldFont = SelectObject(dc, font);
+        const platform::OwnedFont font(CreateFontIndirectW(&lf));
+        const platform::SelectedObject selected(dc, font.Get());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
         for (const LabelView& label : labels) {
@@ -54,8 +54,6 @@ std::vector<int> ExpectedInk(const RECT& area, const std::vector<LabelView>& lab
             DrawTextW(dc, label.text.c_str(), int(label.text.size()), &r,
                       DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
         }
-        SelectObject(dc, oldFont);
-        DeleteObject(font);
     });
     std::vector<int> ink;
     for (COLORREF c : picture)

@@ -38,31 +38,34 @@ class BrowserRecorder {
         ready_ = !scriptUnix_.empty() && RunUnix(L"/bin/chmod 755 '" + scriptUnix_ + L"'") == 0;
 
         DWORD disposition = 0;
+        HKEY opened = nullptr;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                            &key_, &disposition) != ERROR_SUCCESS) {
+                            &opened, &disposition) != ERROR_SUCCESS) {
             ready_ = false;
             return;
         }
+        key_.Reset(opened);
         createdKey_ = disposition == REG_CREATED_NEW_KEY;
         DWORD size = 0;
-        if (RegQueryValueExW(key_, kValue, nullptr, &previousType_, nullptr, &size) ==
+        if (RegQueryValueExW(key_.Get(), kValue, nullptr, &previousType_, nullptr, &size) ==
             ERROR_SUCCESS) {
             previous_.emplace(size, '\0');
-            RegQueryValueExW(key_, kValue, nullptr, &previousType_,
+            RegQueryValueExW(key_.Get(), kValue, nullptr, &previousType_,
                              reinterpret_cast<BYTE*>(previous_->data()), &size);
         }
-        RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(scriptUnix_.c_str()),
+        RegSetValueExW(key_.Get(), kValue, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(scriptUnix_.c_str()),
                        DWORD((scriptUnix_.size() + 1) * sizeof(wchar_t)));
     }
     ~BrowserRecorder() {
         if (key_) {
             if (previous_)
-                RegSetValueExW(key_, kValue, 0, previousType_,
+                RegSetValueExW(key_.Get(), kValue, 0, previousType_,
                                reinterpret_cast<const BYTE*>(previous_->data()),
                                DWORD(previous_->size()));
             else
-                RegDeleteValueW(key_, kValue);
-            RegCloseKey(key_);
+                RegDeleteValueW(key_.Get(), kValue);
+            key_.Reset();
             if (createdKey_) RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
         }
         std::error_code ignored;
@@ -90,7 +93,7 @@ class BrowserRecorder {
     fs::path folder_, record_;
     std::wstring scriptUnix_;
     bool ready_ = false;
-    HKEY key_ = nullptr;
+    platform::OwnedRegistryKey key_;
     bool createdKey_ = false;
     std::optional<std::string> previous_;
     DWORD previousType_ = REG_SZ;

@@ -15,6 +15,7 @@
 
 #include "Scramble.h"
 #include "app/ControlIds.h"
+#include "platform/PathText.h"
 
 using namespace e2e;
 
@@ -94,11 +95,10 @@ void DateLongAgo(const fs::path& file) {
     SYSTEMTIME when{2020, 1, 3, 1, 8, 30, 0, 0};
     FILETIME time{};
     SystemTimeToFileTime(&when, &time);
-    HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    SetFileTime(handle, nullptr, nullptr, &time);
-    CloseHandle(handle);
+    const platform::OwnedFile handle(CreateFileW(
+        file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(handle);
+    SetFileTime(handle.Get(), nullptr, nullptr, &time);
 }
 
 std::set<std::wstring> FilesIn(const fs::path& folder) {
@@ -113,18 +113,18 @@ std::wstring FileNameOfProcess(HANDLE process) {
     DWORD size = DWORD(image.size());
     if (!QueryFullProcessImageNameW(process, 0, image.data(), &size)) return {};
     image.resize(size);
-    return image.substr(image.find_last_of(L'\\') + 1);
+    return platform::FileNameOf(image);
 }
 
 // Wine's CreateProcessW refuses a program path of MAX_PATH characters or more, its loader
 // started from the Unix side does not: so a program with such a path is started that way, and
-// found again by its window. Returns the process, or null.
-HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form) {
+// found again by its window. Returns the process, or none.
+platform::OwnedHandle StartFromUnix(const ProgramFolder& folder, HWND& form) {
     const char* loader = std::getenv("WINELOADER");
     std::wstring wine = loader && *loader ? Widen(loader) : L"/usr/lib/wine/wine64";
     std::wstring command = L"(cd '" + UnixPathOf(folder.ProgramDir()) + L"' && exec " + wine +
                            L" '" + UnixPathOf(folder.Exe()) + L"' >/dev/null 2>&1 &)";
-    if (RunUnix(command) != 0) return nullptr;
+    if (RunUnix(command) != 0) return {};
     const std::wstring name = folder.Exe().filename().wstring();
     HANDLE found = nullptr;
     WaitUntil([&] {
@@ -139,16 +139,15 @@ HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form) {
                 if (!IsWindowVisible(hwnd) || ClassNameOf(hwnd) != L"TForm1") return TRUE;
                 DWORD pid = 0;
                 GetWindowThreadProcessId(hwnd, &pid);
-                HANDLE process =
+                platform::OwnedHandle process(
                     OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE,
-                                FALSE, pid);
+                                FALSE, pid));
                 if (process &&
-                    _wcsicmp(FileNameOfProcess(process).c_str(), s->name->c_str()) == 0) {
-                    s->process = process;
+                    _wcsicmp(FileNameOfProcess(process.Get()).c_str(), s->name->c_str()) == 0) {
+                    s->process = process.Release();
                     s->form = hwnd;
                     return FALSE;
                 }
-                if (process) CloseHandle(process);
                 return TRUE;
             },
             LPARAM(&search));
@@ -156,30 +155,29 @@ HANDLE StartFromUnix(const ProgramFolder& folder, HWND& form) {
         form = search.form;
         return found != nullptr;
     });
-    return found;
+    return platform::OwnedHandle(found);
 }
 
 // Ends every process whose program lies in the folder (the server stand-in).
 void EndProcessesIn(const fs::path& folder) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        HANDLE process =
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry)) {
+        const platform::OwnedHandle process(
             OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                        entry.th32ProcessID);
+                        entry.th32ProcessID));
         if (!process) continue;
         std::wstring image(32768, L'\0');
         DWORD size = DWORD(image.size());
-        if (QueryFullProcessImageNameW(process, 0, image.data(), &size) &&
+        if (QueryFullProcessImageNameW(process.Get(), 0, image.data(), &size) &&
             _wcsnicmp(image.c_str(), folder.c_str(), folder.wstring().size()) == 0) {
-            TerminateProcess(process, 1);
-            WaitForSingleObject(process, 5000);
+            TerminateProcess(process.Get(), 1);
+            WaitForSingleObject(process.Get(), 5000);
         }
-        CloseHandle(process);
     }
-    CloseHandle(snapshot);
 }
 
 void ExpectConfirmation(const MessageBoxView& box) {
@@ -201,7 +199,7 @@ struct Session {
         oldTime = WriteTime(directory);
         if (startFromUnix) {
             unixStarted = StartFromUnix(folder, form);
-            EXPECT_NE(unixStarted, nullptr) << "the program did not start from the Unix side";
+            EXPECT_TRUE(unixStarted) << "the program did not start from the Unix side";
         } else {
             program.emplace(folder.Exe());
             form = program->WaitForMainWindow();
@@ -227,16 +225,15 @@ struct Session {
     ~Session() {
         if (!unixStarted) return;
         PostMessageW(form, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(unixStarted, 15000) != WAIT_OBJECT_0)
-            TerminateProcess(unixStarted, 1);
-        CloseHandle(unixStarted);
+        if (WaitForSingleObject(unixStarted.Get(), 15000) != WAIT_OBJECT_0)
+            TerminateProcess(unixStarted.Get(), 1);
         EndProcessesIn(folder.ProgramDir());
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     bool Ready() const { return form && memo && list && update && save; }
-    DWORD Pid() const { return program ? program->Pid() : GetProcessId(unixStarted); }
+    DWORD Pid() const { return program ? program->Pid() : GetProcessId(unixStarted.Get()); }
 
     // The first box the program shows, or a failure.
     std::optional<MessageBoxView> NextBox() {
@@ -279,7 +276,7 @@ struct Session {
     std::vector<std::wstring> startNames;
     int startSelection = -1;
     std::optional<Program> program;
-    HANDLE unixStarted = nullptr;
+    platform::OwnedHandle unixStarted;
     HWND form = nullptr, memo = nullptr, list = nullptr, update = nullptr, save = nullptr;
 };
 

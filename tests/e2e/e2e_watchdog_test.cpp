@@ -111,14 +111,14 @@ TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts) {
     ASSERT_TRUE(StandInLogged(serverDir, "-run\r\n-run\r\n")) << CommandsOf(serverDir);
     std::vector<DWORD> running = ProcessesUnder(serverDir);
     ASSERT_EQ(running.size(), 1u);
-    HANDLE server = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.front());
-    ASSERT_NE(server, nullptr);
+    const platform::OwnedHandle server(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.front()));
+    ASSERT_TRUE(server);
     // Both leftovers had ended before the new server process was created.
     for (const StandIn* leftover : {&leftover32, &leftover64}) {
         EXPECT_GT(ExitTimeOf(leftover->Process()), CreationTimeOf(leftover->Process()));
-        EXPECT_LT(ExitTimeOf(leftover->Process()), CreationTimeOf(server));
+        EXPECT_LT(ExitTimeOf(leftover->Process()), CreationTimeOf(server.Get()));
     }
-    CloseHandle(server);
 
     // Nothing of the cleanup in the log pane (only the address lines), no leftover message,
     // and the list as the second scan left it: before the server started.

@@ -91,12 +91,13 @@ TEST(VersionRecord, UnwritableRecordLeavesTheWindowToOpen) {
         fs::path record = folder.Root() / L"versions.ini";
         const std::string before = "[programmes]\r\nkalvane.exe=1.00\r\n";
         WriteFileBytes(record, before);
-        HANDLE lock = CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        platform::OwnedFile lock(CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr));
+        ASSERT_TRUE(lock);
         Program program(folder.Exe());
         EXPECT_NE(program.WaitForMainWindow(), nullptr);
-        CloseHandle(lock);
+        lock.Reset();
         EXPECT_EQ(ReadFileBytes(record), before);
     }
 }

@@ -67,11 +67,11 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using Sig = std::unique_ptr<ECDSA_SIG, SigFree>;
 
 std::string PublicPoint(EVP_PKEY* key) {
-    unsigned char point[kPublicKeyBytes + 1];
+    unsigned char point[directory::kPublicKeyBytes + 1];
     size_t length = 0;
     if (EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point,
                                         sizeof point, &length) != 1 ||
-        length != kPublicKeyBytes || point[0] != 0x04)
+        length != directory::kPublicKeyBytes || point[0] != 0x04)
         throw std::runtime_error("the key is not an ECDSA P-256 key");
     return std::string(reinterpret_cast<char*>(point), length);
 }
@@ -109,7 +109,7 @@ std::string Sign(EVP_PKEY* key, const std::string& message) {
     const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
     Sig sig(d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(length)));
     if (!sig) throw std::runtime_error("signing failed");
-    std::string rs(kSignatureBytes, '\0');
+    std::string rs(directory::kSignatureBytes, '\0');
     auto* out = reinterpret_cast<unsigned char*>(rs.data());
     if (BN_bn2binpad(ECDSA_SIG_get0_r(sig.get()), out, 32) != 32 ||
         BN_bn2binpad(ECDSA_SIG_get0_s(sig.get()), out + 32, 32) != 32)
@@ -118,7 +118,7 @@ std::string Sign(EVP_PKEY* key, const std::string& message) {
 }
 
 bool Verify(const std::string& point, const std::string& message, const std::string& rs) {
-    if (rs.size() != kSignatureBytes) return false;
+    if (rs.size() != directory::kSignatureBytes) return false;
     std::string pointCopy = point;
     char group[] = "prime256v1";
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
@@ -166,14 +166,14 @@ int Keygen(const std::vector<std::string>& args) {
         PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
         std::fflush(file.get()) != 0)
         throw std::runtime_error("cannot write " + args[0]);
-    std::cout << EncodeBase64(PublicPoint(key.get())) << '\n';
+    std::cout << directory::EncodeBase64(PublicPoint(key.get())) << '\n';
     std::cerr << "private key written to " << args[0]
               << "; the line above is its public key for DirectoryPublicKeys\n";
     return 0;
 }
 
 int SignFile(std::vector<std::string> args) {
-    std::string keyPath, time = SignatureTimeOf(std::time(nullptr));
+    std::string keyPath, time = directory::SignatureTimeOf(std::time(nullptr));
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--key" || args[i] == "--time") {
@@ -186,14 +186,15 @@ int SignFile(std::vector<std::string> args) {
     }
     if (files.size() != 1 || keyPath.empty())
         throw std::invalid_argument("sign takes one FILE.ini and --key PRIVATE.pem");
-    if (!IsSignatureTime(time))
+    if (!directory::IsSignatureTime(time))
         throw std::invalid_argument("--time needs YYYY-MM-DDTHH:MM:SSZ (UTC), not \"" + time +
                                     "\"");
     const Pkey key = LoadPrivateKey(keyPath);
-    const auto text = NormaliseForSigning(ReadFile(files[0]));
+    const auto text = directory::NormaliseForSigning(ReadFile(files[0]));
     if (!text) throw std::runtime_error(files[0] + " is neither UTF-8 nor UTF-16 text");
     const std::string signedFile =
-        SignatureLineText(time, Sign(key.get(), SignedMessage(time, *text))) + *text;
+        directory::SignatureLineText(time, Sign(key.get(), directory::SignedMessage(time, *text))) +
+        *text;
     // Through a temporary file, so that a failed write leaves the file as it was.
     const std::string part = files[0] + ".signing";
     {
@@ -206,14 +207,14 @@ int SignFile(std::vector<std::string> args) {
         throw std::runtime_error("cannot replace " + files[0]);
     }
     std::cout << files[0] << ": signed " << time << " with the key "
-              << EncodeBase64(PublicPoint(key.get())) << '\n';
+              << directory::EncodeBase64(PublicPoint(key.get())) << '\n';
     return 0;
 }
 
 #else
 
 bool Verify(const std::string& point, const std::string& message, const std::string& rs) {
-    return VerifyP256Signature(point, message, rs);
+    return directory::VerifyP256Signature(point, message, rs);
 }
 
 #endif
@@ -228,7 +229,7 @@ std::vector<std::string> TakePublicKeyFlags(std::vector<std::string>& args) {
             continue;
         }
         if (i + 1 >= args.size()) throw std::invalid_argument("--public-key needs a value");
-        if (!ParsePublicKey(args[i + 1]))
+        if (!directory::ParsePublicKey(args[i + 1]))
             throw std::invalid_argument("\"" + args[i + 1] +
                                         "\" is not a public key as kalvdir keygen prints it");
         keys.push_back(args[++i]);
@@ -251,10 +252,10 @@ int RunSigningCommand(const std::string& command, const std::vector<std::string>
 
 int ReportSignature(const std::string& path, std::vector<std::string> publicKeys) {
     const bool buildKeys = publicKeys.empty();
-    if (buildKeys) publicKeys = DirectoryPublicKeys();
+    if (buildKeys) publicKeys = directory::DirectoryPublicKeys();
     const std::string file = ReadFile(path);
-    const SignatureLine line = ReadSignatureLine(file);
-    if (line.kind == SignatureLine::Kind::None) {
+    const directory::SignatureLine line = directory::ReadSignatureLine(file);
+    if (line.kind == directory::SignatureLine::Kind::None) {
         std::cout << "signature: none";
         if (publicKeys.empty()) {
             std::cout << '\n';
@@ -263,7 +264,7 @@ int ReportSignature(const std::string& path, std::vector<std::string> publicKeys
         std::cout << " (REFUSED by a Kalvane that asks for a signature)\n";
         return 1;
     }
-    if (line.kind == SignatureLine::Kind::Malformed) {
+    if (line.kind == directory::SignatureLine::Kind::Malformed) {
         std::cout << "signature: line 1 is an UNREADABLE signature line (REFUSED)\n";
         return 1;
     }
@@ -277,7 +278,7 @@ int ReportSignature(const std::string& path, std::vector<std::string> publicKeys
         return 0;
     }
     for (size_t i = 0; i < publicKeys.size(); ++i) {
-        const auto point = ParsePublicKey(publicKeys[i]);
+        const auto point = directory::ParsePublicKey(publicKeys[i]);
         if (point && Verify(*point, line.message, line.signature)) {
             std::cout << "signature: valid, signed " << line.time << " with "
                       << (buildKeys ? "this build's key " : "the given key ") << i + 1 << " ("

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
+
 namespace {
 
 void Append32(std::string& blob, uint32_t value) {
@@ -40,16 +42,16 @@ bool WriteConnectionSettings(DWORD flags, const wchar_t* proxy, const wchar_t* b
     AppendText(blob, bypass);
     AppendText(blob, script);
     blob.append(32, '\0');
-    HKEY key = nullptr;
+    HKEY opened = nullptr;
     if (RegCreateKeyExW(
             HKEY_CURRENT_USER,
             L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections", 0,
-            nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS)
         return false;
+    const platform::OwnedRegistryKey key(opened);
     const LONG status =
-        RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY,
+        RegSetValueExW(key.Get(), L"DefaultConnectionSettings", 0, REG_BINARY,
                        reinterpret_cast<const BYTE*>(blob.data()), static_cast<DWORD>(blob.size()));
-    RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
 

@@ -8,16 +8,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <vector>
 
-namespace {
-
-struct StoreCloser {
-    void operator()(HCERTSTORE store) const { CertCloseStore(store, 0); }
-};
-
-}  // namespace
+#include "platform/Handles.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
@@ -31,13 +24,13 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"trustca: cannot read %ls\n", argv[1]);
         return 1;
     }
-    std::unique_ptr<void, StoreCloser> store(
+    const platform::OwnedCertStore store(
         CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT"));
     if (!store) {
         std::fwprintf(stderr, L"trustca: CertOpenStore failed (%lu)\n", GetLastError());
         return 1;
     }
-    if (!CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING, der.data(),
+    if (!CertAddEncodedCertificateToStore(store.Get(), X509_ASN_ENCODING, der.data(),
                                           static_cast<DWORD>(der.size()),
                                           CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
         std::fwprintf(stderr, L"trustca: CertAddEncodedCertificateToStore failed (%lu)\n",

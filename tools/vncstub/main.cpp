@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
+#include "platform/PathText.h"
+
 namespace {
 
 // Message-only windows of this class, titled with the program's folder, are the running
@@ -26,8 +29,7 @@ std::wstring ProgramFolder() {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length < buffer.size()) {
-            std::wstring path(buffer.data(), length);
-            return path.substr(0, path.find_last_of(L'\\') + 1);
+            return platform::FolderOf(std::wstring(buffer.data(), length));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -65,12 +67,12 @@ void RecordCommandLine(const std::wstring& folder, const std::wstring& parameter
     const std::string line = ToUtf8(parameters) + "\r\n";
     const std::wstring path = folder + L"commands.log";
     for (int attempt = 0; attempt < 200; ++attempt) {
-        HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        const platform::OwnedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
+        if (file) {
             DWORD written = 0;
-            WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-            CloseHandle(file);
+            WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
             return;
         }
         Sleep(10);
@@ -99,14 +101,13 @@ bool HasWord(const std::wstring& parameters, const wchar_t* wanted) {
 }
 
 std::wstring StopMode(const std::wstring& folder) {
-    HANDLE file = CreateFileW((folder + L"stub-mode.txt").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return L"normal";
+    const platform::OwnedFile file(CreateFileW((folder + L"stub-mode.txt").c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return L"normal";
     char buffer[64] = {};
     DWORD read = 0;
-    ReadFile(file, buffer, sizeof(buffer) - 1, &read, nullptr);
-    CloseHandle(file);
+    ReadFile(file.Get(), buffer, sizeof(buffer) - 1, &read, nullptr);
     std::wstring mode;
     for (DWORD i = 0; i < read; ++i) {
         if (buffer[i] > ' ') mode += static_cast<wchar_t>(std::towlower(buffer[i]));

@@ -41,39 +41,32 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-struct HandleCloser {
-    void operator()(HANDLE h) const {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
 // Memory inside the program's process, for messages whose pointers Windows does not marshal.
 class RemoteMemory {
   public:
     RemoteMemory(HWND hwnd, size_t size) : size_(size) {
         DWORD pid = 0;
         GetWindowThreadProcessId(hwnd, &pid);
-        process_.reset(
+        process_.Reset(
             OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
         if (process_)
-            address_ = VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE,
+            address_ = VirtualAllocEx(process_.Get(), nullptr, size, MEM_COMMIT | MEM_RESERVE,
                                       PAGE_READWRITE);
     }
     ~RemoteMemory() {
-        if (address_) VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE);
+        if (address_) VirtualFreeEx(process_.Get(), address_, 0, MEM_RELEASE);
     }
     explicit operator bool() const { return address_ != nullptr; }
     char* Address() const { return static_cast<char*>(address_); }
     bool Write(size_t offset, const void* data, size_t size) {
-        return WriteProcessMemory(process_.get(), Address() + offset, data, size, nullptr);
+        return WriteProcessMemory(process_.Get(), Address() + offset, data, size, nullptr);
     }
     bool Read(size_t offset, void* data, size_t size) const {
-        return ReadProcessMemory(process_.get(), Address() + offset, data, size, nullptr);
+        return ReadProcessMemory(process_.Get(), Address() + offset, data, size, nullptr);
     }
 
   private:
-    UniqueHandle process_;
+    platform::OwnedHandle process_;
     void* address_ = nullptr;
     size_t size_;
 };
@@ -236,8 +229,8 @@ StartedProcess StartProcess(const fs::path& exe, const std::wstring& arguments,
         ADD_FAILURE() << "cannot start " << exe.string() << " (error " << error << ")";
         return {};
     }
-    CloseHandle(info.hThread);
-    return {info.hProcess, info.dwProcessId};
+    const platform::OwnedHandle thread(info.hThread);  // not needed
+    return {platform::OwnedHandle(info.hProcess), info.dwProcessId};
 }
 
 std::vector<DWORD> ProcessesUnder(const fs::path& folder) {
@@ -245,18 +238,18 @@ std::vector<DWORD> ProcessesUnder(const fs::path& folder) {
     std::vector<DWORD> pids;
     if (prefix.empty()) return pids;
     if (prefix.back() != L'\\') prefix += L'\\';
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (snapshot.get() == INVALID_HANDLE_VALUE) return pids;
+    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return pids;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        UniqueHandle process(
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry)) {
+        const platform::OwnedHandle process(
             OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
         if (!process) continue;
         wchar_t image[MAX_PATH * 2];
         DWORD size = DWORD(std::size(image));
-        if (QueryFullProcessImageNameW(process.get(), 0, image, &size) &&
+        if (QueryFullProcessImageNameW(process.Get(), 0, image, &size) &&
             Lower(image).rfind(prefix, 0) == 0)
             pids.push_back(entry.th32ProcessID);
     }
@@ -265,7 +258,7 @@ std::vector<DWORD> ProcessesUnder(const fs::path& folder) {
 
 Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.parent_path()) {
     StartedProcess started = StartProcess(exe, L"", workingDir.empty() ? folder_ : workingDir);
-    process_ = started.process;
+    process_ = std::move(started.process);
     pid_ = started.pid;
 }
 
@@ -273,7 +266,6 @@ Program::~Program() {
     if (!process_) return;
     if (!HasExited() && !CloseAndWait(10s)) Kill();
     Kill();  // whatever it started from the program folder (the server stand-in) goes too
-    CloseHandle(process_);
 }
 
 HWND Program::WaitForMainWindow(Millis timeout) {
@@ -292,7 +284,7 @@ HWND Program::WaitForMainWindow(Millis timeout) {
 }
 
 bool Program::HasExited() const {
-    return !process_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+    return !process_ || WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0;
 }
 
 bool Program::CloseAndWait(Millis timeout) {
@@ -303,26 +295,27 @@ bool Program::CloseAndWait(Millis timeout) {
 
 bool Program::WaitForExit(Millis timeout) {
     return !process_ ||
-           WaitForSingleObject(process_, DWORD(Stretched(timeout).count())) == WAIT_OBJECT_0;
+           WaitForSingleObject(process_.Get(), DWORD(Stretched(timeout).count())) == WAIT_OBJECT_0;
 }
 
 DWORD Program::ExitCode() const {
     DWORD code = STILL_ACTIVE;
-    if (process_) GetExitCodeProcess(process_, &code);
+    if (process_) GetExitCodeProcess(process_.Get(), &code);
     return code;
 }
 
 void Program::Kill() {
     if (process_ && !HasExited()) {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
+        TerminateProcess(process_.Get(), 1);
+        WaitForSingleObject(process_.Get(), 5000);
     }
     if (folder_.empty()) return;
     for (DWORD pid : ProcessesUnder(folder_)) {
-        UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+        const platform::OwnedHandle process(
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
         if (!process) continue;
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), 5000);
+        TerminateProcess(process.Get(), 1);
+        WaitForSingleObject(process.Get(), 5000);
     }
 }
 
@@ -518,8 +511,8 @@ int RunUnix(const std::wstring& commandLine, Millis timeout) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &info))
         return -1;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    // The marker file, not the process, tells when the command is done.
+    const platform::OwnedHandle thread(info.hThread), process(info.hProcess);
     if (!WaitUntil([&] { return fs::exists(marker); }, timeout)) return -1;
     int code = std::atoi(ReadFileBytes(marker).c_str());
     fs::remove(marker, ignored);
@@ -547,40 +540,33 @@ HWND FocusedWindow(HWND window) {
 }
 
 COLORREF ScreenPixel(int x, int y) {
-    HDC screen = GetDC(nullptr);
-    COLORREF colour = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return colour;
+    const platform::ClientDC screen(nullptr);
+    return GetPixel(screen, x, y);
 }
 
 std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<void(HDC)>& draw) {
     std::vector<COLORREF> pixels;
     if (width <= 0 || height <= 0) return pixels;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    const platform::ClientDC screen(nullptr);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    const platform::OwnedBitmap bitmap(
+        CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const platform::MemoryDC memory(screen, bitmap.Get());
     draw(memory);
     GdiFlush();
     const auto* bgra = static_cast<const BYTE*>(bits);
     for (int i = 0; i < width * height; ++i)
         pixels.push_back(RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return pixels;
 }
 
 std::vector<COLORREF> ScreenPixels(const RECT& area) {
     return DrawnPixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
-        HDC screen = GetDC(nullptr);
+        const platform::ClientDC screen(nullptr);
         BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left,
                area.top, SRCCOPY);
-        ReleaseDC(nullptr, screen);
     });
 }
 
@@ -618,13 +604,13 @@ namespace {
 bool SaveScreenBitmap(const fs::path& file) {
     int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    const platform::ClientDC screen(nullptr);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    const platform::OwnedBitmap bitmap(
+        CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const platform::MemoryDC memory(screen, bitmap.Get());
     BitBlt(memory, 0, 0, width, height, screen, GetSystemMetrics(SM_XVIRTUALSCREEN),
            GetSystemMetrics(SM_YVIRTUALSCREEN), SRCCOPY);
     GdiFlush();
@@ -635,10 +621,6 @@ bool SaveScreenBitmap(const fs::path& file) {
     std::string bytes(reinterpret_cast<char*>(&header), sizeof header);
     bytes.append(reinterpret_cast<char*>(&info.bmiHeader), sizeof info.bmiHeader);
     bytes.append(static_cast<char*>(bits), stride * size_t(height));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     WriteFileBytes(file, bytes);
     return true;
 }
@@ -727,31 +709,32 @@ int ScreenDotsPerInch() {
 }
 
 ScreenDpi::ScreenDpi(DWORD dotsPerInch) {
-    HKEY key = nullptr;
+    HKEY opened = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                        nullptr, &opened, nullptr) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot open HKCU\\Control Panel\\Desktop";
         return;
     }
+    const platform::OwnedRegistryKey key(opened);
     DWORD value = 0, size = sizeof value, type = 0;
-    if (RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+    if (RegQueryValueExW(key.Get(), L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value),
                          &size) == ERROR_SUCCESS &&
         type == REG_DWORD)
         previous_ = value;
-    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dotsPerInch),
-                   sizeof dotsPerInch);
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), L"LogPixels", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&dotsPerInch), sizeof dotsPerInch);
 }
 
 ScreenDpi::~ScreenDpi() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &opened) != ERROR_SUCCESS)
+        return;
+    const platform::OwnedRegistryKey key(opened);
     if (previous_)
-        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*previous_),
-                       sizeof(DWORD));
+        RegSetValueExW(key.Get(), L"LogPixels", 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&*previous_), sizeof(DWORD));
     else
-        RegDeleteValueW(key, L"LogPixels");
-    RegCloseKey(key);
+        RegDeleteValueW(key.Get(), L"LogPixels");
 }
 
 }  // namespace e2e

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -74,9 +76,9 @@ class ProgramFolder {
 
 // ---- The program under test ------------------------------------------------------------------
 
-// A process started by StartProcess: its handle (the caller closes it) and its id.
+// A process started by StartProcess: its handle and its id.
 struct StartedProcess {
-    HANDLE process = nullptr;
+    platform::OwnedHandle process;
     DWORD pid = 0;
 };
 
@@ -99,7 +101,7 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     DWORD Pid() const { return pid_; }
-    HANDLE Process() const { return process_; }
+    HANDLE Process() const { return process_.Get(); }
     // The visible main window ("TForm1") of the process; fails the test after the timeout.
     HWND WaitForMainWindow(Millis timeout = kDefaultTimeout);
     HWND MainWindow() const { return main_; }
@@ -113,7 +115,7 @@ class Program {
 
   private:
     fs::path folder_;
-    HANDLE process_ = nullptr;
+    platform::OwnedHandle process_;
     DWORD pid_ = 0;
     HWND main_ = nullptr;
 };

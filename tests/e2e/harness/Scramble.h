@@ -11,7 +11,7 @@
 namespace e2e {
 
 inline std::string Scramble(const std::string& address) {
-    const std::wstring hex = EncryptBytes(
+    const std::wstring hex = directory::EncryptBytes(
         std::vector<uint8_t>(address.begin(), address.end()), settings::DirectoryStartKey,
         settings::DirectoryKeyMultiplier, settings::DirectoryKeyAddend);
     return std::string(hex.begin(), hex.end());

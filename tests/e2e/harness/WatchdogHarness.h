@@ -19,28 +19,29 @@ class StandIn {
   public:
     explicit StandIn(const fs::path& exe) {
         StartedProcess started = StartProcess(exe, L" -run", exe.parent_path());
-        process_ = started.process;
+        process_ = std::move(started.process);
         pid_ = started.pid;
     }
     ~StandIn() {
         if (!process_) return;
         if (Running()) {
-            TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, 5000);
+            TerminateProcess(process_.Get(), 1);
+            WaitForSingleObject(process_.Get(), 5000);
         }
-        CloseHandle(process_);
     }
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
     DWORD Pid() const { return pid_; }
-    HANDLE Process() const { return process_; }
-    bool Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+    HANDLE Process() const { return process_.Get(); }
+    bool Running() const {
+        return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
+    }
     // The process entry the program lists for it.
     std::wstring Entry() const { return L"WinVNC.exe-WinVNC.exe(" + std::to_wstring(pid_) + L")"; }
 
   private:
-    HANDLE process_ = nullptr;
+    platform::OwnedHandle process_;
     DWORD pid_ = 0;
 };
 
@@ -82,23 +83,22 @@ inline int CountOf(const std::vector<std::wstring>& lines, const std::wstring& l
 inline std::optional<RECT> TabItemScreenRect(HWND tab, int index) {
     DWORD pid = 0;
     GetWindowThreadProcessId(tab, &pid);
-    HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    const platform::OwnedHandle process(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
     if (!process) return std::nullopt;
     std::optional<RECT> result;
-    if (void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
-                                      PAGE_READWRITE)) {
+    if (void* remote = VirtualAllocEx(process.Get(), nullptr, sizeof(RECT),
+                                      MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
         DWORD_PTR ok = 0;
         RECT rect{};
         if (SendMessageTimeoutW(tab, TCM_GETITEMRECT, WPARAM(index), LPARAM(remote),
                                 SMTO_ABORTIFHUNG, 5000, &ok) &&
-            ok && ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr)) {
+            ok && ReadProcessMemory(process.Get(), remote, &rect, sizeof rect, nullptr)) {
             MapWindowPoints(tab, HWND_DESKTOP, reinterpret_cast<POINT*>(&rect), 2);
             result = rect;
         }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        VirtualFreeEx(process.Get(), remote, 0, MEM_RELEASE);
     }
-    CloseHandle(process);
     return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include "directory/AddressRule.h"
 
+using namespace directory;
+
 namespace {
 
 TEST(AddressRule, AcceptsOneHostWithAnOptionalDisplayOrPort) {

@@ -6,6 +6,8 @@
 
 #include "platform/Failure.h"
 
+using namespace directory;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -76,7 +78,7 @@ TEST(Crypt32, BadPairFailsTheWholeCallNamingThePair) {
         try {
             Decrypt(c.text);
             ADD_FAILURE() << "no failure for " << testing::PrintToString(c.text);
-        } catch (const Failure& failure) {
+        } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.Message(), c.message);
         }
     }

@@ -6,6 +6,8 @@
 
 #include "directory/DirectoryReader.h"
 
+using namespace directory;
+
 namespace {
 
 using namespace std::string_literals;

@@ -4,6 +4,8 @@
 
 #include "directory/Charset.h"
 
+using namespace directory;
+
 namespace {
 
 TEST(DownloadLimits, CustomersProgramWaitsTwoMinutesAtMost) {

@@ -13,6 +13,8 @@
 
 #include "watchdog/ProcessEntry.h"
 
+using namespace watchdog;
+
 namespace {
 
 struct FakeProcess {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+using namespace directory;
+
 namespace {
 
 const std::string kSig(64, '\x5a');

@@ -4,6 +4,8 @@
 #include "vnc/CommandLines.h"
 #include "vnc/LaunchResult.h"
 
+using namespace vnc;
+
 namespace {
 
 TEST(LaunchResult, DescriptionsAreTheFixedTexts) {

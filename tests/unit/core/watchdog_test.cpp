@@ -6,6 +6,8 @@
 #include "platform/Failure.h"
 #include "watchdog/ProcessEntry.h"
 
+using namespace watchdog;
+
 namespace {
 
 struct EntryCase {
@@ -80,7 +82,7 @@ TEST(ProcessEntry, UnreadableIdThrowsTheConversionErrorWithTheTextRead) {
         try {
             ProcessIdOfEntry(entry);
             ADD_FAILURE() << "no failure for " << entry;
-        } catch (const Failure& failure) {
+        } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.Message(),
                       L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte");
         }

@@ -5,6 +5,8 @@
 #include "directory/Crypt32.h"
 #include "platform/Failure.h"
 
+using namespace directory;
+
 namespace {
 
 constexpr uint32_t kStart = 4242, kMultiplier = 52845, kAddend = 22719;
@@ -34,7 +36,7 @@ TEST(Crypt32Text, BytesGivingNoCharacterFail) {
     try {
         BytesToText({'a'}, 12345);
         ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
+    } catch (const platform::Failure& failure) {
         EXPECT_EQ(failure.Message(),
                   L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
                   L"multi-octet cible");
@@ -49,7 +51,7 @@ TEST(Crypt32Text, AnsiStringRoundTripsWithTheAnsiCodePage) {
     }
     // A bad pair reaches the caller untouched.
     EXPECT_THROW(DecryptAnsiString(scrambled.substr(0, 4) + L"zz", kStart, kMultiplier, kAddend),
-                 Failure);
+                 platform::Failure);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "directory/DirectoryFile.h"
 #include "directory/SaveFile.h"
 
+using namespace directory;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,15 +8,14 @@
 #include <commctrl.h>
 
 #include "controls/ImgButton.h"
+#include "platform/Handles.h"
 #include "ui/Form.h"
 
 namespace {
 
-HBITMAP MakeStrip(int width, int height) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP strip = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    return strip;
+platform::OwnedBitmap MakeStrip(int width, int height) {
+    const platform::ClientDC screen(nullptr);
+    return platform::OwnedBitmap(CreateCompatibleBitmap(screen, width, height));
 }
 
 RECT RectInParent(HWND hwnd) {
@@ -50,9 +49,7 @@ TEST(DpiChange, PositionsFontsAndImageButtonsFollowTheNewResolution) {
                                        .caption = L"Temps de connexion :"});
     auto* button = form.Add<TImgBtn>(
         {.parent = band, .bounds = {380, 11, 36, 28}, .id = 103, .anchorRight = true});
-    HBITMAP strip = MakeStrip(36, 112);
-    button->SetGlyph(strip);
-    DeleteObject(strip);
+    button->SetGlyph(MakeStrip(36, 112).Get());
     form.Show();
 
     const int before = form.Dpi();

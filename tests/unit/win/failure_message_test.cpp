@@ -11,8 +11,9 @@
 namespace {
 
 TEST(FailureMessage, OursAsWrittenTheLibrarysDecodedAsUtf8) {
-    EXPECT_EQ(ui::FailureMessageOf(Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long")),
-              L"Le chemin sp\u00e9cifi\u00e9 est trop long");
+    EXPECT_EQ(
+        ui::FailureMessageOf(platform::Failure(L"Le chemin sp\u00e9cifi\u00e9 est trop long")),
+        L"Le chemin sp\u00e9cifi\u00e9 est trop long");
     EXPECT_EQ(ui::FailureMessageOf(std::bad_alloc()), L"M\u00e9moire insuffisante");
 
     struct Case {

@@ -16,6 +16,8 @@
 #include "directory/Charset.h"
 #include "platform/Failure.h"
 
+using namespace directory;
+
 namespace {
 
 std::string Gzip(const std::string& data) {
@@ -35,7 +37,7 @@ std::string Gzip(const std::string& data) {
 std::wstring FailureOf(auto&& action) {
     try {
         action();
-    } catch (const Failure& failure) {
+    } catch (const platform::Failure& failure) {
         return failure.Message();
     }
     return L"(no failure)";
@@ -164,7 +166,7 @@ TEST_F(FetchServer, DecodesWhatTheServerSends) {
         Serve(c.fields, c.body);
         try {
             EXPECT_EQ(DownloadText(url_), c.text);
-        } catch (const Failure& failure) {
+        } catch (const platform::Failure& failure) {
             ADD_FAILURE() << "failed: " << testing::PrintToString(failure.Message());
         }
     }

@@ -17,7 +17,7 @@ TEST(LogPane, ReadingAPaneWhoseWindowIsGoneFailsInsteadOfGivingNoText) {
     EXPECT_EQ(pane->Text(), L"\r\nAdresse IP:127.0.0.1\r\n");
 
     DestroyWindow(group->Handle());  // with the pane inside it
-    EXPECT_THROW(pane->Text(), Failure);
+    EXPECT_THROW(pane->Text(), platform::Failure);
     // The log lines of a sequence still run on: appending to a gone pane does nothing.
     EXPECT_NO_THROW(pane->AppendLine(L"Arr\u00eat proccess Viewer"));
 }

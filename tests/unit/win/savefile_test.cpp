@@ -11,6 +11,9 @@
 #include <set>
 
 #include "platform/Failure.h"
+#include "platform/Handles.h"
+
+using namespace directory;
 
 namespace fs = std::filesystem;
 
@@ -49,7 +52,7 @@ class SaveFile : public testing::Test {
     static std::wstring FailureOf(const std::wstring& path, const std::wstring& text) {
         try {
             SaveTextFileUtf8(path, text);
-        } catch (const Failure& failure) {
+        } catch (const platform::Failure& failure) {
             return failure.Message();
         }
         return L"(no failure)";
@@ -88,11 +91,11 @@ TEST_F(SaveFile, ReadOnlyTargetKeepsOldBytes) {
 
 TEST_F(SaveFile, LockedTargetKeepsOldBytes) {
     Write(target_, "old\r\n");
-    HANDLE lock = CreateFileW(target_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    platform::OwnedFile lock(CreateFileW(target_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
     const std::wstring message = FailureOf(target_, L"new");
-    CloseHandle(lock);
+    lock.Reset();
     EXPECT_EQ(message.substr(0, CannotCreate(target_).size()), CannotCreate(target_));
     EXPECT_EQ(Read(target_), "old\r\n");
     EXPECT_EQ(Names(folder_), std::set<std::wstring>{L"kalvane.ini"});

@@ -6,6 +6,9 @@
 #include "directory/Signature.h"
 #include "directory/SignatureCheck.h"
 #include "platform/Failure.h"
+#include "platform/Handles.h"
+
+using namespace directory;
 
 namespace {
 
@@ -47,7 +50,7 @@ TEST(SignatureCheck, DownloadIsCheckedAgainstTheFileInPlace) {
     const auto failureOf = [&](const std::string& text, const std::wstring& path) {
         try {
             CheckDownloadedDirectory(text, {kKey1}, path);
-        } catch (const Failure& failure) {
+        } catch (const platform::Failure& failure) {
             return failure.Message();
         }
         return std::wstring();
@@ -61,12 +64,13 @@ TEST(SignatureCheck, DownloadIsCheckedAgainstTheFileInPlace) {
     const std::wstring inPlace = std::wstring(folder) + L"kalvane-signature-check.ini";
     const std::string newer = ";kalvane-signature 2026-12-18T00:00:00Z " +
                               EncodeBase64(std::string(64, 'x')) + "\r\n" + kRest;
-    HANDLE file =
-        CreateFileW(inPlace.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, newer.data(), DWORD(newer.size()), &written, nullptr);
-    CloseHandle(file);
+    {
+        const platform::OwnedFile file(
+            CreateFileW(inPlace.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file);
+        DWORD written = 0;
+        WriteFile(file.Get(), newer.data(), DWORD(newer.size()), &written, nullptr);
+    }
     EXPECT_EQ(failureOf(body, inPlace), OlderDirectoryMessage());
     DeleteFileW(inPlace.c_str());
 }

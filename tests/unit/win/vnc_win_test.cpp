@@ -14,6 +14,8 @@
 #include "vnc/Launcher.h"
 #include "vnc/ServerSetup.h"
 
+using namespace vnc;
+
 // Until the application object is linked in, launches are owned by no window. Weak, so the
 // real definition wins wherever it is present.
 __attribute__((weak)) HWND ui::ApplicationHandle() { return nullptr; }
@@ -83,7 +85,7 @@ TEST_F(WriteServerSettingsTest, FailsWithoutTheBuildFolderInTheWorkingDirectory)
     try {
         WriteServerSettings();
         ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
+    } catch (const platform::Failure& failure) {
         EXPECT_EQ(failure.Message(),
                   L"Impossible d'\u00e9crire dans .\\" + GetSystemBits() + L"\\UltraVNC.ini");
     }

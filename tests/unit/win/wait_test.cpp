@@ -9,6 +9,10 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Handles.h"
+
+using namespace platform;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -65,19 +69,18 @@ TEST_F(Receiver, HandlesPendingMessagesAndLastsMoreThanItsBound) {
 // A wait that looked at the queue only at its start and its end would handle the first message
 // at its end, and the second one, posted once the first was handled, after it had returned.
 TEST_F(Receiver, MessagesArrivingDuringTheWaitAreHandledInsideIt) {
-    HANDLE handled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    handledEvent = handled;
+    const platform::OwnedHandle handled(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    handledEvent = handled.Get();
     std::thread poster([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         PostMessageW(window_, WM_APP, 0, 0);
-        WaitForSingleObject(handled, 5000);
+        WaitForSingleObject(handled.Get(), 5000);
         PostMessageW(window_, WM_APP, 0, 0);
     });
     WaitPumpingMessages(1000);
     const int duringTheWait = received;
     poster.join();
     handledEvent = nullptr;
-    CloseHandle(handled);
     EXPECT_EQ(duringTheWait, 2);
 }
 

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/Handles.h"
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
+
+using namespace watchdog;
 
 namespace {
 
@@ -28,8 +31,7 @@ class StandIn : public ::testing::Test {
     void TearDown() override {
         TerminateProcess(process_.hProcess, 1);
         WaitForSingleObject(process_.hProcess, 5000);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
+        const platform::OwnedHandle thread(process_.hThread), process(process_.hProcess);
         DeleteFileW(path_.c_str());
     }
     bool Listed(const std::wstring& entry) {
