@@ -28,6 +28,7 @@
 #include "Scramble.h"
 #include "app/ControlIds.h"
 #include "kalvane_settings.h"
+#include "tests/https/ServerAnswer.h"
 
 using namespace e2e;
 
@@ -192,21 +193,7 @@ class QuietBrowser {
 };
 
 void Serve(const std::string& body) {
-    std::string hex;
-    for (unsigned char c : body) {
-        static const char digits[] = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    const std::string json =
-        "{\"body_hex\": \"" + hex +
-        "\", \"content_type\": \"text/plain; charset=utf-8\", \"status\": 200, "
-        "\"reason\": \"OK\", \"redirects\": 0}\n";
-    fs::path file = *ScenarioFile();
-    fs::path part = file;
-    part += L".part";
-    WriteFileBytes(part, json);
-    ASSERT_TRUE(MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(test_server::WriteScenario(*ScenarioFile(), {.body = body}));
 }
 
 class Monkey {

@@ -16,6 +16,7 @@
 
 #include "app/ControlIds.h"
 #include "directory/Fetch.h"
+#include "tests/https/ServerAnswer.h"
 
 using namespace directory;
 
@@ -37,18 +38,8 @@ std::string Environment(const char* name) {
 
 // How the test server answers: the body, trickled `trickleMs` apart when not 0.
 void Serve(const std::string& body, int trickleMs = 0) {
-    std::string hex;
-    for (unsigned char c : body) {
-        static const char digits[] = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    const fs::path file = WindowsPathOf(Environment("KALVANE_TEST_SCENARIO"));
-    fs::path part = file;
-    part += L".part";
-    WriteFileBytes(part, "{\"body_hex\": \"" + hex +
-                             "\", \"trickle_ms\": " + std::to_string(trickleMs) + "}\n");
-    ASSERT_TRUE(MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(test_server::WriteScenario(WindowsPathOf(Environment("KALVANE_TEST_SCENARIO")),
+                                           {.body = body, .trickleMs = trickleMs}));
 }
 
 // Sets the user's proxy in Internet Options with tools/proxyset ("--direct" for none).

@@ -16,6 +16,7 @@
 #include "Scramble.h"
 #include "app/ControlIds.h"
 #include "platform/PathText.h"
+#include "tests/https/ServerAnswer.h"
 
 using namespace e2e;
 
@@ -30,35 +31,7 @@ constexpr Millis kBoxTimeout = 60s;
 const std::string kOldDirectory = "[techniciens]\r\nAncien Un=41424344\r\nAncien Deux=45464748\r\n";
 const std::vector<std::wstring> kOldNames = {L"Ancien Un", L"Ancien Deux"};
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// How the server answers the next requests.
-struct Answer {
-    std::string body;  // the exact bytes, before any compression
-    std::optional<std::string> contentType = "text/plain; charset=utf-8";  // none: no header
-    bool gzip = false;
-    int status = 200;
-    std::string reason = "OK";
-    int redirects = 0;
-    bool untrustedCertificate = false;
-};
+using test_server::Answer;
 
 std::optional<fs::path> ScenarioFile() {
     const char* value = std::getenv("KALVANE_TEST_SCENARIO");
@@ -67,20 +40,7 @@ std::optional<fs::path> ScenarioFile() {
 }
 
 void Serve(const Answer& answer) {
-    std::string json = "{\"body_hex\": " + JsonString(Hex(answer.body)) + ", \"content_type\": " +
-                       (answer.contentType ? JsonString(*answer.contentType) : "null") +
-                       ", \"status\": " + std::to_string(answer.status) +
-                       ", \"reason\": " + JsonString(answer.reason) +
-                       ", \"redirects\": " + std::to_string(answer.redirects);
-    if (answer.gzip) json += ", \"content_encoding\": \"gzip\"";
-    if (answer.untrustedCertificate) json += ", \"certificate\": \"untrusted\"";
-    json += "}\n";
-    // The server reads the file on every request: it must never see half of it.
-    fs::path file = *ScenarioFile();
-    fs::path part = file;
-    part += L".part";
-    WriteFileBytes(part, json);
-    ASSERT_TRUE(MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(test_server::WriteScenario(*ScenarioFile(), answer));
 }
 
 FILETIME WriteTime(const fs::path& file) {

@@ -15,6 +15,7 @@
 
 #include "directory/Charset.h"
 #include "platform/Failure.h"
+#include "tests/https/ServerAnswer.h"
 
 using namespace directory;
 
@@ -102,15 +103,7 @@ std::optional<std::wstring> Environment(const wchar_t* name) {
     return std::wstring(value);
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
+using test_server::Answer;
 
 class FetchServer : public testing::Test {
   protected:
@@ -126,11 +119,8 @@ class FetchServer : public testing::Test {
         if (!scenario_.empty()) std::filesystem::remove(scenario_);
     }
 
-    // `fields` is the JSON object's inside, without the body; the body goes as hex.
-    void Serve(const std::string& fields, const std::string& body) {
-        std::ofstream out(std::filesystem::path(scenario_), std::ios::binary | std::ios::trunc);
-        out << "{" << fields << (fields.empty() ? "" : ", ") << "\"body_hex\": \"" << Hex(body)
-            << "\"}";
+    void Serve(const Answer& answer) {
+        ASSERT_TRUE(test_server::WriteScenario(std::filesystem::path(scenario_), answer));
     }
 
     std::wstring url_;
@@ -143,27 +133,29 @@ const std::wstring kDirectoryText = L"[techniciens]\r\nJ\u00e9r\u00f4me=41424344
 TEST_F(FetchServer, DecodesWhatTheServerSends) {
     const struct {
         const char* name;
-        std::string fields;
-        std::string body;
+        Answer answer;
         std::wstring text;
     } cases[] = {
-        {"plain", "", kDirectory, kDirectoryText},
-        {"no content type", "\"content_type\": null", kDirectory, kDirectoryText},
-        {"byte-order mark", "", "\xef\xbb\xbf" + kDirectory, L"\uFEFF" + kDirectoryText},
-        {"latin1", "\"content_type\": \"text/plain; charset=latin1\"",
-         "[techniciens]\r\nJ\xe9r\xf4me=41424344\r\n", kDirectoryText},
-        {"UTF-8 in capitals", "\"content_type\": \"text/plain; charset=\\\"UTF-8\\\"\"", kDirectory,
+        {"plain", {.body = kDirectory}, kDirectoryText},
+        {"no content type", {.body = kDirectory, .contentType = std::nullopt}, kDirectoryText},
+        {"byte-order mark", {.body = "\xef\xbb\xbf" + kDirectory}, L"\uFEFF" + kDirectoryText},
+        {"latin1",
+         {.body = "[techniciens]\r\nJ\xe9r\xf4me=41424344\r\n",
+          .contentType = "text/plain; charset=latin1"},
          kDirectoryText},
-        {"gzip", "\"content_encoding\": \"gzip\"", kDirectory, kDirectoryText},
+        {"UTF-8 in capitals",
+         {.body = kDirectory, .contentType = "text/plain; charset=\"UTF-8\""},
+         kDirectoryText},
+        {"gzip", {.body = kDirectory, .gzip = true}, kDirectoryText},
         {"gzip latin1",
-         "\"content_encoding\": \"gzip\", \"content_type\": \"text/plain;charset=ISO-8859-1\"",
-         "J\xe9r\xf4me", L"J\u00e9r\u00f4me"},
-        {"five redirects", "\"redirects\": 5", kDirectory, kDirectoryText},
-        {"empty body", "", "", L""},
+         {.body = "J\xe9r\xf4me", .contentType = "text/plain;charset=ISO-8859-1", .gzip = true},
+         L"J\u00e9r\u00f4me"},
+        {"five redirects", {.body = kDirectory, .redirects = 5}, kDirectoryText},
+        {"empty body", {.body = ""}, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Serve(c.fields, c.body);
+        Serve(c.answer);
         try {
             EXPECT_EQ(DownloadText(url_), c.text);
         } catch (const platform::Failure& failure) {
@@ -175,21 +167,25 @@ TEST_F(FetchServer, DecodesWhatTheServerSends) {
 TEST_F(FetchServer, RefusesBadAnswers) {
     const struct {
         const char* name;
-        std::string fields;
+        Answer answer;
         std::wstring message;
     } cases[] = {
-        {"unknown charset", "\"content_type\": \"text/plain; charset=x-klingon\"",
+        {"unknown charset",
+         {.body = kDirectory, .contentType = "text/plain; charset=x-klingon"},
          L"Nom d'encodage non valide :"},
-        {"404", "\"status\": 404, \"reason\": \"Not Found\"",
+        {"404",
+         {.body = kDirectory, .status = 404, .reason = "Not Found"},
          L"Le serveur a r\u00e9pondu 404 Not Found"},
-        {"500", "\"status\": 500, \"reason\": \"Internal Server Error\"",
+        {"500",
+         {.body = kDirectory, .status = 500, .reason = "Internal Server Error"},
          L"Le serveur a r\u00e9pondu 500 Internal Server Error"},
-        {"six redirects", "\"redirects\": 6",
+        {"six redirects",
+         {.body = kDirectory, .redirects = 6},
          L"Nombre maximal de redirections (5) d\u00e9pass\u00e9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Serve(c.fields, kDirectory);
+        Serve(c.answer);
         EXPECT_EQ(FailureOf([&] { DownloadText(url_); }), c.message);
     }
 }
@@ -197,7 +193,7 @@ TEST_F(FetchServer, RefusesBadAnswers) {
 TEST_F(FetchServer, UntrustedCertificateFails) {
     auto untrusted = Environment(L"KALVANE_TEST_UNTRUSTED_URL");
     if (!untrusted) GTEST_SKIP() << "KALVANE_TEST_UNTRUSTED_URL not set";
-    Serve("", kDirectory);
+    Serve({.body = kDirectory});
     const std::wstring message =
         FailureOf([&] { DownloadText(*untrusted + L"/_media/download/kalvane.ini"); });
     // The client's own text for the TLS error (12175 or 12157 depending on the Windows).
@@ -210,7 +206,7 @@ TEST_F(FetchServer, UntrustedCertificateFails) {
 // fails as a time-out once the deadline has passed, and a slow answer that ends in time is whole.
 TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
     const std::string slow(400, 'x');  // 400 bytes 100 ms apart: 40 s, each wait a short one
-    Serve("\"trickle_ms\": 100", slow);
+    Serve({.body = slow, .trickleMs = 100});
     const DWORD start = GetTickCount();
     EXPECT_EQ(FailureOf([&] { DownloadText(url_, 2000); }),
               WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
@@ -218,10 +214,10 @@ TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
     EXPECT_GE(elapsed, 2000u);
     EXPECT_LT(elapsed, 5000u);
 
-    Serve("\"trickle_ms\": 20", "[techniciens]");
+    Serve({.body = "[techniciens]", .trickleMs = 20});
     EXPECT_EQ(DownloadText(url_, 10000), L"[techniciens]");
     // Nothing of the abandoned transfer is in the way of the next one.
-    Serve("", kDirectory);
+    Serve({.body = kDirectory});
     EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
 }
 
