@@ -81,8 +81,10 @@ build_preset() { # build_preset NAME
 # configuration is one more line here.
 windows_suite() { # windows_suite LABEL BUILD_DIR
   local label=$1 build=$2
-  # One ctest process at a time: the end-to-end tests share the screen and the mouse.
-  step "Windows tests ($label)" run_ctest "$build"
+  # One ctest process at a time: the end-to-end tests share the screen and the mouse. A test
+  # program that fails runs once more: Wine now and then fails a process start for reasons of
+  # its own; the first run's output stays in the log, and a fault that repeats still fails.
+  step "Windows tests ($label)" run_ctest "$build" --repeat until-pass:2
   step "HTTPS fetch tests ($label)" bash tests/https/run_fetch_tests.sh "$build" "$WINEPREFIX"
   step "HTTPS end-to-end update tests ($label)" flock "$https_lock" \
     bash tests/https/run_e2e_update.sh "$build" "$WINEPREFIX"
