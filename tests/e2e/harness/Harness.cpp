@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -491,32 +492,103 @@ void ClickImageButton(HWND button) {
 
 // ---- Real input and the screen ------------------------------------------------------------------
 
-// Wine starts a Unix program from CreateProcessW but hands back a handle that neither waits
-// for it nor carries its exit code, so the shell writes the exit code into a file we wait for.
-int RunUnix(const std::wstring& commandLine, Millis timeout) {
-    static std::atomic<int> counter{0};
-    fs::path marker =
-        fs::temp_directory_path() / (L"kalvane-e2e-unix-" + std::to_wstring(GetCurrentProcessId()) +
-                                     L"-" + std::to_wstring(++counter) + L".rc");
-    std::error_code ignored;
-    fs::remove(marker, ignored);
-    std::string unixMarker = Narrow(UnixPathOf(marker));
-    if (unixMarker.empty()) return -1;
-    std::wstring line = L"/bin/sh -c \"" + commandLine + L"; echo $? > '" + Widen(unixMarker) +
-                        L".tmp'; mv '" + Widen(unixMarker) + L".tmp' '" + Widen(unixMarker) +
-                        L"'\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &info))
+namespace {
+
+// Every Unix program that Wine starts from CreateProcessW leaves two file descriptors open in the
+// caller (the program file and the working folder), and the handle it gives back neither waits
+// for the program nor carries its exit code. A 10,000-event monkey run, three xdotool calls an
+// event, ran out of descriptors after 7,000 events. So one bash on the Unix side, started once,
+// runs every command: it follows a file of command lines and appends each one's exit status to
+// a file of answers. It ends on "exit" or after ten minutes without a command.
+const char kShellScript[] = R"(exec 3< <(exec tail -n +1 -f -s 0.01 "$1")
+follower=$!
+while IFS= read -r -t 600 line <&3 && [ "$line" != exit ]; do
+  bash -c "$line" </dev/null >&2
+  echo "$?" >> "$2"
+done
+rm -f "$3"
+kill "$follower" 2>/dev/null
+)";
+
+class UnixShell {
+  public:
+    ~UnixShell() {
+        if (running_) Send("exit");
+    }
+
+    int Run(const std::wstring& commandLine, Millis timeout) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!(running_ && fs::exists(alive_)) && !Start()) return -1;
+        if (!Send(Narrow(commandLine))) return Lost();
+        std::string line;
+        const bool answered = WaitUntil(
+            [&] {
+                const std::string answers = ReadFileBytes(answers_);
+                const size_t end = answers.find('\n', read_);
+                if (answers.size() <= read_ || end == std::string::npos) return false;
+                line = answers.substr(read_, end - read_);
+                read_ = end + 1;
+                return true;
+            },
+            timeout);
+        // A command that hangs keeps its shell busy: the next command gets a new shell.
+        return answered ? std::atoi(line.c_str()) : Lost();
+    }
+
+  private:
+    bool Start() {
+        const std::wstring stem = L"kalvane-e2e-shell-" + std::to_wstring(GetCurrentProcessId()) +
+                                  L"-" + std::to_wstring(++shells_);
+        const fs::path folder = fs::temp_directory_path();
+        const fs::path script = folder / (stem + L".sh");
+        commands_ = folder / (stem + L".commands");
+        answers_ = folder / (stem + L".answers");
+        alive_ = folder / (stem + L".alive");
+        WriteFileBytes(script, kShellScript);
+        WriteFileBytes(commands_, "");
+        WriteFileBytes(answers_, "");
+        WriteFileBytes(alive_, "");
+        read_ = 0;
+        std::wstring line = L"/bin/bash";
+        for (const fs::path& file : {script, commands_, answers_, alive_}) {
+            const std::wstring unixPath = UnixPathOf(file);
+            if (unixPath.empty()) return false;
+            line += L" \"" + unixPath + L"\"";
+        }
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                            nullptr, nullptr, &startup, &info))
+            return false;
+        const platform::OwnedHandle thread(info.hThread), process(info.hProcess);
+        running_ = true;
+        return true;
+    }
+
+    bool Send(const std::string& commandLine) {
+        std::ofstream out(commands_, std::ios::binary | std::ios::app);
+        out << commandLine << '\n';
+        return bool(out.flush());
+    }
+
+    int Lost() {
+        running_ = false;
         return -1;
-    // The marker file, not the process, tells when the command is done.
-    const platform::OwnedHandle thread(info.hThread), process(info.hProcess);
-    if (!WaitUntil([&] { return fs::exists(marker); }, timeout)) return -1;
-    int code = std::atoi(ReadFileBytes(marker).c_str());
-    fs::remove(marker, ignored);
-    return code;
+    }
+
+    std::mutex mutex_;
+    bool running_ = false;
+    int shells_ = 0;
+    fs::path commands_, answers_, alive_;
+    size_t read_ = 0;
+};
+
+}  // namespace
+
+int RunUnix(const std::wstring& commandLine, Millis timeout) {
+    static UnixShell shell;
+    return shell.Run(commandLine, timeout);
 }
 
 namespace {

@@ -188,7 +188,8 @@ bool MouseClick(int x, int y);
 bool PressKeys(const std::wstring& keys);
 // The window that has the keyboard focus in the thread of `window` (null when none).
 HWND FocusedWindow(HWND window);
-// Runs a Unix program (its path as /usr/bin/x) and waits; returns its exit code or -1.
+// Runs a command line in bash on the Unix side (programs by their path, /usr/bin/x) and waits;
+// returns its exit status, or -1 when it did not end in time.
 int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
 COLORREF ScreenPixel(int x, int y);
 // The pixels that draw puts on a width x height 32-bit picture (black at first), row by row
