@@ -89,7 +89,6 @@ struct FileTraits {
 using OwnedHandle = Owned<KernelTraits>;
 using OwnedFile = Owned<FileTraits>;
 using OwnedSnapshot = Owned<FileTraits>;
-using OwnedModule = Owned<NullIsEmpty<HMODULE, &FreeLibrary>>;
 using OwnedRegistryKey = Owned<NullIsEmpty<HKEY, &RegCloseKey>>;
 // Memory that a system function allocated with LocalAlloc or GlobalAlloc for the caller to free.
 using OwnedLocalMemory = Owned<NullIsEmpty<HLOCAL, &LocalFree>>;
@@ -163,7 +162,6 @@ using GdiObjectTraits = NullIsEmpty<H, &DeleteObject>;
 using OwnedBitmap = Owned<GdiObjectTraits<HBITMAP>>;
 using OwnedFont = Owned<GdiObjectTraits<HFONT>>;
 using OwnedBrush = Owned<GdiObjectTraits<HBRUSH>>;
-using OwnedGdiObject = Owned<GdiObjectTraits<HGDIOBJ>>;
 using BorrowedFont = Borrowed<GdiObjectTraits<HFONT>>;
 
 // A device context of our own, from CreateCompatibleDC.

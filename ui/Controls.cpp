@@ -214,8 +214,8 @@ Panel::Panel(const CreateArgs& args) : Control(PlacementOf(args)), color_(args.c
 
 HBRUSH Panel::Brush() {
     if (!color_) return GetSysColorBrush(COLOR_BTNFACE);
-    if (!brush_) brush_ = CreateSolidBrush(*color_);  // lives as long as the program
-    return brush_;
+    if (!brush_) brush_.Reset(CreateSolidBrush(*color_));  // made at the first paint
+    return brush_.Get();
 }
 
 HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {

@@ -125,7 +125,7 @@ class Panel : public Control {
 
   private:
     std::optional<COLORREF> color_;
-    HBRUSH brush_ = nullptr;
+    platform::OwnedBrush brush_;
 };
 
 // A label as windowless labels are: its container draws its text over the container's own

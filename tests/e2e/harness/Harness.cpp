@@ -523,11 +523,11 @@ class UnixShell {
         std::string line;
         const bool answered = WaitUntil(
             [&] {
-                const std::string answers = ReadFileBytes(answers_);
-                const size_t end = answers.find('\n', read_);
-                if (answers.size() <= read_ || end == std::string::npos) return false;
-                line = answers.substr(read_, end - read_);
-                read_ = end + 1;
+                // Only what came after the last answer: the file grows all run long.
+                std::ifstream in(answers_, std::ios::binary);
+                in.seekg(std::streamoff(read_));
+                if (!std::getline(in, line) || in.eof()) return false;  // no whole line yet
+                read_ += line.size() + 1;
                 return true;
             },
             timeout);
