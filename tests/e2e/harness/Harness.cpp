@@ -499,7 +499,8 @@ namespace {
 // for the program nor carries its exit code. A 10,000-event monkey run, three xdotool calls an
 // event, ran out of descriptors after 7,000 events. So one bash on the Unix side, started once,
 // runs every command: it follows a file of command lines and appends each one's exit status to
-// a file of answers. It ends on "exit" or after ten minutes without a command.
+// a file of answers. It ends on "exit" or after ten minutes without a command, and then removes
+// its files.
 const char kShellScript[] = R"(exec 3< <(exec tail -n +1 -f -s 0.01 "$1")
 follower=$!
 while IFS= read -r -t 600 line <&3 && [ "$line" != exit ]; do
@@ -508,17 +509,18 @@ while IFS= read -r -t 600 line <&3 && [ "$line" != exit ]; do
 done
 rm -f "$3"
 kill "$follower" 2>/dev/null
+rm -f "$0" "$1" "$2"
 )";
 
 class UnixShell {
   public:
     ~UnixShell() {
-        if (running_) Send("exit");
+        if (Alive()) Send("exit");
     }
 
     int Run(const std::wstring& commandLine, Millis timeout) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!(running_ && fs::exists(alive_)) && !Start()) return -1;
+        if (!Alive() && !Start()) return -1;
         if (!Send(Narrow(commandLine))) return Lost();
         std::string line;
         const bool answered = WaitUntil(
@@ -562,9 +564,11 @@ class UnixShell {
                             nullptr, nullptr, &startup, &info))
             return false;
         const platform::OwnedHandle thread(info.hThread), process(info.hProcess);
-        running_ = true;
         return true;
     }
+
+    // The shell removes its alive file as it ends; a shell given up on is no longer looked at.
+    bool Alive() const { return !alive_.empty() && fs::exists(alive_); }
 
     bool Send(const std::string& commandLine) {
         std::ofstream out(commands_, std::ios::binary | std::ios::app);
@@ -573,12 +577,11 @@ class UnixShell {
     }
 
     int Lost() {
-        running_ = false;
+        alive_.clear();
         return -1;
     }
 
     std::mutex mutex_;
-    bool running_ = false;
     int shells_ = 0;
     fs::path commands_, answers_, alive_;
     size_t read_ = 0;
