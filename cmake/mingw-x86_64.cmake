@@ -1,5 +1,5 @@
 # Cross build for 64-bit Windows: the same sources, run natively by wine64 where the machine
-# cannot execute 32-bit code (see README, "Testing").
+# cannot execute 32-bit code (see docs/testing.md).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
