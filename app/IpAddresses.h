@@ -5,6 +5,6 @@
 #include <string>
 #include <vector>
 
-// Dotted addresses in the lookup's order; nullopt when the lookup returns no host entry, in
-// which case Windows Sockets is left started, as the start-up expects.
+// Dotted addresses in the lookup's order; nullopt when Windows Sockets cannot start or the
+// lookup returns no host entry. Windows Sockets is cleaned up again either way.
 std::optional<std::vector<std::wstring>> LocalIpAddresses();

@@ -27,12 +27,6 @@
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
-std::wstring AppVersion;
-std::wstring VncDir;
-std::unique_ptr<directory::DirectoryFile> DirectoryIni;
-double ConnectionStart = 0;
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);
@@ -74,9 +68,10 @@ std::wstring TimeSeparator() {
 
 }  // namespace
 
-TForm1::TForm1() : ui::Form(423, 292) {
-    HICON icon = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::move(appVersion)) {
+    // Shared: the window class keeps the icon for the program's life, and the system frees it.
+    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
+                                               0, 0, LR_DEFAULTSIZE | LR_SHARED));
     CreateWindowHandle(L"Kalvane vx.xx", icon);
 
     // Top band.
@@ -266,11 +261,15 @@ void TForm1::FormShow() {
     PageControl1->SetActivePage(0);
     vnc::WriteServerSettings();
     VncDir = vnc::VncDirFor(ui::ExeFolder());
-    watchdog::RemoveLeftoverVncProcesses(*this);
-    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal);
+    watchdog::RemoveLeftoverVncProcesses(watchdog_);
+    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal,
+                       ui::ApplicationHandle());
 
     auto addresses = LocalIpAddresses();
-    if (!addresses) return;  // the host lookup failed: the sequence ends here, silently
+    // A failed host lookup ends the start here without a word, as it always has: a PC that cannot
+    // resolve its own name has no network a technician could reach it through. The server runs;
+    // the list is loaded by the first confirmed save of the directory ("S", the update button).
+    if (!addresses) return;
     for (const auto& address : *addresses) AppendLine(L"Adresse IP:" + address);
 
     LoadDirectory();
@@ -329,7 +328,8 @@ void TForm1::ImgBtn1Click() {
 
 void TForm1::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
     AppendLine(vnc::LaunchReportLine(file, parameters));
-    uint32_t result = vnc::LaunchProgram(file, parameters, VncDir, vnc::TLaunchShowState::lsNormal);
+    uint32_t result = vnc::LaunchProgram(file, parameters, VncDir, vnc::TLaunchShowState::lsNormal,
+                                         ui::ApplicationHandle());
     AppendLine(vnc::DescribeLaunchResult(result));
 }
 
@@ -378,20 +378,20 @@ void TForm1::connect_rpeteurClick() {
 
 void TForm1::voir_ipClick() {
     vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
-                       vnc::TLaunchShowState::lsNormal);
+                       vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
 void TForm1::imgbtn_1Click() {
     vnc::LaunchProgram(L"explorer.exe",
                        std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
-                       vnc::TLaunchShowState::lsNormal);
+                       vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
 void TForm1::live_btnClick() {
     vnc::LaunchProgram(
         L"explorer.exe",
         std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
-        L"", vnc::TLaunchShowState::lsNormal);
+        L"", vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
 void TForm1::Image1Click() {
@@ -428,22 +428,12 @@ void TForm1::list_processClick() {
     ScanVncProcesses();
 }
 
+void TForm1::KillListedProcess(const std::wstring& entry) { watchdog_.KillListedProcess(entry); }
+
 void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
 // ---- Shutdown -----------------------------------------------------------------------------------
 
-void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(*this); }
+void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(watchdog_); }
 
 void TForm1::FormClose() { DirectoryIni.reset(); }
-
-void TForm1::RequestServerStop() {
-    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-kill", VncDir, vnc::TLaunchShowState::lsNormal);
-}
-
-std::vector<std::wstring> TForm1::ListedEntries() { return list_process->Items(); }
-
-bool TForm1::AskQuitAnyway() {
-    return ui::AskInformation(watchdog::ShutdownQuestion) == ui::Answer::Yes;
-}
-
-void TForm1::ShowLeftoverMessage() { ui::ShowMessage(watchdog::LeftoverMessage); }

@@ -1,23 +1,24 @@
 // The main window TForm1: its controls, the event wiring, the log pane, the connection clock,
-// the startup and shutdown sequences and the handlers of every button. Global state shared by
-// the handlers lives beside the window instance, as unit-level variables.
+// the startup and shutdown sequences and the handlers of every button, and the state that the
+// handlers share.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/FormWatchdogPort.h"
 #include "controls/ImgButton.h"
 #include "directory/DirectoryFile.h"
 #include "ui/Form.h"
 #include "watchdog/Shutdown.h"
-#include "watchdog/SystemWatchdogPort.h"
 
 class MediaPlayer;
 
-class TForm1 : public ui::Form, private watchdog::SystemWatchdogPort {
+class TForm1 : public ui::Form {
   public:
-    TForm1();
+    // `appVersion` is shown in the caption.
+    explicit TForm1(std::wstring appVersion);
     ~TForm1() override;
 
     // Controls, named as on the form, in the order of the window: the top band, the log
@@ -70,8 +71,15 @@ class TForm1 : public ui::Form, private watchdog::SystemWatchdogPort {
     void Timer1Timer();
 
     // Watchdog and directory update.
-    bool ScanVncProcesses() override;
+    bool ScanVncProcesses();
+    void KillListedProcess(const std::wstring& entry);
     void FetchDirectory();
+
+    // State that the handlers share.
+    std::wstring AppVersion;  // "2.06": the window's caption
+    std::wstring VncDir;      // the server's folder, with its trailing backslash
+    std::unique_ptr<directory::DirectoryFile> DirectoryIni;  // the directory, once loaded
+    double ConnectionStart = 0;  // time of day of the last standard-mode connect click
 
   protected:
     const wchar_t* ClassName() const override { return L"TForm1"; }
@@ -79,20 +87,8 @@ class TForm1 : public ui::Form, private watchdog::SystemWatchdogPort {
   private:
     void LoadDirectory();
     void ReportLaunch(const std::wstring& file, const std::wstring& parameters);
+    void AppendLine(const std::wstring& line);
 
-    // What the watchdog's sequences need of this window; the system supplies the rest.
-    void AppendLine(const std::wstring& line) override;
-    void RequestServerStop() override;
-    std::vector<std::wstring> ListedEntries() override;
-    bool AskQuitAnyway() override;
-    void ShowLeftoverMessage() override;
-
+    FormWatchdogPort watchdog_{*this};  // what the watchdog's sequences ask of this window
     watchdog::ShutdownGuard shutdown_;
 };
-
-// Unit-level state shared by the handlers.
-extern std::wstring AppVersion;
-extern std::wstring VncDir;
-extern std::unique_ptr<directory::DirectoryFile> DirectoryIni;
-extern double ConnectionStart;
-extern TForm1* Form1;

@@ -12,12 +12,12 @@
 #include "ui/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    AppVersion = KALVANE_VERSION_WIDE;
+    const std::wstring appVersion = KALVANE_VERSION_WIDE;
 
     try {
         platform::IniFile record(version_record::PathFor(ui::ExeName()));
         record.WriteString(version_record::kSection, version_record::KeyFor(ui::ExeName()),
-                           AppVersion);
+                           appVersion);
     } catch (...) {
         // Recording the version must never stop the program: any failure is swallowed.
     }
@@ -27,8 +27,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
     ui::ApplicationHandle();
 
-    TForm1 form;
-    Form1 = &form;
+    TForm1 form(appVersion);
     form.Show();
 
     // The window's keyboard, in this loop and in the waits that process messages.
@@ -39,6 +38,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    Form1 = nullptr;
     return 0;
 }

@@ -1,52 +1,11 @@
 // Reads the technician directory from its bytes: encoding first, then the INI lines.
 #include "directory/DirectoryReader.h"
 
-#include <array>
 #include <unordered_set>
 
 namespace directory {
 
 namespace {
-
-void AppendCodePoint(std::wstring& text, char32_t c) {
-    if (sizeof(wchar_t) == 2 && c >= 0x10000) {
-        text += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-        text += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-        text += static_cast<wchar_t>(c);
-    }
-}
-
-// Bytes 0x80 to 0x9F of Windows-1252; the rest of the code page is Latin-1.
-constexpr std::array<char16_t, 32> kWindows1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// UTF-16 code units in either byte order; a lone odd byte at the end is dropped, and so is
-// an unpaired surrogate where wchar_t holds code points.
-std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        units += static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    }
-    std::wstring text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if constexpr (sizeof(wchar_t) == 2) {
-            text += static_cast<wchar_t>(unit);
-        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() &&
-                   units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
-        } else if (unit < 0xD800 || unit >= 0xE000) {
-            text += static_cast<wchar_t>(unit);
-        }
-    }
-    return text;
-}
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f'; }
 
@@ -85,102 +44,8 @@ std::wstring_view Unquote(std::wstring_view value) {
 
 }  // namespace
 
-size_t Utf8ValidPrefix(std::string_view bytes, std::wstring* text) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            if (text) *text += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        size_t length;
-        char32_t c;
-        char32_t smallest;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, c = lead & 0x1F, smallest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, c = lead & 0x0F, smallest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, c = lead & 0x07, smallest = 0x10000;
-        } else {
-            break;  // a continuation byte, C0, C1 (always overlong) or F5 to FF
-        }
-        if (bytes.size() - i < length) break;
-        size_t k = 1;
-        for (; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) break;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (k < length || c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) break;
-        if (text) AppendCodePoint(*text, c);
-        i += length;
-    }
-    return i;
-}
-
-std::optional<std::wstring> DecodeUtf8(std::string_view bytes) {
-    std::wstring text;
-    text.reserve(bytes.size());
-    if (Utf8ValidPrefix(bytes, &text) != bytes.size()) return std::nullopt;
-    return text;
-}
-
-std::string EncodeUtf8(std::wstring_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<char32_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
-            static_cast<char32_t>(text[i + 1]) >= 0xDC00 &&
-            static_cast<char32_t>(text[i + 1]) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[++i]) - 0xDC00);
-        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
-std::wstring DecodeWindows1252(std::string_view bytes) {
-    std::wstring text;
-    text.reserve(bytes.size());
-    for (char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        text += static_cast<wchar_t>(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
-    }
-    return text;
-}
-
 std::wstring DecodeDirectoryText(std::string_view bytes, AnsiDecoder ansi) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-        // A file that says it is UTF-8 is read as UTF-8; a damaged sequence in it cannot be
-        // told apart from another encoding, so it is read in the ANSI code page like any file
-        // that is not UTF-8.
-        if (auto text = DecodeUtf8(bytes)) return *text;
-        return ansi(bytes);
-    }
-    if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
-    if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
-    if (auto text = DecodeUtf8(bytes)) return *text;
-    return ansi(bytes);
+    return DecodeUnlabelledText(bytes, ansi, ByteOrderMark::Removed);
 }
 
 std::vector<std::wstring_view> SplitLines(std::wstring_view text) {

@@ -1,7 +1,7 @@
-// The technician directory file read from its bytes: the text's encoding (UTF-8 when the bytes
-// are valid UTF-8, the ANSI code page otherwise) and the INI rules that directory files rely on.
-// Pure C++, no Windows: the ANSI decoding is handed in, so the list and the lookup, the
-// directory tool and the tests all read a file the same way.
+// The technician directory file read from its bytes: its text (TextCodec.h decides the encoding)
+// and the INI rules that directory files rely on. Pure C++, no Windows: the ANSI decoding is
+// handed in, so the list and the lookup, the directory tool and the tests all read a file the
+// same way.
 #pragma once
 
 #include <optional>
@@ -9,29 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "directory/TextCodec.h"  // the decoders, for the callers of DecodeDirectoryText
+
 namespace directory {
 
-// Turns bytes that are not UTF-8 into text: the system's ANSI code page on Windows
-// (DecodeAnsi), Windows-1252 elsewhere (DecodeWindows1252).
-using AnsiDecoder = std::wstring (*)(std::string_view bytes);
-
-// Strict UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, no truncated sequence.
-// Characters above U+FFFF become surrogate pairs where wchar_t is 16 bits wide.
-std::optional<std::wstring> DecodeUtf8(std::string_view bytes);
-// How many of the bytes, from the first, are valid UTF-8 (all of them for valid UTF-8), with
-// their text appended to `text` when one is given.
-size_t Utf8ValidPrefix(std::string_view bytes, std::wstring* text = nullptr);
-
-// The inverse of DecodeUtf8; an unpaired surrogate becomes U+FFFD.
-std::string EncodeUtf8(std::wstring_view text);
-
-// Windows-1252 as Windows converts it: the five bytes it leaves undefined (81, 8D, 8F, 90, 9D)
-// become the control characters of the same value.
-std::wstring DecodeWindows1252(std::string_view bytes);
-
-// A directory file's text. A UTF-8 byte-order mark, or bytes that are valid UTF-8, give UTF-8;
-// a UTF-16 byte-order mark gives UTF-16 (as the profile functions read such files); anything
-// else is decoded by `ansi`. The mark itself is not part of the text.
+// A directory file's text: DecodeUnlabelledText without the byte-order mark, as the profile
+// functions read such files.
 std::wstring DecodeDirectoryText(std::string_view bytes, AnsiDecoder ansi);
 
 // The lines of a text, without their ends: a line ends at CR LF, LF or CR.

@@ -15,8 +15,9 @@
 
 #include "directory/Charset.h"
 #include "directory/DirectoryFile.h"
-#include "directory/DirectoryReader.h"
+#include "directory/DownloadLimits.h"
 #include "directory/Gzip.h"
+#include "directory/TextCodec.h"
 #include "platform/Failure.h"
 #include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
@@ -74,22 +75,6 @@ bool IsGzip(std::wstring encoding) {
     return encoding == L"gzip" || encoding == L"x-gzip";
 }
 
-std::wstring DecodeUtf16(const std::string& bytes, bool bigEndian) {
-    // "utf-16" without an order follows its byte-order mark, which stays in the text.
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-        static_cast<unsigned char>(bytes[1]) == 0xFF)
-        bigEndian = true;
-    std::wstring text;
-    text.reserve(bytes.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        text += static_cast<wchar_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    }
-    if (bytes.size() % 2 != 0) text += L'\uFFFD';  // a cut-off last unit
-    return text;
-}
-
 // Our own short texts for the failures a download meets most, used where Windows has none.
 const wchar_t* KnownWinHttpError(unsigned long error) {
     switch (error) {
@@ -130,15 +115,15 @@ std::wstring WinHttpErrorText(unsigned long error) {
 
 std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset) {
     // A body that is not UTF-8 cannot be read as UTF-8 without losing characters, whatever the
-    // header says: it is an older directory file, read in the ANSI code page like the file.
-    if (MeansUtf8(charset)) {
-        if (auto text = DecodeUtf8(bytes)) return *text;
-        // The byte-order mark stays the text's first character, as for a UTF-8 body.
-        if (bytes.starts_with("\xEF\xBB\xBF")) return L"\uFEFF" + DecodeAnsi(bytes.substr(3));
-        return DecodeAnsi(bytes);
-    }
+    // header says: it is an older directory file, read as the file on disk is. Its byte-order
+    // mark stays the text's first character.
+    if (MeansUtf8(charset)) return DecodeUnlabelledText(bytes, DecodeAnsi, ByteOrderMark::Kept);
     const UINT codePage = CodePageForCharset(charset);
-    if (codePage == 1200 || codePage == 1201) return DecodeUtf16(bytes, codePage == 1201);
+    // "utf-16" and its variants follow a byte-order mark, which stays in the text.
+    if (codePage == 1200 || codePage == 1201) {
+        const auto named = codePage == 1201 ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+        return DecodeUtf16(bytes, Utf16Order(bytes, named));
+    }
     if (codePage == 0 || !IsValidCodePage(codePage))
         throw platform::Failure(InvalidCharsetMessage());
     if (bytes.empty()) return L"";

@@ -29,8 +29,9 @@ std::wstring DownloadText(const std::wstring& url, const BodyCheck& check = {});
 
 // The steps of DownloadText after the transfer, usable on their own.
 // Decodes `bytes` in the named charset; throws Failure(InvalidCharsetMessage()) for a name
-// Windows cannot decode. Without a charset, or with "utf-8", bytes that are valid UTF-8 decode
-// as UTF-8 and any others in the ANSI code page, as the directory file is read.
+// Windows cannot decode. Without a charset, or with "utf-8", the bytes are read as the
+// directory file is (DecodeUnlabelledText: a UTF-16 mark, else UTF-8, else the ANSI code page),
+// the mark kept. UTF-16 follows its mark and shows damage as U+FFFD (TextCodec.h).
 std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset);
 
 // The text Windows gives for a WinHTTP or system error code, without trailing line breaks;

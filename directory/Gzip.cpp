@@ -14,8 +14,6 @@ std::wstring DamagedGzipMessage() {
     return L"Impossible de d\u00e9compresser la r\u00e9ponse du serveur";
 }
 
-std::wstring TooLargeMessage() { return L"La r\u00e9ponse du serveur est trop volumineuse"; }
-
 std::string InflateGzip(const std::string& compressed) {
     if (compressed.empty()) return {};
     z_stream stream{};

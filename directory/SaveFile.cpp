@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "directory/TextCodec.h"
 #include "platform/Failure.h"
 #include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
@@ -22,16 +23,6 @@ std::wstring SystemText(DWORD error) {
 [[noreturn]] void FailCreate(const std::wstring& path, DWORD error) {
     throw platform::Failure(L"Impossible de cr\u00e9er le fichier \"" + path + L"\". " +
                             SystemText(error));
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-    return bytes;
 }
 
 // The temporary name is longer than the target's: near the 260-character limit it needs the
@@ -79,7 +70,7 @@ void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
     }
 
     // Same folder, so the final move is a rename on one volume and happens in one step.
-    const std::string bytes = ToUtf8(text);
+    const std::string bytes = EncodeUtf8(text);
     TemporaryFile temporary(LongPathForm(path + L".tmp-" + std::to_wstring(GetCurrentProcessId())));
     {
         const platform::OwnedFile file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0,

@@ -2,22 +2,10 @@
 #include "directory/Signature.h"
 
 #include <array>
-#include <cstdint>
 
 namespace directory {
 
 namespace {
-
-constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 bool IsDigits(std::string_view text) {
     for (char c : text)
@@ -35,80 +23,20 @@ bool IsBlankOrSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 63));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 63));
-        out += static_cast<char>(0x80 | (c & 63));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 63));
-        out += static_cast<char>(0x80 | (c >> 6 & 63));
-        out += static_cast<char>(0x80 | (c & 63));
-    }
-}
-
-std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    if (bytes.size() % 2 != 0) return std::nullopt;
-    const auto unit = [&](size_t i) -> uint32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (a << 8 | b) : (b << 8 | a);
-    };
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 2) {
-        uint32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
-            unit(i + 2) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-            i += 2;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return std::nullopt;  // a lone surrogate
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-bool IsUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80   ? 1
-                              : lead < 0xC2 ? 0
-                              : lead < 0xE0 ? 2
-                              : lead < 0xF0 ? 3
-                              : lead < 0xF5 ? 4
-                                            : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            value = value << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8.
-        if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-            (length == 4 && (value < 0x10000 || value > 0x10FFFF)))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> NormaliseForSigning(std::string_view file) {
+    // The signer signs what the author wrote: damaged UTF-16, which would be read with U+FFFD in
+    // it, and bytes that are not UTF-8 are refused, never patched.
     std::optional<std::string> text;
-    if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
-        text = Utf16ToUtf8(file.substr(2), file[0] == '\xFE');
+    if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
+        size_t replaced = 0;
+        const std::wstring wide =
+            DecodeUtf16(file.substr(2), Utf16Order(file, ByteOrder::LittleEndian), &replaced);
+        if (replaced == 0) text = EncodeUtf8(wide);
     } else {
-        if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
-        if (IsUtf8(file)) text = std::string(file);
+        if (file.starts_with("\xEF\xBB\xBF")) file.remove_prefix(3);
+        if (Utf8ValidPrefix(file) == file.size()) text = std::string(file);
     }
     if (!text) return std::nullopt;
     std::string_view rest = *text;
@@ -130,47 +58,6 @@ std::optional<std::string> NormaliseForSigning(std::string_view file) {
     }
     if (!normal.empty() && normal.back() != '\n') normal += "\r\n";
     return normal;
-}
-
-std::string EncodeBase64(std::string_view bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (left > 1) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
-        text += kBase64Digits[group >> 18 & 63];
-        text += kBase64Digits[group >> 12 & 63];
-        text += left > 1 ? kBase64Digits[group >> 6 & 63] : '=';
-        text += left > 2 ? kBase64Digits[group & 63] : '=';
-    }
-    return text;
-}
-
-std::optional<std::string> DecodeBase64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-        if (padding == 1 && text[i + 2] == '=') return std::nullopt;  // "x=y=" and the like
-        uint32_t group = 0;
-        for (int k = 0; k < 4 - padding; ++k) {
-            const int value = Base64Value(text[i + k]);
-            if (value < 0) return std::nullopt;
-            group = group << 6 | static_cast<uint32_t>(value);
-        }
-        group <<= 6 * padding;
-        bytes += static_cast<char>(group >> 16 & 255);
-        if (padding < 2) bytes += static_cast<char>(group >> 8 & 255);
-        if (padding < 1) bytes += static_cast<char>(group & 255);
-        // Bits below the last byte must be zero: one text per byte string.
-        if ((padding == 1 && (group & 255) != 0) || (padding == 2 && (group & 0xFFFF) != 0))
-            return std::nullopt;
-    }
-    return bytes;
 }
 
 bool IsSignatureTime(std::string_view time) {

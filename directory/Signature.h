@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "directory/TextCodec.h"  // EncodeBase64 and DecodeBase64 of the key and signature texts
+
 namespace directory {
 
 // The public key texts of the build settings' DirectoryPublicKeys; empty: downloads are not
@@ -56,10 +58,6 @@ std::string SignatureTimeOf(std::time_t when);
 // mark) with no byte-order mark, every line ending in CR LF, and without the signature line it
 // may have had. nullopt when `file` is neither.
 std::optional<std::string> NormaliseForSigning(std::string_view file);
-
-std::string EncodeBase64(std::string_view bytes);
-// Standard alphabet with padding; nullopt for anything else (blanks, a wrong length).
-std::optional<std::string> DecodeBase64(std::string_view text);
 
 // A public key as pasted into the settings: base64 of the 65-byte uncompressed point. Returns
 // the 65 bytes, or nullopt when the text is not one.

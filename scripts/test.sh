@@ -4,7 +4,19 @@
 # virtual screen, in a fresh prefix per configuration (32-bit and WOW64 where the machine runs
 # 32-bit code, else 64-bit), and the static checks of the 32-bit kalvane.exe. Stops all that it
 # started and exits non-zero when anything failed.
+#   bash scripts/test.sh           the whole run (about 20 minutes)
+#   bash scripts/test.sh --quick   a developer's loop of a few minutes: the same install check and
+#                                  static checks, the host and win64-test builds, the Linux unit
+#                                  tests, the Windows unit tests and one end-to-end test (the
+#                                  start-up and both connect buttons) in a fresh 64-bit prefix
 set -uo pipefail
+
+quick=0
+case ${1:-} in
+  --quick) quick=1 ;;
+  '') ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 1
@@ -137,11 +149,55 @@ screen_144dpi_run() { # screen_144dpi_run BUILD_DIR
 # The current prefix, once made, fitted for the tests on our screen.
 prefix_ready() { kv_finish_prefix && kv_prefix_unmanaged_windows; }
 
+summary() {
+  echo
+  echo "================ summary ================"
+  local s
+  for s in "${steps[@]}"; do
+    echo "  $s"
+  done
+  echo "  Windows tests: $tested"
+  echo "  total time: $((SECONDS / 60)) min $((SECONDS % 60)) s; artifacts: $artifacts"
+  echo "========================================="
+  echo "tests: $tests_passed passed, $tests_failed failed"
+}
+
+# The quick loop: both builds, the unit tests on Linux and under Wine, and the end-to-end test
+# of the start-up and the connect buttons, in one fresh 64-bit prefix.
+quick_run() {
+  tested="quick loop: the 64-bit build (win64-test) in a 64-bit prefix, unit tests and e2e_connection_test"
+  export KALVANE_WINE=$KV_WINE64
+  KV_PREFIX_IS_TEMP=1
+  kv_start_xvfb || record FAIL "start Xvfb"
+  kv_begin_prefix "$(mktemp -d /tmp/kalvane-wp.XXXXXX)" "$artifacts/wineboot-win64.log" win64
+  local preset win_ok=0
+  for preset in host win64-test; do
+    if step "configure $preset" configure_preset "$preset"; then
+      [ "$preset" = host ] || win_ok=1
+      step "build $preset" build_preset "$preset" || true
+    fi
+  done
+  step "host tests" run_ctest build/host
+  if step "Wine prefix (64-bit)" prefix_ready && [ $win_ok = 1 ] && [ -n "$KV_XVFB_PID" ]; then
+    step "Windows unit tests and the connection end-to-end test (64-bit)" run_ctest build/win64 \
+      -R '^(core_tests|win_tests|e2e_connection_test)$' --repeat until-pass:2
+  else
+    record SKIP "Windows tests (64-bit)"
+  fi
+}
+
 kv_stop_session_on_exit
 
 step "install dependencies" bash scripts/install-deps.sh || { kv_log "cannot go on"; exit 1; }
 step "shellcheck of the scripts" bash scripts/check-scripts.sh
 step "C++ formatting (clang-format)" bash scripts/check-format.sh
+step "subsystems include nothing of the window layer" bash scripts/check-layers.sh
+
+if [ "$quick" = 1 ]; then
+  quick_run
+  summary
+  exit "$failed"
+fi
 
 # The Windows tests run the customer's 32-bit program where this machine's kernel runs 32-bit
 # code: in a 32-bit prefix and, under WOW64, in a 64-bit one. Elsewhere 32-bit Wine would run
@@ -244,13 +300,5 @@ else
   record SKIP "release package"
 fi
 
-echo
-echo "================ summary ================"
-for s in "${steps[@]}"; do
-  echo "  $s"
-done
-echo "  Windows tests: $tested"
-echo "  total time: $((SECONDS / 60)) min $((SECONDS % 60)) s; artifacts: $artifacts"
-echo "========================================="
-echo "tests: $tests_passed passed, $tests_failed failed"
+summary
 exit "$failed"

@@ -18,10 +18,4 @@ std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot = false);
 // ended already or that the user may not touch is left alone without a report.
 void TerminateProcessId(uint32_t pid);
 
-// The list's termination of one entry: an entry without "(" gets the message box
-// CannotStopMessage(entry) and nothing more; otherwise the process named by the entry's id is
-// terminated (an id that is no number throws the conversion Failure, terminating nothing),
-// then the call waits more than 2000 ms, handling the window's messages.
-void KillListedProcess(const std::wstring& entry);
-
 }  // namespace watchdog

@@ -27,8 +27,11 @@ struct WatchdogPort {
     virtual bool ScanVncProcesses() = 0;
     // The entries as listed now (a nested rescan may have changed them since the last scan).
     virtual std::vector<std::wstring> ListedEntries() = 0;
-    // Ends the process that a listed entry names, then gives it 2000 ms to leave the system.
+    // Ends the process that a listed entry names, then gives it 2000 ms to leave the system; an
+    // entry that names none (no "(") is told to the user (ShowCannotStop) instead.
     virtual void KillListedProcess(const std::wstring& entry) = 0;
+    // Tells the user that this entry names no process that could be stopped (CannotStopMessage).
+    virtual void ShowCannotStop(const std::wstring& entry) = 0;
     // Whether the user quits although a VNC process survived (ShutdownQuestion, Yes or No).
     virtual bool AskQuitAnyway() = 0;
     // Tells the user that VNC processes survived the start's cleanup (LeftoverMessage).

@@ -2,6 +2,7 @@
 #include "watchdog/SystemWatchdogPort.h"
 
 #include "platform/Wait.h"
+#include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
 namespace watchdog {
@@ -13,7 +14,13 @@ void SystemWatchdogPort::ProcessMessagesOnce() { platform::ProcessMessagesOnce()
 void SystemWatchdogPort::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(boundMs); }
 
 void SystemWatchdogPort::KillListedProcess(const std::wstring& entry) {
-    watchdog::KillListedProcess(entry);
+    if (!HasOpeningParenthesis(entry)) {
+        ShowCannotStop(entry);
+        return;
+    }
+    TerminateProcessId(ProcessIdOfEntry(entry));
+    // The wait lets the ended process leave the system's list before the caller rescans.
+    WaitPumping(2000);
 }
 
 }  // namespace watchdog

@@ -1,6 +1,7 @@
 // The system's half of WatchdogPort: the tick counter, the waits that keep the window
-// answering, and the termination of a listed process. A window derives from it and supplies
-// what is the window's: its log pane, its process list, its questions and the server's stop.
+// answering, and the termination of a listed process. An adapter of the window derives from it
+// and supplies what is the window's: its log pane, its process list, its messages and
+// questions, and the server's stop.
 #pragma once
 
 #include "watchdog/Shutdown.h"

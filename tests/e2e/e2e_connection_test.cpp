@@ -3,6 +3,7 @@
 // stand-in's record of the command lines it received.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwctype>
 #include <regex>
 
@@ -169,6 +170,25 @@ TEST(Startup, NamesWindowStartsServerListsAddressesTechniciansAndClientCode) {
     EXPECT_EQ(ListSelection(list), 0);
     EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"Code Client:4711");
     EXPECT_EQ(app.Clock(), L"00:00:00");
+}
+
+// A host name that does not resolve ends the start after the server's "-run", without a word:
+// no address line, no technician, no client code, no message box.
+TEST(Startup, FailedHostLookupEndsTheStartSilently) {
+    if (std::getenv("KALVANE_EXE"))
+        GTEST_SKIP() << "only the test build looks up KALVANE_TEST_HOST_NAME";
+    App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
+            "[identification]\r\nent_ref=4711\r\n");
+    SetEnvironmentVariableW(L"KALVANE_TEST_HOST_NAME", L"kalvane-test.invalid");
+    app.Start();
+    SetEnvironmentVariableW(L"KALVANE_TEST_HOST_NAME", nullptr);
+    ASSERT_NE(app.form, nullptr);
+
+    EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
+    for (const std::wstring& line : app.LogLines()) EXPECT_EQ(line, L"");
+    EXPECT_TRUE(ListItems(app.Control(IDC_ListBox1)).empty());
+    EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"...");
+    EXPECT_TRUE(MessageBoxes(app.program->Pid()).empty());
 }
 
 TEST(Startup, ClientCodeDefaultsTo000AndMayBeEmpty) {

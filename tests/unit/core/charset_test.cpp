@@ -1,4 +1,4 @@
-// The charset chosen for a downloaded directory, and the download's failure texts.
+// The charset chosen for a downloaded directory.
 #include "directory/Charset.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +49,6 @@ TEST(Charset, CodePageOfName) {
     };
     for (const auto& [name, codePage] : cases)
         EXPECT_EQ(CodePageForCharset(name), codePage) << name;
-}
-
-TEST(Charset, FailureTexts) {
-    EXPECT_EQ(StatusFailureMessage(404, L"Not Found"), L"Le serveur a r\u00e9pondu 404 Not Found");
-    EXPECT_EQ(StatusFailureMessage(500, L""), L"Le serveur a r\u00e9pondu 500");
-    EXPECT_EQ(TooManyRedirectsMessage(), L"Nombre maximal de redirections (5) d\u00e9pass\u00e9");
-    EXPECT_EQ(InvalidCharsetMessage(), L"Nom d'encodage non valide :");
 }
 
 }  // namespace

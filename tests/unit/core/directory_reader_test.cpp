@@ -118,33 +118,4 @@ TEST(DirectoryReader, EveryListedNameFindsItsValue) {
     EXPECT_EQ(FindIniValue(keys, L"Absent"), std::nullopt);
 }
 
-struct Utf8Case {
-    const char* what;
-    std::string bytes;
-    bool valid;
-};
-
-TEST(DirectoryReader, StrictUtf8) {
-    const Utf8Case cases[] = {
-        {"ASCII", "abc", true},
-        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
-        {"smallest and largest", "\xC2\x80\xF4\x8F\xBF\xBF", true},
-        {"overlong \"4\"", "\xC0\xB4", false},
-        {"overlong three bytes", "\xE0\x80\xB4", false},
-        {"overlong four bytes", "\xF0\x80\x80\xB4", false},
-        {"surrogate", "\xED\xA0\x80", false},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-        {"F5 lead", "\xF5\x80\x80\x80", false},
-        {"lone continuation byte", "\x80", false},
-        {"truncated sequence", "\xE2\x82", false},
-        {"continuation byte missing", "\xC3(", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(DecodeUtf8(c.bytes).has_value(), c.valid);
-    }
-    EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), std::wstring(L"\U0001F600"));
-    EXPECT_EQ(DecodeWindows1252("\x80\x81\x9F\xE9"), std::wstring(L"\u20ac\u0081\u0178\u00e9"));
-}
-
 }  // namespace

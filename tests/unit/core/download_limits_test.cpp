@@ -1,8 +1,8 @@
-// The bounds of one directory download that the customer's program keeps, and the text of a
-// failure through the user's proxy.
+// The bounds of one directory download that the customer's program keeps, and the texts of its
+// failures.
 #include <gtest/gtest.h>
 
-#include "directory/Charset.h"
+#include "directory/DownloadLimits.h"
 
 using namespace directory;
 
@@ -22,6 +22,14 @@ TEST(DownloadLimits, ProxyFailureNamesTheProxyAndTheReason) {
     EXPECT_EQ(ProxyFailureMessage(L"", L""),
               L"Le serveur mandataire (proxy) configur\u00e9 dans les options Internet est "
               L"injoignable ou a refus\u00e9 la connexion");
+}
+
+TEST(DownloadLimits, FailureTexts) {
+    EXPECT_EQ(StatusFailureMessage(404, L"Not Found"), L"Le serveur a r\u00e9pondu 404 Not Found");
+    EXPECT_EQ(StatusFailureMessage(500, L""), L"Le serveur a r\u00e9pondu 500");
+    EXPECT_EQ(TooManyRedirectsMessage(), L"Nombre maximal de redirections (5) d\u00e9pass\u00e9");
+    EXPECT_EQ(InvalidCharsetMessage(), L"Nom d'encodage non valide :");
+    EXPECT_EQ(TooLargeMessage(), L"La r\u00e9ponse du serveur est trop volumineuse");
 }
 
 }  // namespace

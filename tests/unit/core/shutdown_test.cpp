@@ -69,6 +69,9 @@ class FakeSystem : public WatchdogPort {
         return answerYes;
     }
     void ShowLeftoverMessage() override { events.push_back(L"leftover"); }
+    void ShowCannotStop(const std::wstring& entry) override {
+        events.push_back(L"cannot " + entry);
+    }
 
     size_t Count(const std::vector<std::wstring>& in, const std::wstring& what) const {
         return static_cast<size_t>(std::count(in.begin(), in.end(), what));

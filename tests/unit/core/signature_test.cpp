@@ -35,19 +35,6 @@ std::string Signed(const std::string& keyText, const std::string& time, const st
            rest;
 }
 
-TEST(Signature, Base64RoundTripsAndRefusesWhatIsNotCanonical) {
-    for (std::string bytes : {"", "a", "ab", "abc", "abcd", "\xff\x00\x80"}) {
-        SCOPED_TRACE(bytes);
-        EXPECT_EQ(DecodeBase64(EncodeBase64(bytes)), bytes);
-    }
-    EXPECT_EQ(EncodeBase64("Kalvane"), "S2FsdmFuZQ==");
-    for (const char* bad : {"S2Fsdm", "S2Fsdm=", "S2Fs dmFu", "S2F=dmFu",
-                            "S2Fsdm==", "S2FsdmF=", "S2FsdmFuZR==", "S2F-dmFu", "=AAA"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(DecodeBase64(bad), std::nullopt);
-    }
-}
-
 TEST(Signature, TimeForm) {
     EXPECT_TRUE(IsSignatureTime("2026-12-17T08:40:00Z"));
     EXPECT_TRUE(IsSignatureTime("1999-01-01T23:59:59Z"));
@@ -127,6 +114,7 @@ TEST(Signature, TextIsNormalisedBeforeSigning) {
         {"Latin-1 is refused", "[t]\nZ\xFC=1\n", std::nullopt},
         {"overlong UTF-8 is refused", "\xC0\xAF", std::nullopt},
         {"lone UTF-16 surrogate is refused", std::string("\xFF\xFE\x3D\xD8", 4), std::nullopt},
+        {"UTF-16 with a lone last byte is refused", std::string("\xFF\xFE[\0t", 5), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

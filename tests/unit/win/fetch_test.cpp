@@ -13,7 +13,7 @@
 #include <fstream>
 #include <optional>
 
-#include "directory/Charset.h"
+#include "directory/DownloadLimits.h"
 #include "platform/Failure.h"
 #include "tests/https/ServerAnswer.h"
 
@@ -66,6 +66,16 @@ TEST(FetchDecode, BodyByCharset) {
         {std::string("\xfe\xff\0A\0\xe9", 6), L"utf-16", L"\uFEFFA\u00e9"},
         {std::string("\0A\0\xe9", 4), L"utf-16be", L"A\u00e9"},
         {std::string("A\0\xe9", 3), L"utf-16le", L"A\uFFFD"},  // a cut-off last unit
+        // A UTF-16 body without a charset is read as the directory file is, by its mark.
+        {std::string("\xff\xfe"
+                     "A\0\xe9\0",
+                     6),
+         L"", L"\uFEFFA\u00e9"},
+        // The mark decides the order, whichever order the name gives; a lone surrogate shows.
+        {std::string("\xff\xfe"
+                     "A\0\x3d\xd8",
+                     6),
+         L"utf-16be", L"\uFEFFA\uFFFD"},
         {"", L"latin1", L""},
     };
     for (const auto& c : cases) {

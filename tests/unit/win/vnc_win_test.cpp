@@ -10,15 +10,10 @@
 
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
-#include "ui/Application.h"
 #include "vnc/Launcher.h"
 #include "vnc/ServerSetup.h"
 
 using namespace vnc;
-
-// Until the application object is linked in, launches are owned by no window. Weak, so the
-// real definition wins wherever it is present.
-__attribute__((weak)) HWND ui::ApplicationHandle() { return nullptr; }
 
 namespace {
 
@@ -98,7 +93,7 @@ TEST_F(LaunchProgramTest, StartsTheFileWithItsParametersInTheFolder) {
     const fs::path target = folder_ / L"sub";
     fs::create_directory(target);
     const uint32_t code = LaunchProgram(L"cmd.exe", L"/c echo launched> out.txt", target.wstring(),
-                                        TLaunchShowState::lsHidden);
+                                        TLaunchShowState::lsHidden, nullptr);
     EXPECT_GT(code, 32u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!fs::exists(target / L"out.txt") && std::chrono::steady_clock::now() < deadline) {
@@ -109,10 +104,10 @@ TEST_F(LaunchProgramTest, StartsTheFileWithItsParametersInTheFolder) {
 
 TEST_F(LaunchProgramTest, EmptyTextsAndMissingFiles) {
     // Empty parameters and folder reach the shell as empty strings: the launch works.
-    EXPECT_GT(LaunchProgram(L"cmd.exe", L"/c exit", L"", TLaunchShowState::lsHidden), 32u);
-    EXPECT_GT(LaunchProgram(L"rundll32.exe", L"", L"", TLaunchShowState::lsHidden), 32u);
+    EXPECT_GT(LaunchProgram(L"cmd.exe", L"/c exit", L"", TLaunchShowState::lsHidden, nullptr), 32u);
+    EXPECT_GT(LaunchProgram(L"rundll32.exe", L"", L"", TLaunchShowState::lsHidden, nullptr), 32u);
     EXPECT_EQ(LaunchProgram((folder_ / L"missing.exe").wstring(), L"-run", folder_.wstring(),
-                            TLaunchShowState::lsNormal),
+                            TLaunchShowState::lsNormal, nullptr),
               2u);
 }
 

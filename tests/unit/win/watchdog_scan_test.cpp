@@ -9,6 +9,7 @@
 #include "platform/Handles.h"
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
+#include "watchdog/SystemWatchdogPort.h"
 
 using namespace watchdog;
 
@@ -60,6 +61,35 @@ TEST_F(StandIn, ScanListsItInTheSnapshotsCaseAndTerminationEndsIt) {
     // An ended (or never existing) process is no failure.
     TerminateProcessId(process_.dwProcessId);
     TerminateProcessId(0xFFFFFFF0u);
+}
+
+// The window's half of the port, reduced to a record of what the system's half asks of it.
+class RecordingPort : public SystemWatchdogPort {
+  public:
+    void AppendLine(const std::wstring&) override {}
+    void RequestServerStop() override {}
+    bool ScanVncProcesses() override { return false; }
+    std::vector<std::wstring> ListedEntries() override { return {}; }
+    bool AskQuitAnyway() override { return false; }
+    void ShowLeftoverMessage() override {}
+    void ShowCannotStop(const std::wstring& entry) override { told.push_back(entry); }
+    void WaitPumping(uint32_t boundMs) override { waits.push_back(boundMs); }
+
+    std::vector<std::wstring> told;
+    std::vector<uint32_t> waits;
+};
+
+TEST_F(StandIn, KillListedProcessEndsItOrTellsTheUserWhyNot) {
+    RecordingPort port;
+    port.KillListedProcess(NoVncProcessLine);
+    EXPECT_EQ(port.told, std::vector<std::wstring>{NoVncProcessLine});
+    EXPECT_TRUE(port.waits.empty());
+    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 0), WAIT_TIMEOUT);
+
+    port.KillListedProcess(MakeProcessEntry(L"KalvaneStandInVnC.exe", process_.dwProcessId));
+    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(port.told.size(), 1u);
+    EXPECT_EQ(port.waits, std::vector<uint32_t>{2000});
 }
 
 }  // namespace
