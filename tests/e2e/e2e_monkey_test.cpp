@@ -62,8 +62,12 @@ const std::vector<std::string> kStartAddresses = {"10.0.0.5", "support.example.c
 const std::vector<std::string> kServedAddresses = {"192.168.7.9::5500", "[fe80::1]"};
 const std::string kRefusedAddress = "10.0.0.9 -kill";
 
+// Whether the program's directory reader finds a technician in the text saved as a file.
 bool HasTechnicians(const std::wstring& text) {
-    return !directory::ReadIniSection(text, L"techniciens").empty();
+    const std::string saved = directory::EncodeUtf8(text);
+    return !directory::ReadIniSection(
+                directory::DecodeDirectoryText(saved, directory::DecodeWindows1252), L"techniciens")
+                .empty();
 }
 
 std::string DirectoryText(const std::vector<std::string>& names,

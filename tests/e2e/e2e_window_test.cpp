@@ -375,8 +375,9 @@ TEST(LogPane, XButtonClearsWhatThePaneHolds) {
 // stays as it was.
 TEST(LogPane, SaveRefusesATextWithoutTechniciansOverADirectoryWithSome) {
     const std::string withTechnicians = "[techniciens]\r\nAlice Martin=41424344\r\n";
-    const std::wstring refusal = L"Le texte ne contient aucun technicien : le fichier INI n'a "
-                                 L"pas \u00e9t\u00e9 modifi\u00e9.";
+    const std::wstring refusal =
+        L"Le texte ne contient aucun technicien : le fichier INI n'a "
+        L"pas \u00e9t\u00e9 modifi\u00e9.";
     const struct Case {
         const char* what;
         std::optional<std::string> file;  // none: no directory file
@@ -386,11 +387,14 @@ TEST(LogPane, SaveRefusesATextWithoutTechniciansOverADirectoryWithSome) {
         {"empty pane, technicians in the file", withTechnicians, L"", false},
         {"log lines, technicians in the file", withTechnicians, L"Adresse IP:10.0.0.1\r\n", false},
         {"section without keys", withTechnicians, L"[techniciens]\r\n; aucun\r\n", false},
-        {"log lines, no technician in the file", "[autres]\r\nx=1\r\n",
-         L"Adresse IP:10.0.0.1\r\n", true},
+        {"log lines, no technician in the file", "[autres]\r\nx=1\r\n", L"Adresse IP:10.0.0.1\r\n",
+         true},
         {"empty pane, no file", std::nullopt, L"", true},
         {"a technician, technicians in the file", withTechnicians,
          L"[techniciens]\r\nBruno=4546\r\n", true},
+        // Read as the saved file is read: the mark is no part of the section's line.
+        {"a technician after a byte-order mark", withTechnicians,
+         L"\uFEFF[techniciens]\r\nBruno=4546\r\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,6 +421,7 @@ TEST(LogPane, SaveRefusesATextWithoutTechniciansOverADirectoryWithSome) {
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question->hwnd); }));
         if (c.saved) {
             EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(directory) == Narrow(c.pane); }));
+            EXPECT_TRUE(fs::exists(directory));
             EXPECT_TRUE(MessageBoxes(program.Pid()).empty());
         } else {
             auto box = WaitForMessageBox(program.Pid());
