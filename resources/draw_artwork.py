@@ -224,24 +224,22 @@ def draw_signal(c, top):
 
 
 def draw_web(c, top):
-    """A web site: a globe with its meridians and parallels, and land on it."""
+    """A web site: a globe drawn by its outline, meridians and parallels. Its face is so pale
+    that a high-contrast theme, which draws the coloured pixels only, shows the lines alone."""
     box = (1, top + 1, FRAME_W - 1, top + FRAME_H - 1)
     gx, gy, gr = 18.0, top + 14.0, 10.5
-    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr, (30, 90, 160), box)
-    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr - 1.2, (96, 170, 224), box)
-    c.paint(lambda x, y: math.hypot(x - (gx - 3.5), y - (gy - 2.5)) <= 3.2
-            and math.hypot(x - gx, y - gy) <= gr - 1.2, (64, 160, 72), box)
-    c.paint(lambda x, y: math.hypot(x - (gx + 4.0), y - (gy + 4.0)) <= 2.6
-            and math.hypot(x - gx, y - gy) <= gr - 1.2, (64, 160, 72), box)
+    blue = (28, 96, 196)
+    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr, blue, box)
+    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr - 1.4, (226, 234, 240), box)
 
     def grid(x, y):
         if math.hypot(x - gx, y - gy) > gr - 1.0:
             return False
-        meridian = abs(x - gx) <= 0.5 or \
-            abs(math.hypot((x - gx) / 0.5, y - gy) - (gr - 1.0)) <= 0.55
-        parallel = abs(y - gy) <= 0.5 or abs(abs(y - gy) - 5.0) <= 0.5
+        meridian = abs(x - gx) <= 0.6 or \
+            abs(math.hypot((x - gx) / 0.5, y - gy) - (gr - 1.0)) <= 0.65
+        parallel = abs(y - gy) <= 0.6 or abs(abs(y - gy) - 5.0) <= 0.6
         return meridian or parallel
-    c.paint(grid, (30, 90, 160), box)
+    c.paint(grid, blue, box)
 
 
 def glyph_strip(draw_symbol):
