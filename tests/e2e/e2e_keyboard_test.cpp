@@ -1,13 +1,16 @@
 // End-to-end: the window's keyboard with real key presses (xdotool) on the real window. Tab and
-// Shift+Tab walk the keyboard order on every page, into and out of the log pane; Escape, Enter
-// and Space in every control that takes the focus do what a user expects and never close, hide
-// or destroy a control nor touch a file; Escape in the log pane followed by "S" saves what the
-// pane shows; Alt+F4 runs the close sequence.
+// Shift+Tab walk the keyboard order on every page, into and out of the log pane, through every
+// command; Escape, Enter and Space in every control that takes the focus do what a user expects
+// and never close, hide or destroy a control nor touch a file; Enter and Space on a command do
+// what a click does; Ctrl+Tab turns the pages; the tabs still answer the mouse after an arrow
+// key turned the page; Escape in the log pane followed by "S" saves what the pane shows; Alt+F4
+// runs the close sequence.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "Harness.h"
+#include "Scramble.h"
 #include "app/ControlIds.h"
 
 using namespace e2e;
@@ -18,19 +21,31 @@ const std::string kDirectory = "[techniciens]\r\nAlice Martin=41424344\r\nBruno 
 const wchar_t* const kQuestion = L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?";
 constexpr Millis kKeyTimeout = 10s;
 
-// The keyboard order on each page: the log area, the page control, then the active page.
+// The keyboard order on each page: the log area, the page control, the active page with its
+// commands after its other controls, then the command of the top band.
 const std::vector<std::vector<int>> kOrderOnPage = {
-    {IDC_Memo2, IDC_Button1, IDC_Button3, IDC_PageControl1, IDC_ListBox1, IDC_chk_gardeconnection},
+    {IDC_Memo2, IDC_Button1, IDC_Button3, IDC_PageControl1, IDC_ListBox1, IDC_chk_gardeconnection,
+     IDC_connect_quindo, IDC_ImgBtn1, IDC_live_btn},
     {IDC_Memo2, IDC_Button1, IDC_Button3, IDC_PageControl1, IDC_id_display,
-     IDC_chk_gardeconnection2},
-    {IDC_Memo2, IDC_Button1, IDC_Button3, IDC_PageControl1, IDC_list_process},
+     IDC_chk_gardeconnection2, IDC_connect_rpeteur, IDC_live_btn},
+    {IDC_Memo2, IDC_Button1, IDC_Button3, IDC_PageControl1, IDC_list_process, IDC_voir_ip,
+     IDC_imgbtn_1, IDC_live_btn},
 };
 
-// What Enter and Space do in a focused control.
-enum class Effect { None, Typed, ClearsPane, AsksToSave, Toggles, MayAskToStop };
+// What Enter and Space do in a focused control. A command (an image button) does what its click
+// does: a connection, a download, a web page; the tests below and the update and web shortcut
+// tests press them.
+enum class Effect { None, Typed, ClearsPane, AsksToSave, Toggles, MayAskToStop, Command };
 
 Effect EffectOfKey(int id, const std::wstring& key) {
     switch (id) {
+        case IDC_live_btn:
+        case IDC_connect_quindo:
+        case IDC_ImgBtn1:
+        case IDC_connect_rpeteur:
+        case IDC_voir_ip:
+        case IDC_imgbtn_1:
+            return Effect::Command;
         // Space in a list without a selection may select the focused item (Wine does): in the
         // process list, a selection asks whether to stop that process.
         case IDC_list_process:
@@ -60,6 +75,12 @@ std::string NameOf(int id) {
         {IDC_id_display, "id_display"},
         {IDC_chk_gardeconnection2, "chk_gardeconnection2"},
         {IDC_list_process, "list_process"},
+        {IDC_live_btn, "live_btn"},
+        {IDC_connect_quindo, "connect_quindo"},
+        {IDC_ImgBtn1, "ImgBtn1"},
+        {IDC_connect_rpeteur, "connect_rpeteur"},
+        {IDC_voir_ip, "voir_ip"},
+        {IDC_imgbtn_1, "imgbtn_1"},
     };
     auto found = names.find(id);
     return found == names.end() ? std::to_string(id) : found->second;
@@ -92,7 +113,8 @@ void Settle(HWND form) {
 
 // A started program in a folder whose directory file is known; every test ends it again.
 struct Started {
-    Started() : directory(WriteDirectory(folder)), program(folder.Exe()) {
+    explicit Started(const std::string& directoryText = kDirectory)
+        : directory(WriteDirectory(folder, directoryText)), program(folder.Exe()) {
         form = program.WaitForMainWindow();
         if (!form) return;
         // Without a window manager the keys go to the window under the pointer: it rests on an
@@ -101,9 +123,9 @@ struct Started {
         ClientToScreen(form, &spot);
         EXPECT_TRUE(MouseMove(spot.x, spot.y)) << "xdotool cannot be run";
     }
-    static fs::path WriteDirectory(const ProgramFolder& folder) {
+    static fs::path WriteDirectory(const ProgramFolder& folder, const std::string& text) {
         fs::path file = folder.ProgramDir() / L"kalvane.ini";
-        WriteFileBytes(file, kDirectory);
+        WriteFileBytes(file, text);
         return file;
     }
     HWND Control(int id) const {
@@ -127,7 +149,7 @@ struct Started {
     }
     // Tabs forward until `id` has the focus.
     bool TabTo(int id) {
-        for (int i = 0; i < 8 && Focused() != Control(id); ++i) PressAndFocus(L"Tab", id);
+        for (int i = 0; i < 12 && Focused() != Control(id); ++i) PressAndFocus(L"Tab", id);
         return Focused() == Control(id);
     }
 
@@ -181,6 +203,7 @@ TEST(Keyboard, EveryKeyInEveryControlOnEveryPageKeepsTheWindowAndTheFile) {
             // Enter and Space: a click on a push button or a check box, typing in the pane.
             for (const wchar_t* key : {L"Return", L"space"}) {
                 SCOPED_TRACE(Narrow(key));
+                if (EffectOfKey(id, key) == Effect::Command) continue;
                 const std::wstring before = L"ligne une\r\n";
                 SetWindowTextW(memo, before.c_str());
                 const bool wasChecked = IsChecked(control);
@@ -213,6 +236,7 @@ TEST(Keyboard, EveryKeyInEveryControlOnEveryPageKeepsTheWindowAndTheFile) {
                         }
                         break;
                     case Effect::None:
+                    case Effect::Command:
                         Settle(app.form);
                         EXPECT_EQ(TextOf(memo), before);
                         break;
@@ -274,6 +298,7 @@ TEST(Keyboard, EscapeInThePaneThenSaveWritesWhatThePaneShows) {
     Started app;
     ASSERT_NE(app.form, nullptr);
     HWND memo = app.Control(IDC_Memo2);
+    SetWindowTextW(memo, L"[techniciens]\r\nCarla Roux=4950\r\n");
     ASSERT_TRUE(app.ClickIntoPane());
     ASSERT_TRUE(PressKeys(L"Escape"));
     Settle(app.form);
@@ -291,8 +316,9 @@ TEST(Keyboard, EscapeInThePaneThenSaveWritesWhatThePaneShows) {
 
     EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(app.directory) != kDirectory; }));
     EXPECT_EQ(ReadFileBytes(app.directory), Narrow(shown));
-    // The startup's lines hold no technician: the list is empty now.
-    EXPECT_TRUE(WaitUntil([&] { return ListItems(app.Control(IDC_ListBox1)).empty(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ListItems(app.Control(IDC_ListBox1)) == std::vector<std::wstring>{L"Carla Roux"};
+    }));
 }
 
 // Alt+F4, with the focus in the log pane, runs the close sequence: the server is told
@@ -311,4 +337,104 @@ TEST(Keyboard, AltF4RunsTheCloseSequence) {
     EXPECT_TRUE(app.program.WaitForExit(30s));
     EXPECT_EQ(ReadFileBytes(server / L"commands.log"), "-run\r\n-kill\r\n");
     EXPECT_EQ(ReadFileBytes(app.directory), kDirectory);
+}
+
+// Enter and Space on the focused "Lancer la kalvane", with a technician chosen, give the server
+// the command line that a click gives.
+TEST(Keyboard, EnterAndSpaceOnTheConnectButtonLaunchAsAClickDoes) {
+    Started app("[techniciens]\r\nAlbert=" + Scramble("a.example.com") + "\r\nZoe=" +
+                Scramble("192.168.1.2::5500") + "\r\n");
+    ASSERT_NE(app.form, nullptr);
+    const fs::path log = app.folder.ProgramDir() / WindowsBits() / L"commands.log";
+    auto lines = [&] {
+        std::vector<std::string> result;
+        std::string text = ReadFileBytes(log);
+        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            result.push_back(text.substr(at, end - at));
+        return result;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() == 1; })) << "no -run";
+    SelectListItem(app.Control(IDC_ListBox1), 1);
+    HWND connect = app.Control(IDC_connect_quindo);
+
+    ClickImageButton(connect);
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() == 2; })) << "the click launched nothing";
+    ASSERT_TRUE(TabUntilFocused(connect));
+    ASSERT_TRUE(PressKeys(L"Return"));
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() == 3; })) << "Enter launched nothing";
+    ASSERT_TRUE(PressKeys(L"space"));
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() == 4; })) << "Space launched nothing";
+
+    const std::vector<std::string> launched = lines();
+    EXPECT_NE(launched[1].find("192.168.1.2::5500"), std::string::npos) << launched[1];
+    EXPECT_EQ(launched[2], launched[1]);
+    EXPECT_EQ(launched[3], launched[1]);
+    EXPECT_EQ(app.Focused(), connect);
+    EXPECT_TRUE(MessageBoxes(app.program.Pid()).empty());
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages around both ends. The focus stays where it was,
+// unless it was on the page that goes: then the tabs take it.
+TEST(Keyboard, CtrlTabTurnsThePagesAroundBothWays) {
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    HWND memo = app.Control(IDC_Memo2);
+    HWND pages = app.Control(IDC_PageControl1);
+    ASSERT_TRUE(WaitUntil([&] { return app.Focused() == memo; }, kKeyTimeout));
+    const int pageIds[] = {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1};
+    const struct Step {
+        const wchar_t* keys;
+        int page;
+    } steps[] = {{L"ctrl+Tab", 1}, {L"ctrl+Tab", 2}, {L"ctrl+Tab", 0},
+                 {L"ctrl+shift+Tab", 2}, {L"ctrl+shift+Tab", 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(Narrow(step.keys) + " to page " + std::to_string(step.page));
+        ASSERT_TRUE(PressKeys(step.keys));
+        EXPECT_TRUE(WaitUntil([&] { return TabSelection(pages) == step.page; }, kKeyTimeout));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return IsWindowVisible(app.Control(pageIds[step.page])) != FALSE; }, 5s));
+        EXPECT_EQ(app.Focused(), memo);
+    }
+
+    ASSERT_TRUE(TabUntilFocused(app.Control(IDC_chk_gardeconnection2)));
+    ASSERT_TRUE(PressKeys(L"ctrl+Tab"));
+    EXPECT_TRUE(WaitUntil([&] { return TabSelection(pages) == 2; }, kKeyTimeout));
+    EXPECT_TRUE(WaitUntil([&] { return app.Focused() == pages; }, kKeyTimeout));
+    EXPECT_TRUE(MessageBoxes(app.program.Pid()).empty());
+}
+
+// Once an arrow key has turned the page, a click on a tab header still turns it: the mouse and
+// the keyboard take turns, as a newcomer uses them.
+TEST(Keyboard, TabsAnswerClicksAfterAnArrowKeyTurnedThePage) {
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    HWND pages = app.Control(IDC_PageControl1);
+    const int pageIds[] = {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1};
+    auto shows = [&](int page) {
+        return WaitUntil(
+            [&] {
+                return TabSelection(pages) == page &&
+                       IsWindowVisible(app.Control(pageIds[page])) != FALSE;
+            },
+            kKeyTimeout);
+    };
+    const struct Step {
+        const char* what;
+        int clickTab;     // -1: a key instead
+        const wchar_t* key;
+        int page;         // shown afterwards
+    } steps[] = {
+        {"click", 1, nullptr, 1},  {"Right", -1, L"Right", 2}, {"click", 0, nullptr, 0},
+        {"Right", -1, L"Right", 1}, {"click", 2, nullptr, 2},  {"Left", -1, L"Left", 1},
+        {"Left", -1, L"Left", 0},  {"click", 1, nullptr, 1},  {"click", 0, nullptr, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.what) + " to page " + std::to_string(step.page));
+        if (step.clickTab >= 0)
+            ASSERT_TRUE(RealClickOnTab(pages, step.clickTab));
+        else
+            ASSERT_TRUE(PressKeys(step.key));
+        EXPECT_TRUE(shows(step.page));
+    }
+    EXPECT_TRUE(MessageBoxes(app.program.Pid()).empty());
 }

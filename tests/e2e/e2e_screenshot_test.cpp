@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "Harness.h"
@@ -208,6 +209,77 @@ TEST_P(Screen, LabelsWholeAndLogPaneCleanInEachPage) {
     Screenshot(prefix + L"log-cleared.png");
     EXPECT_EQ(stale, 0) << "pixels drawn in the cleared log pane, the first at " << firstStale.x
                         << "," << firstStale.y;
+    EXPECT_TRUE(program.CloseAndWait());
+}
+
+// Tab onto "Lancer la kalvane": the dotted focus rectangle appears inside the button's border,
+// at the inset scaled to the screen, and the face elsewhere stays as it was; Tab away takes it
+// off again.
+TEST_P(Screen, ImageButtonReachedByTabShowsTheFocusRectangle) {
+    ScreenDpi screenDpi{DWORD(dpi)};
+    ProgramFolder folder;
+    Program program(folder.Exe());
+    HWND form = program.WaitForMainWindow();
+    ASSERT_NE(form, nullptr);
+    HWND button = FindControl(form, IDC_connect_quindo);
+    ASSERT_NE(button, nullptr);
+    POINT spot{MulDiv(320, dpi, 96), MulDiv(8, dpi, 96)};
+    ClientToScreen(form, &spot);
+    ASSERT_TRUE(MouseMove(spot.x, spot.y)) << "xdotool cannot be run";
+
+    const RECT area = ScreenRectOf(button);
+    const int width = Width(area), height = Height(area);
+    // The button as drawn once the window has settled: the same twice over a moment.
+    std::vector<COLORREF> unfocused;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<COLORREF> before = ScreenPixels(area);
+        Sleep(300ms);
+        unfocused = ScreenPixels(area);
+        return before == unfocused;
+    }));
+    ASSERT_TRUE(TabUntilFocused(button));
+    // Pixels that changed, on the inset rectangle's outline and elsewhere. The inset is 3 pixels
+    // scaled as the button scales its sizes, a half going to the even neighbour.
+    const int inset = int(std::nearbyint(3 * dpi / 96.0));
+    auto onOutline = [&](int x, int y) {
+        const bool inX = x >= inset && x < width - inset, inY = y >= inset && y < height - inset;
+        return (inX && (y == inset || y == height - inset - 1)) ||
+               (inY && (x == inset || x == width - inset - 1));
+    };
+    int outline = 0, changedOnOutline = 0, changedElsewhere = 0;
+    WaitUntil(
+        [&] {
+            const std::vector<COLORREF> focused = ScreenPixels(area);
+            outline = changedOnOutline = changedElsewhere = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const size_t i = size_t(y) * width + x;
+                    const bool changed = !Near(focused[i], unfocused[i], 24);
+                    if (onOutline(x, y)) {
+                        ++outline;
+                        changedOnOutline += changed;
+                    } else {
+                        changedElsewhere += changed;
+                    }
+                }
+            // The dotted line changes every other pixel of the outline.
+            return changedOnOutline * 3 >= outline && changedElsewhere == 0;
+        },
+        5s);
+    Screenshot(L"imgbtn-focused-" + std::to_wstring(dpi) + L"dpi.png");
+    EXPECT_GE(changedOnOutline * 3, outline) << changedOnOutline << " of " << outline;
+    EXPECT_EQ(changedElsewhere, 0);
+
+    ASSERT_TRUE(PressKeys(L"Tab"));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<COLORREF> now = ScreenPixels(area);
+            for (size_t i = 0; i < now.size(); ++i)
+                if (!Near(now[i], unfocused[i], 24)) return false;
+            return true;
+        },
+        5s))
+        << "the focus rectangle stayed after Tab";
     EXPECT_TRUE(program.CloseAndWait());
 }
 

@@ -1,5 +1,6 @@
-// End-to-end: the support tools of the window. The three web shortcuts, with Wine's browser
-// launcher pointed at a recorder script, and the logo's hidden alert: a Ctrl-click made with
+// End-to-end: the support tools of the window. The three web shortcuts, clicked and pressed by
+// keyboard, with Wine's browser launcher pointed at a recorder script, and the logo's hidden
+// alert: a Ctrl-click made with
 // real input (xdotool), with and without alerte.wav, and a click without Ctrl.
 #include <gtest/gtest.h>
 
@@ -164,19 +165,37 @@ TEST(WebShortcuts, EachButtonHandsItsAddressToTheBrowserAndLogsNothing) {
     const struct Case {
         int id;
         const char* address;
+        const wchar_t* key;  // the key pressed on the focused button; none: a click
     } cases[] = {
-        {IDC_voir_ip, "http://ipcheck.localhost"},
-        {IDC_imgbtn_1, "http://teamviewer.localhost/fr/index.aspx"},
-        {IDC_live_btn, "http://download.localhost/_dl/fichiers/kalvane.exe"},
+        {IDC_voir_ip, "http://ipcheck.localhost", nullptr},
+        {IDC_imgbtn_1, "http://teamviewer.localhost/fr/index.aspx", nullptr},
+        {IDC_live_btn, "http://download.localhost/_dl/fichiers/kalvane.exe", nullptr},
         // A second click opens the page again: nothing is remembered.
-        {IDC_voir_ip, "http://ipcheck.localhost"},
+        {IDC_voir_ip, "http://ipcheck.localhost", nullptr},
+        // Enter and Space on a button reached by Tab open what its click opens.
+        {IDC_voir_ip, "http://ipcheck.localhost", L"Return"},
+        {IDC_imgbtn_1, "http://teamviewer.localhost/fr/index.aspx", L"space"},
+        {IDC_live_btn, "http://download.localhost/_dl/fichiers/kalvane.exe", L"space"},
     };
+    // The keys go to the window under the pointer: an empty spot of the band. The page "Outils"
+    // holds two of the buttons.
+    POINT spot{320, 8};
+    ClientToScreen(app.form, &spot);
+    ASSERT_TRUE(MouseMove(spot.x, spot.y));
+    HWND pages = FindControl(app.form, IDC_PageControl1);
+    ClickTab(pages, 2);
+    ASSERT_TRUE(WaitUntil([&] { return TabSelection(pages) == 2; }, 5s));
     std::vector<std::string> expected;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(std::string(c.address) + (c.key ? " by " + Narrow(c.key) : ""));
         HWND button = FindControl(app.form, c.id);
         ASSERT_NE(button, nullptr);
-        ClickImageButton(button);
+        if (c.key) {
+            ASSERT_TRUE(TabUntilFocused(button));
+            ASSERT_TRUE(PressKeys(c.key));
+        } else {
+            ClickImageButton(button);
+        }
         expected.push_back(c.address);
         EXPECT_TRUE(WaitUntil([&] { return recorder.Addresses().size() >= expected.size(); }, 30s));
         EXPECT_EQ(recorder.Addresses(), expected);

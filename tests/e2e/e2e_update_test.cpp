@@ -429,23 +429,31 @@ TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing) {
 
 // ---- "S" and failed writes ----------------------------------------------------------------------
 
-TEST_F(DirectoryUpdate, SaveRightAfterStartWritesTheStartupLines) {
+// "Récupérer liste à jour" by keyboard: Space and Enter on the focused button download and ask
+// the question of a click, and the answers do what they do after a click.
+TEST_F(DirectoryUpdate, SpaceAndEnterOnTheFocusedButtonAskAsAClickDoes) {
+    Serve({.body = "[techniciens]\r\nPar Clavier=4142\r\n"});
     Session app;
     ASSERT_TRUE(app.Ready());
-    const std::wstring startupLines = TextOf(app.memo);
-    ASSERT_NE(startupLines.find(L"Adresse IP:"), std::wstring::npos) << Narrow(startupLines);
-
-    ClickButton(app.save);
-    auto box = app.NextBox();
-    ASSERT_TRUE(box);
-    ExpectConfirmation(*box);
-    app.Press(*box, L"&Oui");
-
-    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(app.directory) != kOldDirectory; }));
-    EXPECT_EQ(ReadFileBytes(app.directory), Narrow(startupLines));
-    EXPECT_TRUE(WaitUntil([&] { return ListItems(app.list).empty(); }));
-    EXPECT_EQ(TextOf(app.memo), startupLines);  // "S" adds no closing line
-    app.ExpectNoBox();
+    // Without a window manager the keys go to the window under the pointer: an empty spot of
+    // the band.
+    POINT spot{320, 8};
+    ClientToScreen(app.form, &spot);
+    ASSERT_TRUE(MouseMove(spot.x, spot.y));
+    for (const wchar_t* key : {L"space", L"Return"}) {
+        SCOPED_TRACE(Narrow(key));
+        ASSERT_TRUE(TabUntilFocused(app.update));
+        ASSERT_TRUE(PressKeys(key));
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(app.memo), L"[techniciens]\r\nPar Clavier=4142\r\n");
+        app.Press(*box, L"&Non");
+        EXPECT_TRUE(WaitUntil(
+            [&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        app.ExpectOldDirectoryUntouched();
+        app.ExpectNoBox();
+    }
 }
 
 // Escape pressed in the log pane (a real key) leaves the pane in place: the next update, with

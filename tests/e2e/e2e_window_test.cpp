@@ -1,9 +1,10 @@
 // End-to-end: kalvane.exe started in a temporary program folder; its version record and its
-// window (controls, texts, layout at 96 and 144 dots per inch, resizing, the log pane's "x")
-// checked from outside.
+// window (controls, texts, layout at 96 and 144 dots per inch, resizing, the log pane's "x" and
+// "S") checked from outside.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "Harness.h"
 #include "app/ControlIds.h"
@@ -365,4 +366,72 @@ TEST(LogPane, XButtonClearsWhatThePaneHolds) {
     EXPECT_TRUE(WaitUntil([&] { return TextOf(memo).empty(); }, 5s)) << TextOf(memo).size();
     EXPECT_TRUE(MessageBoxes(app.program.Pid()).empty());
     EXPECT_TRUE(app.program.CloseAndWait());
+}
+
+// ---- The log pane's "S" ------------------------------------------------------------------------
+
+// "&Oui" to "S" saves the pane, except a text in which no technician is found over a directory
+// that has one: that one is refused with a message, the file keeps every byte and the list
+// stays as it was.
+TEST(LogPane, SaveRefusesATextWithoutTechniciansOverADirectoryWithSome) {
+    const std::string withTechnicians = "[techniciens]\r\nAlice Martin=41424344\r\n";
+    const std::wstring refusal =
+        L"Le texte ne contient aucun technicien : le fichier INI n'a "
+        L"pas \u00e9t\u00e9 modifi\u00e9.";
+    const struct Case {
+        const char* what;
+        std::optional<std::string> file;  // none: no directory file
+        std::wstring pane;                // empty: cleared by "x"
+        bool saved;
+    } cases[] = {
+        {"empty pane, technicians in the file", withTechnicians, L"", false},
+        {"log lines, technicians in the file", withTechnicians, L"Adresse IP:10.0.0.1\r\n", false},
+        {"section without keys", withTechnicians, L"[techniciens]\r\n; aucun\r\n", false},
+        {"log lines, no technician in the file", "[autres]\r\nx=1\r\n", L"Adresse IP:10.0.0.1\r\n",
+         true},
+        {"empty pane, no file", std::nullopt, L"", true},
+        {"a technician, technicians in the file", withTechnicians,
+         L"[techniciens]\r\nBruno=4546\r\n", true},
+        // Read as the saved file is read: the mark is no part of the section's line.
+        {"a technician after a byte-order mark", withTechnicians,
+         L"\uFEFF[techniciens]\r\nBruno=4546\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder;
+        const fs::path directory = folder.ProgramDir() / L"kalvane.ini";
+        if (c.file) WriteFileBytes(directory, *c.file);
+        Program program(folder.Exe());
+        HWND form = program.WaitForMainWindow();
+        ASSERT_NE(form, nullptr);
+        HWND memo = FindControl(form, IDC_Memo2);
+        HWND list = FindControl(form, IDC_ListBox1);
+        const std::vector<std::wstring> names = ListItems(list);
+        if (c.pane.empty()) {
+            ClickButton(FindControl(form, IDC_Button1));
+            ASSERT_TRUE(WaitUntil([&] { return TextOf(memo).empty(); }, 5s));
+        } else {
+            SendMessageW(memo, WM_SETTEXT, 0, LPARAM(c.pane.c_str()));
+        }
+
+        ClickButton(FindControl(form, IDC_Button3));
+        auto question = WaitForMessageBox(program.Pid());
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(PressMessageBoxButton(*question, L"&Oui"));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question->hwnd); }));
+        if (c.saved) {
+            EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(directory) == Narrow(c.pane); }));
+            EXPECT_TRUE(fs::exists(directory));
+            EXPECT_TRUE(MessageBoxes(program.Pid()).empty());
+        } else {
+            auto box = WaitForMessageBox(program.Pid());
+            ASSERT_TRUE(box) << "no message";
+            EXPECT_EQ(box->text, refusal);
+            ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
+            EXPECT_EQ(ReadFileBytes(directory), *c.file);
+            EXPECT_EQ(ListItems(list), names);
+            EXPECT_EQ(TextOf(memo), c.pane);
+        }
+        EXPECT_TRUE(program.CloseAndWait());
+    }
 }

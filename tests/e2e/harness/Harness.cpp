@@ -614,6 +614,23 @@ HWND FocusedWindow(HWND window) {
     return info.hwndFocus;
 }
 
+bool TabUntilFocused(HWND control, int presses) {
+    for (int i = 0; i < presses; ++i) {
+        if (FocusedWindow(control) == control) return true;
+        HWND before = FocusedWindow(control);
+        if (!PressKeys(L"Tab")) return false;
+        WaitUntil([&] { return FocusedWindow(control) != before; }, 5s);
+    }
+    return FocusedWindow(control) == control;
+}
+
+bool RealClickOnTab(HWND tab, int index) {
+    RECT r = TabItemRect(tab, index);
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &centre);
+    return MouseClick(centre.x, centre.y);
+}
+
 COLORREF ScreenPixel(int x, int y) {
     const platform::ClientDC screen(nullptr);
     return GetPixel(screen, x, y);

@@ -188,6 +188,11 @@ bool MouseClick(int x, int y);
 bool PressKeys(const std::wstring& keys);
 // The window that has the keyboard focus in the thread of `window` (null when none).
 HWND FocusedWindow(HWND window);
+// Presses Tab (real keys, at most `presses` times) until `control` has the focus; false when
+// it never gets it. The pointer must rest on the window.
+bool TabUntilFocused(HWND control, int presses = 16);
+// A real click on the header of the tab control's tab `index`.
+bool RealClickOnTab(HWND tab, int index);
 // Runs a command line in bash on the Unix side (programs by their path, /usr/bin/x) and waits;
 // returns its exit status, or -1 when it did not end in time.
 int RunUnix(const std::wstring& commandLine, Millis timeout = kDefaultTimeout);
