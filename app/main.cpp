@@ -4,12 +4,23 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
 #include "kalvane_version.h"
 #include "platform/IniFile.h"
 #include "platform/Wait.h"
 #include "ui/Application.h"
+
+// The C++ run-time's default end for an exception that nothing catches writes the exception's
+// demangled type to the standard error, which a windowed program does not have, and its
+// demangler is a tenth of the program. Every handler of the window shows what escapes it in the
+// default error box, so this end only comes with a fault: stop at once, as the default handler
+// does after writing.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring appVersion = KALVANE_VERSION_WIDE;

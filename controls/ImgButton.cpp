@@ -4,6 +4,8 @@
 #include <oleacc.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "ui/Form.h"
@@ -44,6 +46,54 @@ SIZE SizeOf(HBITMAP bitmap) {
     return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
+// What every paint of an image button draws through, shared by all buttons of the thread that
+// paints them: a context to draw a frame from and an off-screen buffer as large as the largest
+// button painted. Made at the first paint and kept while any image button exists, so that a
+// paint makes no GDI object.
+class PaintScratch {
+  public:
+    static PaintScratch& Get() {
+        static PaintScratch scratch;
+        return scratch;
+    }
+    // Buttons alive: the scratch goes with the last one.
+    void Acquire() { ++users_; }
+    void Release() {
+        if (--users_ == 0) {
+            frame_.reset();
+            back_.reset();
+            buffer_.Reset();
+            bufferSize_ = SIZE{0, 0};
+        }
+    }
+
+    HDC Frame() {
+        if (!frame_) frame_ = std::make_unique<platform::MemoryDC>(nullptr);
+        return frame_->Get();
+    }
+    void SelectFrame(HBITMAP frame) {
+        Frame();
+        frame_->Select(frame);
+    }
+    // A buffer of at least w by h pixels.
+    HDC Back(int w, int h) {
+        if (!back_ || w > bufferSize_.cx || h > bufferSize_.cy) {
+            bufferSize_ =
+                SIZE{std::max<LONG>(w, bufferSize_.cx), std::max<LONG>(h, bufferSize_.cy)};
+            back_.reset();
+            buffer_.Reset(NewFrameBitmap(bufferSize_.cx, bufferSize_.cy));
+            back_ = std::make_unique<platform::MemoryDC>(nullptr, buffer_.Get());
+        }
+        return back_->Get();
+    }
+
+  private:
+    int users_ = 0;
+    platform::OwnedBitmap buffer_;  // declared before its context, which lets go of it first
+    SIZE bufferSize_{0, 0};
+    std::unique_ptr<platform::MemoryDC> frame_, back_;
+};
+
 }  // namespace
 
 // One cutting of bitmaps from a source: the copies go through two memory contexts taken once.
@@ -66,6 +116,7 @@ class TImgBtn::Cutting {
 };
 
 TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
+    PaintScratch::Get().Acquire();
     WNDCLASSEXW wc{};
     if (!GetClassInfoExW(GetModuleHandleW(nullptr), ClassName, &wc)) {
         wc.cbSize = sizeof(wc);
@@ -89,6 +140,8 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     if (!args.hint.empty()) SetHint(args.hint);
 }
 
+TImgBtn::~TImgBtn() { PaintScratch::Get().Release(); }
+
 void TImgBtn::SetGlyph(HBITMAP strip) {
     const SIZE size = SizeOf(strip);
     {
@@ -104,14 +157,19 @@ void TImgBtn::ApplyGlyph() {
     const SIZE glyph = SizeOf(GlyphImg.Get());
     GlyphFrameHeight = imgbtn::FrameHeight(glyph.cy);
     GlyphFrameWidth = glyph.cx;
+    frameSize_ = SIZE{GlyphFrameWidth, GlyphFrameHeight};
     Cutting cutting(GlyphImg.Get());
-    if (GlyphImg.Get()) FColor = GetPixel(cutting.Source(), 0, 0);
+    if (GlyphImg.Get()) FColor = glyphCorner_ = GetPixel(cutting.Source(), 0, 0);
     BuildFrames(cutting);
 }
 
-void TImgBtn::BuildFrames() {
-    Cutting cutting(GlyphImg.Get());
-    BuildFrames(cutting);
+void TImgBtn::RestoreDerived() {
+    // What applying the glyph would give again, without cutting it again: the frames are only
+    // cut anew when the strip or the scale changes.
+    GlyphFrameWidth = frameSize_.cx;
+    GlyphFrameHeight = frameSize_.cy;
+    if (GlyphImg.Get()) FColor = glyphCorner_;
+    FitToFrame();
 }
 
 void TImgBtn::BuildFrames(Cutting& cutting) {
@@ -121,9 +179,13 @@ void TImgBtn::BuildFrames(Cutting& cutting) {
         frames[i]->Reset(NewFrameBitmap(w, h));
         if (GlyphImg.Get()) cutting.Copy(frames[i]->Get(), w, h, 0, i * h);
     }
+    FitToFrame();
+}
+
+void TImgBtn::FitToFrame() {
     // The control always takes one frame's size times its scale factor.
-    int height = imgbtn::ScaledSize(h, scaleFactor_);
-    int width = imgbtn::ScaledSize(w, scaleFactor_);
+    int height = imgbtn::ScaledSize(GlyphFrameHeight, scaleFactor_);
+    int width = imgbtn::ScaledSize(GlyphFrameWidth, scaleFactor_);
     RECT r;
     GetWindowRect(hwnd_, &r);
     if (r.right - r.left != width || r.bottom - r.top != height)
@@ -177,14 +239,14 @@ void TImgBtn::PlaceAt(const RECT& r) {
 
 void TImgBtn::ChangeScale(int newDpi, int oldDpi) {
     scaleFactor_ = scaleFactor_ * static_cast<float>(newDpi) / static_cast<float>(oldDpi);
-    BuildFrames();
+    ApplyGlyph();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TImgBtn::Paint(HDC dc) {
     if (!UpImg.Get()) return;
-    // Every paint derives frame size, control size, colour and frames from the strip anew.
-    ApplyGlyph();
+    // Every paint shows what the strip gives: frame size, control size, colour and frames.
+    RestoreDerived();
     const bool enabled = Enabled();
     const platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
     const platform::OwnedBitmap& frame =
@@ -196,11 +258,17 @@ void TImgBtn::Paint(HDC dc) {
     const int dw = enabled ? client.right : w, dh = enabled ? client.bottom : h;
     if (HighContrastOn()) {
         PaintHighContrast(dc, frame.Get(), w, h, RECT{0, 0, dw, dh}, enabled);
-    } else if (const platform::MemoryDC source(dc, frame.Get()); FTransparent) {
-        TransparentBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, FColor);
     } else {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, SRCCOPY);
+        PaintScratch& scratch = PaintScratch::Get();
+        scratch.SelectFrame(frame.Get());
+        if (FTransparent) {
+            TransparentBlt(dc, 0, 0, dw, dh, scratch.Frame(), 0, 0, w, h, FColor);
+        } else {
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(dc, 0, 0, dw, dh, scratch.Frame(), 0, 0, w, h, SRCCOPY);
+        }
+        // A frame bitmap stays free to be cut anew.
+        scratch.SelectFrame(nullptr);
     }
     if (handshake_.Painted(enabled)) InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -346,8 +414,7 @@ LRESULT TImgBtn::OnPaint() {
     const platform::PaintDC dc(hwnd_);
     RECT r;
     GetClientRect(hwnd_, &r);
-    const platform::OwnedBitmap buffer(NewFrameBitmap(r.right, r.bottom));
-    const platform::MemoryDC back(dc, buffer.Get());
+    const HDC back = PaintScratch::Get().Back(r.right, r.bottom);
     FillRect(back, &r, GetSysColorBrush(COLOR_BTNFACE));
     Paint(back);
     DrawFocusCue(back);

@@ -30,6 +30,7 @@ class TImgBtn : public ui::Control {
         bool transparent = true;  // false: the frame is drawn whole, its background included
     };
     explicit TImgBtn(const CreateArgs& args);
+    ~TImgBtn() override;
 
     // The window class of every image button, for automation.
     static constexpr wchar_t ClassName[] = L"TImgBtn";
@@ -61,8 +62,9 @@ class TImgBtn : public ui::Control {
   private:
     class Cutting;
     void ApplyGlyph();
-    void BuildFrames();
+    void RestoreDerived();
     void BuildFrames(Cutting& cutting);
+    void FitToFrame();
     void Paint(HDC dc);
     void PaintNow();
     void MouseDown(bool leftButton);
@@ -91,6 +93,9 @@ class TImgBtn : public ui::Control {
     platform::OwnedBitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;
     COLORREF FColor = RGB(255, 0, 255);
     bool FTransparent = true;
+    // What the glyph gave when it was last applied: one frame's size and its top-left colour.
+    SIZE frameSize_{0, 0};
+    COLORREF glyphCorner_ = RGB(255, 0, 255);
 
     float scaleFactor_ = 1.0f;
     HCURSOR cursor_ = nullptr;

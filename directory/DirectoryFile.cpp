@@ -4,11 +4,8 @@
 
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "directory/DirectoryReader.h"
+#include "platform/FileRead.h"
 
 namespace directory {
 
@@ -21,9 +18,7 @@ constexpr size_t kValueLength = 2047;  // a 2048-character buffer with its termi
 // not: whether Windows opens such a path depends on its version and settings.
 std::string ReadBytes(const std::wstring& path) {
     if (path.size() >= MAX_PATH) return {};
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::ReadWholeFile(path).value_or(std::string());
 }
 
 std::vector<IniKey> ReadSection(const std::wstring& path, const std::wstring& section) {

@@ -351,7 +351,7 @@ bool HasServerCertificate(HINTERNET request) {
                                      &size) ||
         !certificate)
         return false;
-    CertFreeCertificateContext(certificate);
+    KALVANE_SYSTEM_CALL(L"crypt32.dll", CertFreeCertificateContext)(certificate);
     return true;
 }
 

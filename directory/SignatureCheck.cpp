@@ -8,12 +8,10 @@
 // clang-format on
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "directory/Signature.h"
 #include "platform/Failure.h"
+#include "platform/FileRead.h"
 #include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
 
@@ -54,9 +52,7 @@ std::string Sha256(const std::string& message) {
 
 // The directory in place, or nothing when there is none or it cannot be read.
 std::string ReadFileOnDisk(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::ReadWholeFile(path).value_or(std::string());
 }
 
 }  // namespace

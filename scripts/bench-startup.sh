@@ -10,24 +10,27 @@
 #     start-up sequence), and the window of bench/startup/minimal_window.exe, a bare Win32
 #     window of the same size compiled and linked the same way. Both start from a fresh program
 #     folder with its 32 and 64 server folders, in turns, after one uncounted warm-up start
-#     each; the medians and their ratio kalvane / minimal are reported (goal: at most 1.3).
-#   - peak working set of each process 300 ms after its window is shown, and the difference
-#     (goal: kalvane at most 4 MB above the minimal program). Under Wine both figures include
-#     Wine's own libraries, which is the same for both: read the difference, not the totals.
+#     each; the medians are reported.
+#   - peak working set of each process 300 ms after its window is shown. Under Wine the figures
+#     include Wine's own libraries, which is the same for all: read the differences, not the
+#     totals.
 #   - the same two figures for bench/startup/floor_window.exe, the floor: the minimal window
 #     with kalvane.exe's manifest and system DLLs (common controls 6, shell32, wsock32,
 #     msimg32) and the system calls that the start must make before its window shows (version
 #     record, UltraVNC.ini, process snapshot, "-run", host lookup, directory and qorvel.ini
 #     reads), but no controls. What lies between the floor and kalvane is Kalvane's own: its
 #     window, controls and pictures; what lies below the floor no program doing this start can
-#     save.
-#   - the size of build/win32/app/kalvane.exe, the 32-bit program customers get (at most 1.5 MB).
+#     save. Goals: kalvane / floor at most 1.10, kalvane - floor at most 1 MB.
+#   - the size of build/win32/app/kalvane.exe, the 32-bit program customers get (at most 0.6 MB,
+#     which scripts/check-exe.sh enforces).
 #
-# Why the 64-bit build is timed: the 32-bit program is built (preset win32-release) and its size
-# reported, but machines such as ours cannot execute 32-bit x86 code natively; 32-bit Wine runs
-# there only through emulation, which takes minutes per start and would measure the emulator.
-# The same sources built for x86_64 (preset win64-test) run natively under wine64, and the
-# minimal program is built and run the same way, so the ratio compares like with like.
+# Which build is timed: the same sources built for x86_64 (preset win64-test) run natively
+# under wine64, and the minimal and floor programs are built and run the same way, so the
+# ratios compare like with like. Where this machine runs 32-bit x86 code itself, the customer's
+# 32-bit kalvane.exe (preset win32-release) is timed as well, against 32-bit minimal and floor
+# programs (preset win32-test): under WOW64 in the 64-bit prefix, and in a 32-bit prefix.
+# Elsewhere (a kernel that hands 32-bit code to an emulator, where a start takes minutes and
+# would time the emulator) it says so in one line.
 #
 # Environment: KALVANE_BENCH_PREFIX  an existing 64-bit Wine prefix to use (else a temporary
 #                                    one is made, ~3 minutes); its wineserver is stopped at the end
@@ -54,16 +57,44 @@ kv_bench_prefix_begin
 kv_build win64-test "$win64" kalvane minimal_window floor_window startup_bench
 kv_build win32-release "$win32" kalvane
 
+native32=0
+if kv_native_32bit; then
+  native32=1
+  win32test="$build_root/win32-test"
+  kv_build win32-test "$win32test" minimal_window floor_window startup_bench
+fi
+
 kv_bench_prefix_ready
 kv_start_xvfb
 
-kv_log "running the benchmark ($runs runs of each program)"
-"$KV_WINE64" "$win64/bench/startup/startup_bench.exe" \
-  "$(kv_windows_path "$win64/app/kalvane.exe")" \
-  "$(kv_windows_path "$win64/bench/startup/minimal_window.exe")" \
-  "$(kv_windows_path "$win64/bench/startup/floor_window.exe")" "$runs"
+# bench LOADER BENCH_BUILD KALVANE_EXE: the benchmark program of BENCH_BUILD, with its minimal
+# and floor programs, against KALVANE_EXE.
+bench() {
+  "$1" "$2/bench/startup/startup_bench.exe" "$(kv_windows_path "$3")" \
+    "$(kv_windows_path "$2/bench/startup/minimal_window.exe")" \
+    "$(kv_windows_path "$2/bench/startup/floor_window.exe")" "$runs"
+}
+
+kv_log "running the benchmark ($runs runs of each program): 64-bit build, 64-bit prefix"
+bench "$KV_WINE64" "$win64" "$win64/app/kalvane.exe"
+
+echo
+if [ "$native32" = 1 ]; then
+  kv_log "the 32-bit kalvane.exe under WOW64, in the 64-bit prefix"
+  bench "$KV_WINE64" "$win32test" "$win32/app/kalvane.exe"
+  kv_log "the 32-bit kalvane.exe in a 32-bit prefix (made now)"
+  # The 64-bit prefix is done with: its server stops here, as a prefix of the caller is not
+  # among those that the session stops; the 32-bit prefix is a temporary one.
+  "$KV_WINESERVER" -k 2>/dev/null || true
+  KV_PREFIX_IS_TEMP=1
+  kv_begin_prefix "$(mktemp -d /tmp/kalvane-bench-wp32.XXXXXX)" /dev/null win32
+  kv_finish_prefix
+  bench "$KV_WINE32" "$win32test" "$win32/app/kalvane.exe"
+else
+  echo "32-bit kalvane.exe not timed: this machine runs 32-bit x86 code only through an emulator, which would time the emulator, not the program"
+fi
 
 size=$(stat -c %s "$win32/app/kalvane.exe")
 echo
-printf 'size of the 32-bit kalvane.exe (%s): %d bytes, %.2f MB (goal: at most 1.5 MB)\n' \
+printf 'size of the 32-bit kalvane.exe (%s): %d bytes, %.2f MB (goal: at most 0.6 MB)\n' \
   "${win32#"$root"/}/app/kalvane.exe" "$size" "$(awk -v b="$size" 'BEGIN { print b / 1048576 }')"

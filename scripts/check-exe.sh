@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the delivered kalvane.exe without running it: a 32-bit Windows GUI program that
 # imports only DLLs shipped with Windows, carries its manifest, icon and version resource, and
-# stays within 1.5 MB.
+# stays within 0.6 MB.
 #   scripts/check-exe.sh build/win32/app/kalvane.exe
 set -uo pipefail
 
@@ -36,7 +36,7 @@ python3 -c 'import sys; sys.exit("KALVANE_TEST_DIRECTORY_URL".encode("utf-16-le"
 kv_check "no directory address from the environment" $?
 
 size=$(stat -c %s "$exe")
-limit=$((3 * 1024 * 1024 / 2))
+limit=$((6 * 1024 * 1024 / 10))
 [ "$size" -le "$limit" ]
 kv_check "size $size bytes <= $limit" $?
 

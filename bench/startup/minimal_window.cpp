@@ -1,6 +1,7 @@
 // The yardstick of the start-up benchmark: the least a Win32 program does to show a window of
 // the main window's size, built and linked as kalvane.exe is. Built with FLOOR_WINDOW defined,
-// it is the benchmark's floor program instead (floor_window.cpp).
+// it is a floor program instead, whose window class FLOOR_WINDOW names: the start-up
+// benchmark's (floor_window.cpp) or the paint benchmark's (bench/paint/paint_floor.cpp).
 #include <windows.h>
 
 #ifdef FLOOR_WINDOW
@@ -25,7 +26,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 #ifdef FLOOR_WINDOW
-constexpr wchar_t kClassName[] = L"FloorWindow";
+constexpr wchar_t kClassName[] = FLOOR_WINDOW;
 #else
 constexpr wchar_t kClassName[] = L"MinimalWindow";
 #endif

@@ -163,16 +163,16 @@ int wmain(int argc, wchar_t** argv) {
     const double kalvaneMb = Median(results[0].peakMb), minimalMb = Median(results[1].peakMb),
                  floorMb = Median(results[2].peakMb);
     if (minimalMs > 0 && floorMs > 0) {
-        std::printf("start to window, kalvane / minimal: %.2f (goal: at most 1.3)\n",
-                    kalvaneMs / minimalMs);
+        std::printf("start to window, kalvane / floor: %.2f (goal: at most 1.10)\n",
+                    kalvaneMs / floorMs);
         std::printf(
-            "  of which the floor (system DLLs and start-up calls) / minimal: %.2f,"
-            " kalvane / floor: %.2f\n",
-            floorMs / minimalMs, kalvaneMs / floorMs);
+            "  the floor (system DLLs and start-up calls) / minimal: %.2f,"
+            " kalvane / minimal: %.2f\n",
+            floorMs / minimalMs, kalvaneMs / minimalMs);
     }
-    std::printf("peak working set, kalvane - minimal: %+.2f MB (goal: at most 4 MB)\n",
-                kalvaneMb - minimalMb);
-    std::printf("  of which the floor - minimal: %+.2f MB, kalvane - floor: %+.2f MB\n",
-                floorMb - minimalMb, kalvaneMb - floorMb);
+    std::printf("peak working set, kalvane - floor: %+.2f MB (goal: at most 1 MB)\n",
+                kalvaneMb - floorMb);
+    std::printf("  the floor - minimal: %+.2f MB, kalvane - minimal: %+.2f MB\n",
+                floorMb - minimalMb, kalvaneMb - minimalMb);
     return 0;
 }

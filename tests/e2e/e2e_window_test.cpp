@@ -435,3 +435,38 @@ TEST(LogPane, SaveRefusesATextWithoutTechniciansOverADirectoryWithSome) {
         EXPECT_TRUE(program.CloseAndWait());
     }
 }
+
+// ---- Painting ---------------------------------------------------------------------------------
+
+// Repaints of the whole window and the pointer going over an image button and away again leave
+// the program's GDI objects as they were: a paint keeps no object and leaks none. Only where the
+// system counts a process's GDI objects (Wine's GetGuiResources answers 0).
+TEST(Painting, RepaintsAndHoversLeaveTheGdiObjectsAsTheyWere) {
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    HWND button = app.Control(IDC_live_btn);
+    ASSERT_NE(button, nullptr);
+    SetForegroundWindow(app.form);
+    RECT r{};
+    GetWindowRect(button, &r);
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2, outsideX = r.left - 60;
+    ASSERT_TRUE(MouseMove(outsideX, y)) << "xdotool cannot be run";
+    Sleep(300ms);
+    const DWORD before = GetGuiResources(app.program.Process(), GR_GDIOBJECTS);
+
+    for (int i = 0; i < 200; ++i)
+        RedrawWindow(app.form, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(MouseMove(x, y));
+        Sleep(30ms);
+        ASSERT_TRUE(MouseMove(outsideX, y));
+        Sleep(30ms);
+    }
+    Sleep(300ms);
+    ASSERT_FALSE(app.program.HasExited());
+    const DWORD after = GetGuiResources(app.program.Process(), GR_GDIOBJECTS);
+    if (before == 0) GTEST_SKIP() << "this system does not report a process's GDI objects";
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(app.program.CloseAndWait());
+}
