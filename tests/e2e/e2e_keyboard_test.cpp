@@ -342,8 +342,8 @@ TEST(Keyboard, AltF4RunsTheCloseSequence) {
 // Enter and Space on the focused "Lancer la kalvane", with a technician chosen, give the server
 // the command line that a click gives.
 TEST(Keyboard, EnterAndSpaceOnTheConnectButtonLaunchAsAClickDoes) {
-    Started app("[techniciens]\r\nAlbert=" + Scramble("a.example.com") + "\r\nZoe=" +
-                Scramble("192.168.1.2::5500") + "\r\n");
+    Started app("[techniciens]\r\nAlbert=" + Scramble("a.example.com") +
+                "\r\nZoe=" + Scramble("192.168.1.2::5500") + "\r\n");
     ASSERT_NE(app.form, nullptr);
     const fs::path log = app.folder.ProgramDir() / WindowsBits() / L"commands.log";
     auto lines = [&] {
@@ -385,8 +385,11 @@ TEST(Keyboard, CtrlTabTurnsThePagesAroundBothWays) {
     const struct Step {
         const wchar_t* keys;
         int page;
-    } steps[] = {{L"ctrl+Tab", 1}, {L"ctrl+Tab", 2}, {L"ctrl+Tab", 0},
-                 {L"ctrl+shift+Tab", 2}, {L"ctrl+shift+Tab", 1}};
+    } steps[] = {{L"ctrl+Tab", 1},
+                 {L"ctrl+Tab", 2},
+                 {L"ctrl+Tab", 0},
+                 {L"ctrl+shift+Tab", 2},
+                 {L"ctrl+shift+Tab", 1}};
     for (const Step& step : steps) {
         SCOPED_TRACE(Narrow(step.keys) + " to page " + std::to_string(step.page));
         ASSERT_TRUE(PressKeys(step.keys));
@@ -420,13 +423,13 @@ TEST(Keyboard, TabsAnswerClicksAfterAnArrowKeyTurnedThePage) {
     };
     const struct Step {
         const char* what;
-        int clickTab;     // -1: a key instead
+        int clickTab;  // -1: a key instead
         const wchar_t* key;
-        int page;         // shown afterwards
+        int page;  // shown afterwards
     } steps[] = {
-        {"click", 1, nullptr, 1},  {"Right", -1, L"Right", 2}, {"click", 0, nullptr, 0},
-        {"Right", -1, L"Right", 1}, {"click", 2, nullptr, 2},  {"Left", -1, L"Left", 1},
-        {"Left", -1, L"Left", 0},  {"click", 1, nullptr, 1},  {"click", 0, nullptr, 0},
+        {"click", 1, nullptr, 1},   {"Right", -1, L"Right", 2}, {"click", 0, nullptr, 0},
+        {"Right", -1, L"Right", 1}, {"click", 2, nullptr, 2},   {"Left", -1, L"Left", 1},
+        {"Left", -1, L"Left", 0},   {"click", 1, nullptr, 1},   {"click", 0, nullptr, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.what) + " to page " + std::to_string(step.page));

@@ -449,8 +449,8 @@ TEST_F(DirectoryUpdate, SpaceAndEnterOnTheFocusedButtonAskAsAClickDoes) {
         ExpectConfirmation(*box);
         EXPECT_EQ(TextOf(app.memo), L"[techniciens]\r\nPar Clavier=4142\r\n");
         app.Press(*box, L"&Non");
-        EXPECT_TRUE(WaitUntil(
-            [&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
         app.ExpectOldDirectoryUntouched();
         app.ExpectNoBox();
     }
