@@ -377,19 +377,19 @@ void TForm1::connect_rpeteurClick() {
 // ---- Web shortcuts and alert sound --------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
-    vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
-                       vnc::TLaunchShowState::lsNormal);
+    vnc::LaunchProgram(vnc::WindowsExplorer(), std::wstring(L"http://") + settings::IpCheckHost,
+                       L"", vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::imgbtn_1Click() {
-    vnc::LaunchProgram(L"explorer.exe",
+    vnc::LaunchProgram(vnc::WindowsExplorer(),
                        std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
                        vnc::TLaunchShowState::lsNormal);
 }
 
 void TForm1::live_btnClick() {
     vnc::LaunchProgram(
-        L"explorer.exe",
+        vnc::WindowsExplorer(),
         std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
         L"", vnc::TLaunchShowState::lsNormal);
 }

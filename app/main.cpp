@@ -7,11 +7,14 @@
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
 #include "kalvane_version.h"
+#include "platform/DllSearch.h"
 #include "platform/IniFile.h"
 #include "platform/Wait.h"
 #include "ui/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL: none from the program's folder, wherever it was run from.
+    platform::KeepDllSearchToSystemFolder();
     AppVersion = KALVANE_VERSION_WIDE;
 
     try {

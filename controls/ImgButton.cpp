@@ -170,7 +170,9 @@ void TImgBtn::Paint(HDC dc) {
     const int dw = enabled ? client.right : w, dh = enabled ? client.bottom : h;
     const platform::MemoryDC source(dc, frame.Get());
     if (FTransparent) {
-        TransparentBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, FColor);
+        // gdi32's own export, for which msimg32's TransparentBlt only stands in: gdi32 is a
+        // known DLL, always taken from the system folder.
+        GdiTransparentBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, FColor);
     } else {
         SetStretchBltMode(dc, COLORONCOLOR);
         StretchBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, SRCCOPY);
