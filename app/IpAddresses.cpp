@@ -1,7 +1,8 @@
-// Host lookup through wsock32.dll (Windows Sockets 1.1).
+// Host lookup through the Windows Sockets 1.1 functions, imported from ws2_32.dll: a known
+// DLL, always taken from the system folder, unlike wsock32.dll, which only forwards to it.
 #include "app/IpAddresses.h"
 
-#include <winsock.h>
+#include <winsock2.h>
 
 #include <cstdlib>
 #include <cstring>

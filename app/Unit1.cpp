@@ -409,19 +409,19 @@ void TForm1::connect_rpeteurClick() {
 // ---- Web shortcuts and alert sound --------------------------------------------------------------
 
 void TForm1::voir_ipClick() {
-    vnc::LaunchProgram(L"explorer.exe", std::wstring(L"http://") + settings::IpCheckHost, L"",
-                       vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
+    vnc::LaunchProgram(vnc::WindowsExplorer(), std::wstring(L"http://") + settings::IpCheckHost,
+                       L"", vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
 void TForm1::imgbtn_1Click() {
-    vnc::LaunchProgram(L"explorer.exe",
+    vnc::LaunchProgram(vnc::WindowsExplorer(),
                        std::wstring(L"http://") + settings::TeamViewerHost + L"/fr/index.aspx", L"",
                        vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
 void TForm1::live_btnClick() {
     vnc::LaunchProgram(
-        L"explorer.exe",
+        vnc::WindowsExplorer(),
         std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
         L"", vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }

@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
 #include "kalvane_version.h"
+#include "platform/DllSearch.h"
 #include "platform/IniFile.h"
 #include "platform/Wait.h"
 #include "ui/Application.h"
@@ -23,6 +24,8 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL: none from the program's folder, wherever it was run from.
+    platform::KeepDllSearchToSystemFolder();
     const std::wstring appVersion = KALVANE_VERSION_WIDE;
 
     try {

@@ -262,7 +262,9 @@ void TImgBtn::Paint(HDC dc) {
         PaintScratch& scratch = PaintScratch::Get();
         scratch.SelectFrame(frame.Get());
         if (FTransparent) {
-            TransparentBlt(dc, 0, 0, dw, dh, scratch.Frame(), 0, 0, w, h, FColor);
+            // gdi32's own export, for which msimg32's TransparentBlt only stands in: gdi32 is a
+            // known DLL, always taken from the system folder.
+            GdiTransparentBlt(dc, 0, 0, dw, dh, scratch.Frame(), 0, 0, w, h, FColor);
         } else {
             SetStretchBltMode(dc, COLORONCOLOR);
             StretchBlt(dc, 0, 0, dw, dh, scratch.Frame(), 0, 0, w, h, SRCCOPY);

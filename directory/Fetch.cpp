@@ -24,7 +24,8 @@
 
 namespace directory {
 
-// winhttp.dll is loaded at the first download, not at every start.
+// winhttp.dll (and crypt32.dll, for one call) is loaded at the first download, not at every
+// start, and from the system folder: neither is a known DLL.
 #define WINHTTP(fn) KALVANE_SYSTEM_CALL(L"winhttp.dll", fn)
 
 namespace {

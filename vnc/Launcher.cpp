@@ -16,4 +16,14 @@ uint32_t LaunchProgram(const std::wstring& file, const std::wstring& parameters,
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result));
 }
 
+std::wstring WindowsExplorer() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    // Without the Windows folder (never seen), "C:\Windows", where every Windows has it.
+    std::wstring path = length > 0 && length < MAX_PATH ? std::wstring(folder, length)
+                                                        : std::wstring(L"C:\\Windows");
+    if (path.back() != L'\\') path += L'\\';
+    return path + L"explorer.exe";
+}
+
 }  // namespace vnc

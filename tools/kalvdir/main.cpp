@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/DllSearch.h"
+#endif
 #include "tools/kalvdir/DirectoryTool.h"
 #include "tools/kalvdir/Signing.h"
 
@@ -92,6 +95,11 @@ int Check(const std::vector<std::string>& args, const Keys& keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Before anything can load a DLL (bcrypt.dll, to check a signature): none from the tool's
+    // folder, wherever it was run from.
+    platform::KeepDllSearchToSystemFolder();
+#endif
     try {
         if (argc < 2) throw UsageError("no command");
         const std::string command = argv[1];
