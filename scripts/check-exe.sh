@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks the delivered kalvane.exe without running it: a 32-bit Windows GUI program that
-# imports only DLLs shipped with Windows, carries its manifest, icon and version resource, and
-# stays within 0.6 MB.
-#   scripts/check-exe.sh build/win32/app/kalvane.exe
+# imports only known DLLs (safe from a Downloads folder), carries its manifest, icon and version
+# resource, and stays within 0.6 MB; and, when given, the Windows kalvdir.exe's imports.
+#   scripts/check-exe.sh build/win32/app/kalvane.exe [build/win32/tools/kalvdir/kalvdir.exe]
 set -uo pipefail
 
-exe=${1:?usage: check-exe.sh path/to/kalvane.exe}
+exe=${1:?usage: check-exe.sh path/to/kalvane.exe [path/to/kalvdir.exe]}
+kalvdir=${2:-}
 [ -f "$exe" ] || { echo "FAIL: $exe does not exist"; exit 1; }
+[ -z "$kalvdir" ] || [ -f "$kalvdir" ] || { echo "FAIL: $kalvdir does not exist"; exit 1; }
 
 # shellcheck source=lib/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
@@ -20,15 +22,27 @@ subsystem=$(awk '$1 == "Subsystem" {print $2}' <<<"$headers")
 [ "$subsystem" = 00000002 ]
 kv_check "Windows GUI subsystem (2)" $? "found '$subsystem'"
 
-# DLLs that every supported Windows (Vista to 10) ships.
-allowed='^(kernel32|user32|gdi32|msimg32|comctl32|comdlg32|winhttp|wsock32|ws2_32|winmm|crypt32|shlwapi|shell32|advapi32|msvcrt|ole32|oleaut32|uxtheme|version)\.dll$'
-imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort -u)
-echo "  imports: $(tr '\n' ' ' <<<"$imports")"
-bad=$(grep -viE "$allowed" <<<"$imports" || true)
-grep -qix kernel32.dll <<<"$imports" && [ -z "$bad" ]
-kv_check "imports only system DLLs" $? "$(tr '\n' ' ' <<<"$bad")"
-! grep -qiE 'libstdc\+\+|libgcc|libwinpthread' <<<"$imports"
-kv_check "no MinGW run-time DLL" $?
+# Static imports: known DLLs alone, which Windows always takes from its system folder (those of
+# Windows 7 and of Windows 10), and comctl32 version 6, which the manifest takes from Windows'
+# side-by-side store. Any other DLL would be looked for beside the program first: a DLL of that
+# name planted in the folder it runs from (a Downloads folder) would run inside it. Such DLLs
+# are loaded at first use from the system folder instead (platform/SystemLibrary.h). The load
+# configuration keeps Windows 10's search for the static imports to the system folder too.
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|msvcrt|ws2_32|comdlg32|shlwapi|imm32|comctl32)\.dll$'
+check_imports() { # check_imports PROGRAM
+  local imports bad
+  imports=$(i686-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ {print $3}' | sort -fu)
+  echo "  imports of ${1##*/}: $(tr '\n' ' ' <<<"$imports")"
+  bad=$(grep -viE "$allowed" <<<"$imports" || true)
+  grep -qix kernel32.dll <<<"$imports" && [ -z "$bad" ]
+  kv_check "${1##*/} imports only known DLLs" $? "not allowed: $(tr '\n' ' ' <<<"$bad")"
+  ! grep -qiE 'libstdc\+\+|libgcc|libwinpthread' <<<"$imports"
+  kv_check "${1##*/}: no MinGW run-time DLL" $?
+  python3 "$(dirname "${BASH_SOURCE[0]}")/../cmake/pe_load_config.py" --check "$1"
+  kv_check "${1##*/}: static imports from the system folder (load configuration)" $?
+}
+check_imports "$exe"
+[ -z "$kalvdir" ] || check_imports "$kalvdir"
 
 # The customer's program takes its directory address from its settings alone: the test build's
 # override through the environment must not be in it.

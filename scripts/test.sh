@@ -100,6 +100,9 @@ windows_suite() { # windows_suite LABEL BUILD_DIR
   step "HTTPS fetch tests ($label)" bash tests/https/run_fetch_tests.sh "$build" "$WINEPREFIX"
   step "HTTPS end-to-end update tests ($label)" flock "$https_lock" \
     bash tests/https/run_e2e_update.sh "$build" "$WINEPREFIX"
+  # DLLs planted beside kalvane.exe and kalvdir.exe, as in a Downloads folder, never run.
+  step "planted DLLs: start, connect, update, close, kalvdir check ($label)" flock "$https_lock" \
+    bash tests/https/run_e2e_plant.sh "$build" "$WINEPREFIX"
   # A short random stream of real input; a failure prints the seed (scripts/monkey.sh replays it).
   step "monkey test, ${KALVANE_MONKEY_EVENTS:-300} events ($label)" flock "$https_lock" \
     bash tests/https/run_e2e_monkey.sh "$build" "$WINEPREFIX"
@@ -133,6 +136,8 @@ windows_version_run() { # windows_version_run VERSION BUILD_DIR
   flock "$https_lock" bash tests/https/run_e2e_update.sh "$build" "$WINEPREFIX" \
     --gtest_filter='DirectoryUpdate.ConfirmedDownload*' || status=1
   run_gtest "$build" tests/e2e/e2e_watchdog_test.exe --gtest_filter='*Shutdown*/normal' || status=1
+  flock "$https_lock" bash tests/https/run_e2e_plant.sh "$build" "$WINEPREFIX" \
+    --gtest_filter='Planting.NoPlanted*' || status=1
   kv_prefix_windows_version ""
   return "$status"
 }
@@ -282,13 +287,18 @@ for i in "${!configurations[@]}"; do
   if [ $runs_32bit = 0 ] && [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
     step "32-bit kalvane.exe under Wine (smoke)" bash scripts/smoke-32bit.sh \
       build/win32/app/kalvane.exe build/win64/tools/vncstub/WinVNC.exe
+    # Its start and close with DLLs planted beside it, driven by the 64-bit planting test.
+    step "32-bit kalvane.exe under Wine: planted DLLs, start and close" \
+      env KALVANE_EXE="$root/build/win32/app/kalvane.exe" KALVANE_E2E_TIME_FACTOR=10 \
+      bash tests/https/run_e2e_plant.sh "$win_build" "$WINEPREFIX" --start-and-close
   fi
   # Whatever a test left on the screen, for a person to look at.
   import -window root "$KALVANE_ARTIFACTS_DIR/screen-at-end.png" 2>/dev/null || true
 done
 
 if [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
-  step "32-bit kalvane.exe checks" bash scripts/check-exe.sh build/win32/app/kalvane.exe
+  step "32-bit kalvane.exe checks" bash scripts/check-exe.sh build/win32/app/kalvane.exe \
+    build/win32/tools/kalvdir/kalvdir.exe
 else
   record SKIP "32-bit kalvane.exe checks"
 fi

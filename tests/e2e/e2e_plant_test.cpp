@@ -162,7 +162,7 @@ TEST_F(Planting, NoPlantedDllRunsInTheDirectoryToolsCheck) {
     EXPECT_EQ(MarksUnder(folder.Root()), std::vector<std::string>{});
 }
 
-// The program of AMarkTellsThatAPlantedDllRun's victim: "--load NAME" loads the DLL NAME as any
+// The program of AMarkTellsThatAPlantedDllRan's victim: "--load NAME" loads the DLL NAME as any
 // program would, by its bare name, and ends.
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--load") return LoadLibraryA(argv[2]) ? 0 : 1;

@@ -5,10 +5,12 @@
 # that DLL, makes Wine take those names from the program's folder first as Windows does for any
 # DLL that is not a known DLL (a native-first override), serves the directory update as
 # run_e2e_update.sh does, and runs the tests with KALVANE_PLANT_MARKS naming the marks.
-# Usage: run_e2e_plant.sh BUILD_DIR PREFIX [gtest arguments...]
+# Usage: run_e2e_plant.sh BUILD_DIR PREFIX [--start-and-close | gtest arguments...]
 #   BUILD_DIR: a Windows build with e2e_plant_test, kalvdir and trustca; PREFIX: a Wine prefix
 #   that runs it. KALVANE_EXE names another kalvane.exe to plant beside (the customer's 32-bit
 #   one, say); KALVANE_WINE the loader of the build's programs (default wine64).
+#   --start-and-close runs only the test that starts and closes kalvane.exe, without the HTTPS
+#   server: for a program that runs through an emulator (give KALVANE_E2E_TIME_FACTOR too).
 set -eu
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/https-server.sh
@@ -49,26 +51,34 @@ planted_names() { # planted_names PROGRAM [ALSO_LEFT_OUT]
   } | sed 's/\.dll$//I' | tr '[:upper:]' '[:lower:]' | sort -u | grep -vxE "$known|$wine_loads${2:+|$2}"
 }
 
-marks=$work/marks
-mkdir -p "$marks/kalvane" "$marks/kalvdir" "$marks/self"
-# shellcheck disable=SC2046 # one name a word
-"$here/../plant/make_marks.sh" "$kalvane" "$marks/kalvane" $(planted_names "$kalvane" bcrypt)
-# shellcheck disable=SC2046
-"$here/../plant/make_marks.sh" "$kalvdir" "$marks/kalvdir" $(planted_names "$kalvdir")
-cp "$kalvdir" "$marks/kalvdir/"
-"$here/../plant/make_marks.sh" "$test_program" "$marks/self" winmm
-names=$(find "$marks" -name '*.dll' -printf '%f\n' | sed 's/\.dll$//' | sort -u | paste -sd, -)
-echo "run_e2e_plant: planted beside kalvane.exe: $(cd "$marks/kalvane" && echo *.dll)"
-echo "run_e2e_plant: planted beside kalvdir.exe: $(cd "$marks/kalvdir" && echo *.dll)"
-
-if ! kv_https_runner_serve 300 --port $port; then
-  echo "run_e2e_plant: the HTTPS test server did not start on 127.0.0.1:$port" \
-    "(is the port taken by another run or the demo?)" >&2
-  exit 1
+start_and_close=0
+if [ "${1:-}" = --start-and-close ]; then
+  start_and_close=1
+  set -- --gtest_filter=Planting.NoPlantedDllRunsFromStartToClose
 fi
 
-KALVANE_TEST_SCENARIO=$(kv_windows_path "$work/scenario.json")
+marks=$work/marks
+mkdir -p "$marks/kalvane"
+# shellcheck disable=SC2046 # one name a word
+"$here/../plant/make_marks.sh" "$kalvane" "$marks/kalvane" $(planted_names "$kalvane" bcrypt)
+echo "run_e2e_plant: planted beside kalvane.exe: $(cd "$marks/kalvane" && echo *.dll)"
+if [ $start_and_close = 0 ]; then
+  mkdir -p "$marks/kalvdir" "$marks/self"
+  # shellcheck disable=SC2046
+  "$here/../plant/make_marks.sh" "$kalvdir" "$marks/kalvdir" $(planted_names "$kalvdir")
+  cp "$kalvdir" "$marks/kalvdir/"
+  "$here/../plant/make_marks.sh" "$test_program" "$marks/self" winmm
+  echo "run_e2e_plant: planted beside kalvdir.exe: $(cd "$marks/kalvdir" && echo *.dll)"
+  if ! kv_https_runner_serve 300 --port $port; then
+    echo "run_e2e_plant: the HTTPS test server did not start on 127.0.0.1:$port" \
+      "(is the port taken by another run or the demo?)" >&2
+    exit 1
+  fi
+  KALVANE_TEST_SCENARIO=$(kv_windows_path "$work/scenario.json")
+  export KALVANE_TEST_SCENARIO
+fi
+names=$(find "$marks" -name '*.dll' -printf '%f\n' | sed 's/\.dll$//' | sort -u | paste -sd, -)
 KALVANE_PLANT_MARKS=$(kv_windows_path "$marks")
-export KALVANE_TEST_SCENARIO KALVANE_PLANT_MARKS
+export KALVANE_PLANT_MARKS
 WINEDEBUG=-all WINEPREFIX="$prefix" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$names=n,b" \
   "$wine" "$test_program" "$@"
