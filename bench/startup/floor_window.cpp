@@ -2,14 +2,17 @@
 // start cannot do without, so that the benchmark shows how much of Kalvane's figures belongs
 // to the system and how much to Kalvane itself.
 //   - the same manifest (common controls 6, per-monitor DPI) and the same system DLLs loaded
-//     at start: comctl32 (page control, tooltips), shell32 (starting the server), wsock32 (the
-//     host lookup), msimg32 (the image buttons);
+//     at start: comctl32 (page control, tooltips), shell32 (starting the server), ws2_32 (the
+//     host lookup);
 //   - the system calls that the start must make before its window shows, each once, as the
 //     start-up does them: the version record, the six keys of 64\UltraVNC.ini, one process
-//     snapshot, ShellExecute of 64\WinVNC.exe "-run", the Winsock 1.1 host lookup, and the
+//     snapshot, ShellExecute of 64\WinVNC.exe "-run", the Winsock host lookup, and the
 //     reads of the directory file and ..\qorvel.ini.
 // It builds no controls. Its window is minimal_window.cpp's, built with FLOOR_WINDOW defined,
 // which calls the two functions here.
+// winsock2.h must come before windows.h.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include "bench/startup/FloorWork.h"
@@ -17,7 +20,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
-#include <winsock.h>
 // clang-format on
 
 #include <string>
@@ -84,8 +86,3 @@ void BeforeShow(HWND window) {
 }
 
 }  // namespace floor_work
-
-namespace {
-// Keeps msimg32 among the imports, as kalvane.exe has it, without calling it.
-void* volatile keepImported = reinterpret_cast<void*>(&TransparentBlt);
-}  // namespace
