@@ -11,6 +11,7 @@
 #include "app/MediaPlayer.h"
 #include "directory/AddressRule.h"
 #include "directory/Crypt32.h"
+#include "directory/DirectoryReader.h"
 #include "directory/Fetch.h"
 #include "directory/SaveFile.h"
 #include "directory/SignatureCheck.h"
@@ -31,6 +32,8 @@ namespace {
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr wchar_t kTechnicians[] = L"techniciens";
+constexpr wchar_t kNoTechnicianMessage[] =
+    L"Le texte ne contient aucun technicien : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.";
 
 platform::OwnedBitmap LoadBitmapResource(const wchar_t* name) {
     return platform::OwnedBitmap(static_cast<HBITMAP>(
@@ -100,8 +103,11 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
                                           .bounds = {380, 11, 36, 28},
                                           .id = IDC_live_btn,
                                           .anchorRight = true,
-                                          .glyph = LoadBitmapResource(L"GLYPH_REFRESH").Get(),
+                                          .glyph = LoadBitmapResource(L"GLYPH_DOWNLOAD").Get(),
                                           .hint = L"Mise \u00e0 jour"}));
+    // The band comes last in the keyboard order: the window opens with the focus in the log
+    // pane.
+    Panel3->SetKeyboardOrderLast();
 
     // The log area comes before the pages in the keyboard order.
     grp_1 = Add<ui::GroupBox>({.parent = this,
@@ -124,6 +130,13 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
                                    .id = IDC_Button3,
                                    .caption = L"S",
                                    .bold = true});
+    // Readers name the pane after its group, and the two small buttons after their hints.
+    Memo2->SetAccessibleName(grp_1->Text());
+    for (auto [button, hint] : {std::pair{Button1, L"Effacer le journal"},
+                                std::pair{Button3, L"Enregistrer comme annuaire"}}) {
+        AddTooltip(button->Handle(), hint);
+        button->SetAccessibleName(hint);
+    }
 
     // Pages.
     PageControl1 = Add<ui::PageControl>({.parent = this,
@@ -159,7 +172,7 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
     ImgBtn1 = Add<TImgBtn>(ActionButton({.parent = Panel2,
                                          .bounds = {6, 34, 36, 28},
                                          .id = IDC_ImgBtn1,
-                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE").Get(),
+                                         .glyph = LoadBitmapResource(L"GLYPH_REFRESH").Get(),
                                          .hint = L"R\u00e9cup\u00e9rer liste \u00e0 jour"}));
 
     tab_repeteur = Add<ui::TabSheet>({.parent = PageControl1,
@@ -206,7 +219,7 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
     voir_ip = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
                                          .bounds = {156, 3, 36, 28},
                                          .id = IDC_voir_ip,
-                                         .glyph = LoadBitmapResource(L"GLYPH_GLOBE").Get(),
+                                         .glyph = LoadBitmapResource(L"GLYPH_SIGNAL").Get(),
                                          .hint = L"Tester la connexion internet"}));
     Label8 = Add<ui::Label>({.parent = TabSheet1,
                              .bounds = {3, 43, 100, 13},
@@ -216,9 +229,13 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
     imgbtn_1 = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
                                           .bounds = {156, 37, 36, 28},
                                           .id = IDC_imgbtn_1,
-                                          .glyph = LoadBitmapResource(L"GLYPH_CROSS").Get(),
+                                          .glyph = LoadBitmapResource(L"GLYPH_WEB").Get(),
                                           .hint = L"Acc\u00e8s au site TeamViewer"}));
     PageControl1->SetActivePage(0);
+    // The lists have no label of their own: readers name them after what they list.
+    ListBox1->SetAccessibleName(L"Techniciens");
+    id_display->SetAccessibleName(L"Canaux du r\u00e9p\u00e9teur");
+    list_process->SetAccessibleName(L"Processus VNC");
 
     Timer1 = AddTimer(1000);
 
@@ -313,7 +330,13 @@ void TForm1::Button3Click() {
     if (ui::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) !=
         ui::Answer::Yes)
         return;
-    directory::SaveTextFileUtf8(DirectoryPath(), Memo2->Text());
+    const std::wstring text = Memo2->Text();
+    // One slip (a cleared pane, Enter on the question) must not wipe every technician: a text
+    // without any never replaces a directory that has some.
+    if (directory::ReadIniSection(text, kTechnicians).empty() &&
+        !directory::DirectoryFile(DirectoryPath()).ReadSectionKeys(kTechnicians).empty())
+        throw platform::Failure(kNoTechnicianMessage);
+    directory::SaveTextFileUtf8(DirectoryPath(), text);
     LoadDirectory();
 }
 

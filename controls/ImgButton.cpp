@@ -1,7 +1,10 @@
 // TImgBtn over its own window class: painting from the glyph strip, mouse states, click.
 #include "controls/ImgButton.h"
 
+#include <oleacc.h>
 #include <windowsx.h>
+
+#include <vector>
 
 #include "ui/Form.h"
 
@@ -25,6 +28,13 @@ HBITMAP NewFrameBitmap(int w, int h) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+bool HighContrastOn() {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
 }
 
 // The bitmap's size; none has size 0 by 0.
@@ -69,7 +79,7 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     design_.height = 25;
     GlyphFrameHeight = 25;
     GlyphFrameWidth = 25;
-    Create(ClassName, L"", WS_CLIPSIBLINGS);
+    Create(ClassName, L"", WS_CLIPSIBLINGS | WS_TABSTOP);
     usesFont_ = false;
     scaleFactor_ = static_cast<float>(Owner().Dpi()) / 96.0f;
     if (args.cursor) SetCursor(args.cursor);
@@ -140,6 +150,22 @@ void TImgBtn::SetEnabled(bool enabled) {
 void TImgBtn::SetHint(const std::wstring& hint) {
     SetText(hint);
     Owner().AddTooltip(hwnd_, hint);
+    SetAccessibleText(
+        {.name = hint, .role = ROLE_SYSTEM_PUSHBUTTON, .defaultAction = ui::kPressAction});
+}
+
+long TImgBtn::AccessibleState(long standardState) const {
+    long state =
+        standardState & ~(STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PRESSED);
+    state |= Enabled() ? STATE_SYSTEM_FOCUSABLE : STATE_SYSTEM_UNAVAILABLE;
+    if (Enabled() && ImgValeur == imgbtn::kPressed) state |= STATE_SYSTEM_PRESSED;
+    return state;
+}
+
+std::optional<long> TImgBtn::DoAccessibleAction() {
+    if (!Enabled()) return E_FAIL;
+    // Later, from the window's own loop: the reader that asks does not wait for the handler.
+    return PostMessageW(hwnd_, BM_CLICK, 0, 0) ? S_OK : E_FAIL;
 }
 
 void TImgBtn::PlaceAt(const RECT& r) {
@@ -168,8 +194,9 @@ void TImgBtn::Paint(HDC dc) {
     const int w = GlyphFrameWidth, h = GlyphFrameHeight;
     // Enabled frames fill the button, scaled; the disabled frame keeps its own size.
     const int dw = enabled ? client.right : w, dh = enabled ? client.bottom : h;
-    const platform::MemoryDC source(dc, frame.Get());
-    if (FTransparent) {
+    if (HighContrastOn()) {
+        PaintHighContrast(dc, frame.Get(), w, h, RECT{0, 0, dw, dh}, enabled);
+    } else if (const platform::MemoryDC source(dc, frame.Get()); FTransparent) {
         TransparentBlt(dc, 0, 0, dw, dh, source.Get(), 0, 0, w, h, FColor);
     } else {
         SetStretchBltMode(dc, COLORONCOLOR);
@@ -178,10 +205,64 @@ void TImgBtn::Paint(HDC dc) {
     if (handshake_.Painted(enabled)) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+void TImgBtn::PaintHighContrast(HDC dc, HBITMAP frame, int w, int h, const RECT& to, bool enabled) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    // The symbol: the frame's coloured pixels inside its border, the rest the face.
+    DIBSECTION dib{};
+    if (w > 2 && h > 2 && GetObjectW(frame, sizeof(dib), &dib) == sizeof(dib) && dib.dsBm.bmBits &&
+        dib.dsBm.bmBitsPixel == 32) {
+        const COLORREF ink = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        const auto* pixels = static_cast<const BYTE*>(dib.dsBm.bmBits);
+        const platform::OwnedBitmap picture(NewFrameBitmap(w, h));
+        DIBSECTION target{};
+        GetObjectW(picture.Get(), sizeof(target), &target);
+        auto* out = static_cast<DWORD*>(target.dsBm.bmBits);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const BYTE* p = pixels + y * dib.dsBm.bmWidthBytes + 4 * x;  // blue, green, red
+                const bool inside = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+                const COLORREF c = inside && imgbtn::IsSymbolInk(p[2], p[1], p[0]) ? ink : face;
+                out[y * w + x] =
+                    DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c);
+            }
+        const platform::MemoryDC source(dc, picture.Get());
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source.Get(), 0, 0,
+                   w, h, SRCCOPY);
+    }
+    // The border: thin in the text colour, thick and highlighted under the pointer, thick when
+    // pressed, grey when disabled.
+    const bool hot = enabled && ImgValeur == imgbtn::kHot;
+    const bool pressed = enabled && ImgValeur == imgbtn::kPressed;
+    const int colour = !enabled ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHT : COLOR_BTNTEXT;
+    RECT edge = client;
+    for (int i = 0; i < ((hot || pressed) ? 2 : 1); ++i) {
+        FrameRect(dc, &edge, GetSysColorBrush(colour));
+        InflateRect(&edge, -1, -1);
+    }
+}
+
+void TImgBtn::DrawFocusCue(HDC dc) {
+    if (GetFocus() != hwnd_ || !Enabled()) return;
+    if (SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    // Inside the frame's border and rim, at every scale.
+    const int inset = imgbtn::ScaledSize(3, scaleFactor_);
+    InflateRect(&r, -inset, -inset);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    DrawFocusRect(dc, &r);
+}
+
 void TImgBtn::PaintNow() {
     // Straight onto the window, outside the regular paint cycle.
     const platform::ClientDC dc(hwnd_);
     Paint(dc);
+    DrawFocusCue(dc);
 }
 
 void TImgBtn::MouseDown(bool leftButton) {
@@ -204,6 +285,18 @@ void TImgBtn::MouseEntered() {
     PaintNow();
     InvalidateRect(hwnd_, nullptr, FALSE);
     if (OnMouseEnter) OnMouseEnter();
+}
+
+void TImgBtn::ClickByKey() {
+    if (!Enabled() || !IsWindowVisible(hwnd_)) return;
+    HWND hwnd = hwnd_;
+    ImgValeur = imgbtn::kPressed;
+    PaintNow();
+    // The handler may destroy the button.
+    if (onClick) ui::Form::Guard(onClick);
+    if (!IsWindow(hwnd)) return;
+    ImgValeur = tracking_ ? imgbtn::kHot : imgbtn::kNormal;
+    PaintNow();
 }
 
 void TImgBtn::MouseLeft() {
@@ -233,6 +326,16 @@ LRESULT CALLBACK TImgBtn::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_LBUTTONUP:     return self->OnLeftButtonUp(at);
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:     return self->OnOtherButton(false);
+        // The keyboard: Enter reaches the button as BM_CLICK from the window's keyboard.
+        case WM_GETDLGCODE:    return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BM_CLICK:         self->ClickByKey(); return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:         return self->OnKey(msg, wParam, lParam);
+        case WM_SETFOCUS:      return self->OnFocusChange(true);
+        case WM_KILLFOCUS:     return self->OnFocusChange(false);
+        case WM_UPDATEUISTATE: DefWindowProcW(hwnd, msg, wParam, lParam);
+                               InvalidateRect(hwnd, nullptr, FALSE);
+                               return 0;
     }
     // clang-format on
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -247,6 +350,7 @@ LRESULT TImgBtn::OnPaint() {
     const platform::MemoryDC back(dc, buffer.Get());
     FillRect(back, &r, GetSysColorBrush(COLOR_BTNFACE));
     Paint(back);
+    DrawFocusCue(back);
     BitBlt(dc, 0, 0, r.right, r.bottom, back, 0, 0, SRCCOPY);
     return 0;
 }
@@ -299,5 +403,32 @@ LRESULT TImgBtn::OnOtherButton(bool down) {
         MouseDown(false);
     else
         MouseUp(false);
+    return 0;
+}
+
+LRESULT TImgBtn::OnKey(UINT msg, WPARAM key, LPARAM flags) {
+    if (key != VK_SPACE) return DefWindowProcW(hwnd_, msg, key, flags);
+    // Space as on a push button: pressed while held, a click when released.
+    if (msg == WM_KEYDOWN) {
+        const bool repeated = (flags & (1L << 30)) != 0;
+        if (!repeated && Enabled()) {
+            spaceDown_ = true;
+            ImgValeur = imgbtn::kPressed;
+            PaintNow();
+        }
+    } else if (spaceDown_) {
+        spaceDown_ = false;
+        ClickByKey();
+    }
+    return 0;
+}
+
+LRESULT TImgBtn::OnFocusChange(bool gained) {
+    if (!gained && spaceDown_) {
+        // Space let go elsewhere clicks nothing.
+        spaceDown_ = false;
+        ImgValeur = tracking_ ? imgbtn::kHot : imgbtn::kNormal;
+    }
+    InvalidateRect(hwnd_, nullptr, FALSE);
     return 0;
 }

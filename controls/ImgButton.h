@@ -1,6 +1,8 @@
 // TImgBtn: the picture button behind every action button of the window, drawn from a glyph
-// strip of four equal frames (normal, hot, pressed, disabled). It takes no focus and reacts
-// to the mouse only; its hint is its window text and its tooltip.
+// strip of four equal frames (normal, hot, pressed, disabled). Its hint is its window text, its
+// tooltip and its accessible name. A click of the mouse does not focus it; the keyboard does
+// (Tab), and then Enter or Space clicks it, through the same handler as the mouse. Under a
+// high-contrast theme it draws its face and symbol in the system's colours.
 #pragma once
 
 #include <windows.h>
@@ -51,6 +53,8 @@ class TImgBtn : public ui::Control {
 
     void PlaceAt(const RECT& r) override;
     void ChangeScale(int newDpi, int oldDpi) override;
+    long AccessibleState(long standardState) const override;
+    std::optional<long> DoAccessibleAction() override;
 
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
 
@@ -65,6 +69,16 @@ class TImgBtn : public ui::Control {
     void MouseUp(bool leftButton);
     void MouseEntered();
     void MouseLeft();
+    // A click by keyboard (Enter, Space, a reader's default action): the pressed frame while
+    // the handler runs, as for the mouse.
+    void ClickByKey();
+    // The face in the system's colours, for high-contrast themes: the frame's coloured symbol
+    // drawn in the text colour on the face colour, in a border that tells the state.
+    void PaintHighContrast(HDC dc, HBITMAP frame, int w, int h, const RECT& to, bool enabled);
+    // The focus rectangle, when the button has the focus and the window shows keyboard cues.
+    void DrawFocusCue(HDC dc);
+    LRESULT OnKey(UINT msg, WPARAM key, LPARAM flags);
+    LRESULT OnFocusChange(bool gained);
     LRESULT OnPaint();
     LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseMove();
@@ -82,5 +96,6 @@ class TImgBtn : public ui::Control {
     HCURSOR cursor_ = nullptr;
     bool tracking_ = false;      // leave notification requested
     bool clickPending_ = false;  // the left button went down on this button
+    bool spaceDown_ = false;     // Space went down while the button had the focus
     imgbtn::RepaintHandshake handshake_;
 };

@@ -22,6 +22,15 @@ int ScaledSize(int frameSize, float scaleFactor);
 // Height of one frame: the strip's height divided by four, truncated.
 inline int FrameHeight(int glyphHeight) { return glyphHeight / 4; }
 
+// Whether a pixel of a frame belongs to its symbol, as the high-contrast face draws it: the
+// symbols are coloured, the tiles and their borders grey, and a faded (disabled) symbol still
+// counts.
+inline bool IsSymbolInk(int red, int green, int blue) {
+    const int high = red > green ? (red > blue ? red : blue) : (green > blue ? green : blue);
+    const int low = red < green ? (red < blue ? red : blue) : (green < blue ? green : blue);
+    return high - low >= 16;
+}
+
 // New ImgValeur after each event; `unchanged` is returned for a press of another button.
 int AfterMouseDown(int imgValeur, bool leftButton);
 int AfterMouseUp(bool leftButton, bool mouseInside);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the committed pictures and sound against what the program relies on: sizes, pixel
-formats, the four-frame layout of the glyph strips, their top-left colour, the icon's one-bit
-transparency, and that the files are exactly what draw_artwork.py draws.
+formats, the four-frame layout of the glyph strips, their top-left colour, one symbol per
+command, symbols that a high-contrast theme still shows, the icon's one-bit transparency, and
+that the files are exactly what draw_artwork.py draws.
 
 Run:  python3 resources/check_artwork.py      (exit status 1 on any failure)
 """
@@ -17,7 +18,11 @@ sys.path.insert(0, HERE)
 import draw_artwork  # noqa: E402
 
 FRAME_W, FRAME_H = 36, 28
-STRIPS = ["glyph_refresh.bmp", "glyph_tick.bmp", "glyph_globe.bmp", "glyph_cross.bmp"]
+STRIPS = ["glyph_download.bmp", "glyph_refresh.bmp", "glyph_tick.bmp", "glyph_signal.bmp",
+          "glyph_web.bmp"]
+# A pixel of a symbol as the button's high-contrast face finds it (IsSymbolInk in the button's
+# state rules): this far from grey.
+INK_SATURATION = 16
 
 
 def read(name):
@@ -115,6 +120,25 @@ class GlyphStripTest(unittest.TestCase):
                 faded = [p for p in disabled if not is_grey(p)]
                 self.assertGreater(len(faded), 20)
                 self.assertLess(max(map(saturation, faded)), max(map(saturation, symbol)) / 2)
+
+
+    def test_each_command_has_its_own_symbol(self):
+        normals = {name: self.inner(self.frames(name)[0]) for name in STRIPS}
+        for i, a in enumerate(STRIPS):
+            for b in STRIPS[i + 1:]:
+                differing = sum(1 for p, q in zip(normals[a], normals[b]) if p != q)
+                self.assertGreater(differing, 100, f"{a} and {b} show the same symbol")
+
+    def test_high_contrast_finds_every_symbol_and_no_tile(self):
+        # Under a high-contrast theme the button draws only the pixels taken for ink: each
+        # frame's symbol must be there, its tile must not.
+        for name in STRIPS:
+            for i, frame in enumerate(self.frames(name)):
+                with self.subTest(strip=name, frame=i):
+                    ink = [p for p in self.inner(frame) if saturation(p) >= INK_SATURATION]
+                    self.assertGreater(len(ink), 40 if i < 3 else 20)
+                    self.assertTrue(all(saturation(p) < INK_SATURATION
+                                        for p in self.border(frame)))
 
 
 class IconTest(unittest.TestCase):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Kalvane's pictures (logo, the four button glyph strips, the application icon)
+"""Draws Kalvane's pictures (logo, the five button glyph strips, the application icon)
 and writes them beside this script. Standard library only, so any Python 3 can rebuild them.
 
 Run:  python3 resources/draw_artwork.py      (then commit the written files)
@@ -179,53 +179,69 @@ def draw_tick(c, top):
     c.paint(stroke(1.5), green, box)
 
 
-def draw_globe(c, top):
+def draw_download(c, top):
+    """A program to fetch: a green arrow pointing down onto a tray."""
+    green, dark = (46, 164, 52), (24, 108, 30)
     box = (1, top + 1, FRAME_W - 1, top + FRAME_H - 1)
-    # Globe on the left: blue-green sphere with a grid.
-    gx, gy, gr = 10.5, top + 13.0, 7.0
-    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr, (40, 110, 170), box)
-    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr - 1.0, (96, 170, 220), box)
+
+    def arrow(grow):
+        def inside(x, y):
+            shaft = 15.5 - grow <= x <= 20.5 + grow and top + 4.0 - grow <= y <= top + 14.0
+            head = in_triangle(x, y, (10.0 - 1.4 * grow, top + 13.0 - grow * 0.6),
+                               (26.0 + 1.4 * grow, top + 13.0 - grow * 0.6),
+                               (18.0, top + 20.5 + grow))
+            return shaft or head
+        return inside
+
+    c.paint(arrow(1.0), dark, box)
+    c.paint(arrow(0.0), green, box)
+
+    # The tray the arrow points into: an open box seen from the front.
+    def tray(x, y):
+        return ((8.0 <= x <= 28.0 and top + 21.5 <= y <= top + 24.0)
+                or (8.0 <= x <= 10.5 and top + 17.0 <= y <= top + 24.0)
+                or (25.5 <= x <= 28.0 and top + 17.0 <= y <= top + 24.0))
+    c.paint(tray, (40, 96, 176), box)
+
+
+def draw_signal(c, top):
+    """The internet test: a transmitter's dot under three waves, widening upwards."""
+    blue, dark = (36, 120, 214), (20, 70, 150)
+    box = (1, top + 1, FRAME_W - 1, top + FRAME_H - 1)
+    cx, cy = 18.0, top + 22.0
+
+    def wave(radius, half):
+        def inside(x, y):
+            a = math.degrees(math.atan2(y - cy, x - cx))
+            return abs(math.hypot(x - cx, y - cy) - radius) <= half and angle_in(a, 225, 90)
+        return inside
+
+    for radius in (7.0, 12.0, 17.0):
+        c.paint(wave(radius, 1.9), dark, box)
+        c.paint(wave(radius, 1.1), blue, box)
+    c.paint(lambda x, y: math.hypot(x - cx, y - cy) <= 2.8, dark, box)
+    c.paint(lambda x, y: math.hypot(x - cx, y - cy) <= 2.0, blue, box)
+
+
+def draw_web(c, top):
+    """A web site: a globe with its meridians and parallels, and land on it."""
+    box = (1, top + 1, FRAME_W - 1, top + FRAME_H - 1)
+    gx, gy, gr = 18.0, top + 14.0, 10.5
+    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr, (30, 90, 160), box)
+    c.paint(lambda x, y: math.hypot(x - gx, y - gy) <= gr - 1.2, (96, 170, 224), box)
+    c.paint(lambda x, y: math.hypot(x - (gx - 3.5), y - (gy - 2.5)) <= 3.2
+            and math.hypot(x - gx, y - gy) <= gr - 1.2, (64, 160, 72), box)
+    c.paint(lambda x, y: math.hypot(x - (gx + 4.0), y - (gy + 4.0)) <= 2.6
+            and math.hypot(x - gx, y - gy) <= gr - 1.2, (64, 160, 72), box)
 
     def grid(x, y):
         if math.hypot(x - gx, y - gy) > gr - 1.0:
             return False
-        meridian = abs(x - gx) <= 0.45 or \
-            abs(math.hypot((x - gx) / 0.55, y - gy) - (gr - 1.0)) <= 0.45
-        parallel = abs(y - gy) <= 0.45 or abs(abs(y - gy) - 3.3) <= 0.4
+        meridian = abs(x - gx) <= 0.5 or \
+            abs(math.hypot((x - gx) / 0.5, y - gy) - (gr - 1.0)) <= 0.55
+        parallel = abs(y - gy) <= 0.5 or abs(abs(y - gy) - 5.0) <= 0.5
         return meridian or parallel
-    c.paint(grid, (40, 110, 170), box)
-    c.paint(lambda x, y: math.hypot(x - (gx - 2.2), y - (gy - 1.5)) <= 1.8
-            and math.hypot(x - gx, y - gy) <= gr - 1.0, (72, 160, 80), box)
-    c.paint(lambda x, y: math.hypot(x - (gx + 2.5), y - (gy + 3.0)) <= 1.5
-            and math.hypot(x - gx, y - gy) <= gr - 1.0, (72, 160, 80), box)
-
-    # Computer screen on the right: dark frame, pale blue face, a stand.
-    sx0, sy0, sx1, sy1 = 20.0, top + 5.0, 33.0, top + 17.0
-    c.paint(lambda x, y: sx0 <= x <= sx1 and sy0 <= y <= sy1, (50, 54, 62), box)
-    c.paint(lambda x, y: sx0 + 1.5 <= x <= sx1 - 1.5 and sy0 + 1.5 <= y <= sy1 - 1.5,
-            (170, 210, 245), box)
-    c.paint(lambda x, y: 25.0 <= x <= 28.0 and sy1 <= y <= sy1 + 3.0, (50, 54, 62), box)
-    c.paint(lambda x, y: 22.0 <= x <= 31.0 and sy1 + 3.0 <= y <= sy1 + 4.5, (50, 54, 62), box)
-
-    # Blue arrow from the globe into the screen.
-    blue = (28, 78, 216)
-    ay = top + 11.0
-    c.paint(lambda x, y: near_segment(x, y, 12.0, ay, 22.5, ay, 1.1), blue, box)
-    c.paint(lambda x, y: in_triangle(x, y, (27.0, ay), (21.5, ay - 3.6), (21.5, ay + 3.6)),
-            blue, box)
-
-
-def draw_cross(c, top):
-    red, dark = (220, 36, 36), (140, 16, 16)
-    a, b = (10.5, top + 6.5), (25.5, top + 21.5)
-    d, e = (25.5, top + 6.5), (10.5, top + 21.5)
-
-    def stroke(w):
-        return lambda x, y: near_segment(x, y, *a, *b, w) or near_segment(x, y, *d, *e, w)
-
-    box = (1, top + 1, FRAME_W - 1, top + FRAME_H - 1)
-    c.paint(stroke(2.8), dark, box)
-    c.paint(stroke(1.7), red, box)
+    c.paint(grid, (30, 90, 160), box)
 
 
 def glyph_strip(draw_symbol):
@@ -381,10 +397,11 @@ def render_all():
     """Every picture as {file name: file bytes}; check_artwork.py compares these to the files."""
     return {
         "logo.bmp": bmp24(logo()),
+        "glyph_download.bmp": bmp24(glyph_strip(draw_download)),
         "glyph_refresh.bmp": bmp24(glyph_strip(draw_refresh)),
         "glyph_tick.bmp": bmp24(glyph_strip(draw_tick)),
-        "glyph_globe.bmp": bmp24(glyph_strip(draw_globe)),
-        "glyph_cross.bmp": bmp24(glyph_strip(draw_cross)),
+        "glyph_signal.bmp": bmp24(glyph_strip(draw_signal)),
+        "glyph_web.bmp": bmp24(glyph_strip(draw_web)),
         "kalvane.ico": ico32(icon()),
     }
 

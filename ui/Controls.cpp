@@ -2,10 +2,12 @@
 #include "ui/Controls.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/Failure.h"
 #include "ui/Form.h"
@@ -97,6 +99,18 @@ LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
+// Any control with its own accessible text answers the readers' question for its object.
+LRESULT CALLBACK AccessibleSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR) {
+    if (msg == WM_GETOBJECT) {
+        if (const LRESULT answer = AnswerGetObject(hwnd, wParam, lParam)) return answer;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// Subclass identifiers, one per purpose, so that a window may carry several.
+enum SubclassId : UINT_PTR { kForwarding = 1, kGroupBox, kPageKeyboard, kAccessible };
+
 void RegisterOnce(const wchar_t* name, WNDPROC proc, HCURSOR cursor) {
     WNDCLASSEXW wc{};
     if (GetClassInfoExW(Instance(), name, &wc)) return;
@@ -166,7 +180,20 @@ void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style,
         RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
 }
 
-void Control::ForwardNotifications() { SetWindowSubclass(hwnd_, ForwardingSubclass, 1, 0); }
+void Control::ForwardNotifications() {
+    SetWindowSubclass(hwnd_, ForwardingSubclass, kForwarding, 0);
+}
+
+void Control::SetAccessibleText(AccessibleText text) {
+    accessible_ = std::move(text);
+    SetWindowSubclass(hwnd_, AccessibleSubclass, kAccessible, 0);
+}
+
+void Control::SetAccessibleName(std::wstring name) {
+    AccessibleText text = accessible_;
+    text.name = std::move(name);
+    SetAccessibleText(std::move(text));
+}
 
 std::wstring Control::Text() const {
     int n = GetWindowTextLengthW(hwnd_);
@@ -419,7 +446,7 @@ GroupBox::GroupBox(const CreateArgs& args) : Control(PlacementOf(args)) {
     Create(WC_BUTTONW, args.caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
            WS_EX_CONTROLPARENT);
     ForwardNotifications();
-    SetWindowSubclass(hwnd_, GroupBoxSubclass, 2, 0);
+    SetWindowSubclass(hwnd_, GroupBoxSubclass, kGroupBox, 0);
     bold_ = true;
     designClientWidth_ = args.bounds.width;
 }
@@ -442,6 +469,8 @@ PushButton::PushButton(const CreateArgs& args) : Control(PlacementOf(args)) {
     // Siblings clip each other: the group's buttons overlap the log pane's edge.
     Create(WC_BUTTONW, args.caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
     bold_ = args.bold;
+    // What Windows' own object says of a button, said by ours wherever the system's says less.
+    SetAccessibleText({.role = ROLE_SYSTEM_PUSHBUTTON, .defaultAction = kPressAction});
 }
 
 void PushButton::OnCommand(int code) {
@@ -452,6 +481,7 @@ void PushButton::OnCommand(int code) {
 
 CheckBox::CheckBox(const CreateArgs& args) : Control(PlacementOf(args)) {
     Create(WC_BUTTONW, args.caption.c_str(), BS_AUTOCHECKBOX | WS_TABSTOP);
+    SetAccessibleText({.role = ROLE_SYSTEM_CHECKBUTTON});
 }
 
 bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -467,6 +497,7 @@ ListBox::ListBox(const CreateArgs& args)
     DWORD style = WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
     style |= columns_ > 1 ? (LBS_MULTICOLUMN | WS_HSCROLL) : WS_VSCROLL;
     Create(WC_LISTBOXW, L"", style, WS_EX_CLIENTEDGE);
+    SetAccessibleText({.role = ROLE_SYSTEM_LIST});
 }
 
 void ListBox::PlaceAt(const RECT& r) {
@@ -560,6 +591,36 @@ PageControl::PageControl(const CreateArgs& args) : Control(args) {
     Create(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
            WS_EX_CONTROLPARENT);
     ForwardNotifications();
+    SetWindowSubclass(hwnd_, KeyboardSubclass, kPageKeyboard, 0);
+}
+
+// The arrow keys turn the page through PickPage, as Ctrl+Tab does, not through the tab
+// control's own key handling. That one (Wine's, at least) moves the selection without moving
+// the selected tab's pressed mark, and a tab control that finds the mark on a tab other than the
+// selected one takes every later click on a tab header for a click of a multiple selection: the
+// page no longer turns by mouse. TCM_SETCURSEL moves both.
+LRESULT CALLBACK PageControl::KeyboardSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR, DWORD_PTR) {
+    if (msg == WM_KEYDOWN && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
+        if (auto* self = dynamic_cast<PageControl*>(ControlOf(hwnd))) {
+            const int next = self->ActivePage() + (wParam == VK_RIGHT ? 1 : -1);
+            if (next >= 0 && next < self->PageCount()) self->PickPage(next);
+            return 0;
+        }
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+void PageControl::PickPage(int index) {
+    if (index == ActivePage()) return;
+    SetActivePage(index);
+    Form::Guard(onChange);
+}
+
+void PageControl::PickNextPage(bool backward) {
+    const int count = PageCount();
+    if (count == 0) return;
+    PickPage((ActivePage() + (backward ? count - 1 : 1)) % count);
 }
 
 void PageControl::AddPage(TabSheet* page, const std::wstring& caption) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
+#include "ui/Accessible.h"
 #include "ui/Layout.h"
 
 namespace ui {
@@ -81,6 +82,23 @@ class Control {
     // The monitor's resolution changed from oldDpi to newDpi.
     virtual void ChangeScale(int /*newDpi*/, int /*oldDpi*/) {}
 
+    // What screen readers are told of the control where the system's standard object says
+    // otherwise (Accessible.h). Setting it makes the control answer WM_GETOBJECT.
+    void SetAccessibleText(AccessibleText text);
+    // The name alone, the rest as it was.
+    void SetAccessibleName(std::wstring name);
+    const AccessibleText& Accessible() const { return accessible_; }
+    // The accessible state, given the standard object's: that one unless a kind knows better.
+    virtual long AccessibleState(long standardState) const { return standardState; }
+    // Runs the control's default action for a reader and gives the answer (an HRESULT); none
+    // leaves the action to the standard object.
+    virtual std::optional<long> DoAccessibleAction() { return std::nullopt; }
+
+    // Tab visits the controls of a container in the order they were added, those put last
+    // after all the others.
+    void SetKeyboardOrderLast() { keyboardLast_ = true; }
+    bool KeyboardOrderLast() const { return keyboardLast_; }
+
   protected:
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     // Forwards child notifications of a system container control to the form.
@@ -102,6 +120,8 @@ class Control {
   private:
     Align align_;
     bool anchorRight_;
+    bool keyboardLast_ = false;
+    AccessibleText accessible_;
     std::vector<Control*> children_;
     // Where the control was created or the layout last put it.
     bool placed_ = false;
@@ -299,6 +319,12 @@ class PageControl : public Control {
     void AddPage(TabSheet* page, const std::wstring& caption);
     void SetActivePage(int index);  // no change event
     int ActivePage() const;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    // The user picks the page: it is shown and onChange runs, as for a click on its tab.
+    void PickPage(int index);
+    // The page after (or before) the active one, around the ends, picked by the user.
+    void PickNextPage(bool backward);
+    static LRESULT CALLBACK KeyboardSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT OnNotify(NMHDR* header) override;
     RECT ChildArea() const override;
     void PlaceAt(const RECT& r) override;

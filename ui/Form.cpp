@@ -219,18 +219,30 @@ bool Form::HandleKeyboard(const MSG& msg) {
 }
 
 bool Form::OnKeyDown(const MSG& msg) {
-    const bool withAltOrControl = GetKeyState(VK_MENU) < 0 || GetKeyState(VK_CONTROL) < 0;
+    const bool withAlt = GetKeyState(VK_MENU) < 0;
+    const bool withControl = GetKeyState(VK_CONTROL) < 0;
     switch (msg.wParam) {
         case VK_TAB:
-            if (withAltOrControl) return false;
-            FocusNextControl(GetKeyState(VK_SHIFT) < 0);
+            if (withAlt) return false;
+            ShowKeyboardCues();
+            if (withControl)
+                PickNextPage(GetKeyState(VK_SHIFT) < 0);
+            else
+                FocusNextControl(GetKeyState(VK_SHIFT) < 0);
             return true;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            // The control itself answers the arrows; the focus it moves is shown from now on.
+            ShowKeyboardCues();
+            return false;
         case VK_ESCAPE:
             // A dialog's Escape closes it, and a multi-line text box asks its parent to close:
             // in this window nothing answers Escape.
             return true;
         case VK_RETURN: {
-            if (withAltOrControl) return false;
+            if (withAlt || withControl) return false;
             const LRESULT code = SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0);
             if (!(code & DLGC_BUTTON)) return false;
             // Held down, the key repeats: one click per press.
@@ -243,14 +255,45 @@ bool Form::OnKeyDown(const MSG& msg) {
     }
 }
 
+void Form::ShowKeyboardCues() {
+    // As a dialog does once the keyboard is used: focus rectangles and access keys are drawn.
+    if (SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & (UISF_HIDEFOCUS | UISF_HIDEACCEL))
+        SendMessageW(hwnd_, WM_CHANGEUISTATE,
+                     MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+}
+
+void Form::PickNextPage(bool backward) {
+    // The page control that holds the focus, else the window's first.
+    HWND focus = GetFocus();
+    PageControl* pages = nullptr;
+    for (HWND w = focus; w && w != hwnd_ && !pages; w = GetParent(w))
+        pages = dynamic_cast<PageControl*>(ControlOf(w));
+    std::function<PageControl*(const Control*)> first = [&](const Control* container) {
+        for (const Control* child : container->Children()) {
+            if (auto* found = dynamic_cast<PageControl*>(const_cast<Control*>(child))) return found;
+            if (PageControl* inside = first(child)) return inside;
+        }
+        return static_cast<PageControl*>(nullptr);
+    };
+    if (!pages) pages = first(this);
+    if (!pages) return;
+    const bool focusOnPage = focus && focus != pages->Handle() && IsChild(pages->Handle(), focus);
+    pages->PickNextPage(backward);
+    // A control of the page just hidden keeps no focus: the tabs take it, as after a click.
+    if (focusOnPage && !IsWindowVisible(focus)) SetFocus(pages->Handle());
+}
+
 std::vector<HWND> Form::TabStops() const {
     std::vector<HWND> stops;
     std::function<void(const Control*)> visit = [&](const Control* container) {
-        for (const Control* child : container->Children()) {
-            HWND hwnd = child->Handle();
-            if (!hwnd || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
-            if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) stops.push_back(hwnd);
-            visit(child);
+        for (bool last : {false, true}) {
+            for (const Control* child : container->Children()) {
+                HWND hwnd = child->Handle();
+                if (child->KeyboardOrderLast() != last) continue;
+                if (!hwnd || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
+                if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) stops.push_back(hwnd);
+                visit(child);
+            }
         }
     };
     visit(this);

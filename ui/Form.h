@@ -70,15 +70,18 @@ class Form : public Control {
     static void Guard(const std::function<void()>& handler);
 
     // The window's keyboard, offered every message of the thread's loops before it is
-    // translated: Tab and Shift+Tab walk the tab stops, Enter clicks a focused button or check
-    // box, Escape does nothing. Unlike a dialog's keys, none of them closes, hides or destroys
-    // anything. True when the message was a key of a form that it handled.
+    // translated: Tab and Shift+Tab walk the tab stops, Ctrl+Tab and Ctrl+Shift+Tab turn the
+    // pages, Enter clicks a focused button or check box, Escape does nothing. Unlike a dialog's
+    // keys, none of them closes, hides or destroys anything. Once the keyboard moves the focus,
+    // the focus is shown (keyboard cues). True when the message was a key of a form that it
+    // handled.
     static bool HandleKeyboard(const MSG& msg);
     // Focus to the tab stop after (or before) the focused control, wrapping around. A text box
     // entered this way keeps its text unselected, with the caret at the end.
     void FocusNextControl(bool backward);
     // The controls that Tab visits, in order: depth first through the children, each in the
-    // order it was added, shown and enabled ones only (so of the pages only the active one).
+    // order it was added (those put last after the others), shown and enabled ones only (so of
+    // the pages only the active one).
     std::vector<HWND> TabStops() const;
 
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
@@ -108,6 +111,9 @@ class Form : public Control {
     // Runs onClose and destroys the window.
     void CloseNow();
     bool OnKeyDown(const MSG& msg);
+    void ShowKeyboardCues();
+    // Ctrl+Tab: the next page of the page control that holds the focus, else of the first.
+    void PickNextPage(bool backward);
     void FocusByKeyboard(HWND control);
     // Where the focus goes when the window becomes active again: back where it was, or to the
     // first tab stop.

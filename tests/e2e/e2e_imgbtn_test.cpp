@@ -39,7 +39,7 @@ int ShownFrame(const Picture& strip, const RECT& button) {
 }  // namespace
 
 TEST(ImageButton, ShowsTheFrameOfItsStateUnderTheRealMouse) {
-    Picture strip = LoadBmp24(SourceDir() / L"resources" / L"glyph_refresh.bmp");
+    Picture strip = LoadBmp24(SourceDir() / L"resources" / L"glyph_download.bmp");
     ASSERT_EQ(strip.width, 36);
     ASSERT_EQ(strip.height, 112);
 

@@ -27,6 +27,7 @@
 
 #include "Scramble.h"
 #include "app/ControlIds.h"
+#include "directory/DirectoryReader.h"
 #include "kalvane_settings.h"
 #include "tests/https/ServerAnswer.h"
 
@@ -53,12 +54,17 @@ const std::vector<std::wstring> kKnownMessages = {
     L"Ne peux pas arr\u00eater le processus \"",
     L"Une erreur est survenue lors de l'ouverture du fichier : \r",
     L"Une erreur inconnue est survenue.",
+    L"Le texte ne contient aucun technicien : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.",
 };
 
 // Technicians: valid addresses, one that the address rule refuses, one without an address.
 const std::vector<std::string> kStartAddresses = {"10.0.0.5", "support.example.com:1"};
 const std::vector<std::string> kServedAddresses = {"192.168.7.9::5500", "[fe80::1]"};
 const std::string kRefusedAddress = "10.0.0.9 -kill";
+
+bool HasTechnicians(const std::wstring& text) {
+    return !directory::ReadIniSection(text, L"techniciens").empty();
+}
 
 std::string DirectoryText(const std::vector<std::string>& names,
                           const std::vector<std::string>& addresses) {
@@ -391,8 +397,12 @@ class Monkey {
             static const wchar_t* const answers[] = {L"&Oui", L"&Non", L"Annuler"};
             button = answers[Uniform(0, 2)];
             if (button == L"&Oui") {
-                expectedDirectory_ = Narrow(TextOf(Control(IDC_Memo2)));
-                ++saves_;
+                // A text without technicians never replaces a directory that has some.
+                const std::wstring pane = TextOf(Control(IDC_Memo2));
+                if (HasTechnicians(pane) || !HasTechnicians(Widen(ReadFileBytes(directory_)))) {
+                    expectedDirectory_ = Narrow(pane);
+                    ++saves_;
+                }
             }
         } else if (text.starts_with(kStopPrefix)) {
             button = Uniform(0, 1) ? L"&Oui" : L"&Non";
