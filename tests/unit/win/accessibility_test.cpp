@@ -56,7 +56,7 @@ struct AccessibleMainWindow : ::testing::Test {
     }
     // Shown without its show event, which runs the startup sequence.
     AccessibleMainWindow() { ShowWindow(form.Handle(), SW_SHOWNOACTIVATE); }
-    TForm1 form;
+    TForm1 form{L"2.06"};
     HWND Find(int id) const {
         HWND found = nullptr;
         std::pair<int, HWND*> search{id, &found};
