@@ -114,10 +114,9 @@ HBRUSH Panel::Brush() {
     return brush_.Get();
 }
 
-HBRUSH Panel::OnColorStatic(HDC dc, Control* child) {
+HBRUSH Panel::OnColorStatic(HDC dc, Control*) {
     if (!color_) return nullptr;
     SetBkMode(dc, TRANSPARENT);
-    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->TextColor());
     return Brush();
 }
 

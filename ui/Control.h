@@ -92,7 +92,8 @@ class Control {
     // Notifications routed by the form.
     virtual void OnCommand(int /*code*/) {}
     virtual LRESULT OnNotify(NMHDR*) { return 0; }
-    // Colours for static-like children: return a brush, or nullptr for the default.
+    // Colours for static-like children (check boxes, group boxes, read-only text boxes): return
+    // a brush, or nullptr for the default.
     virtual HBRUSH OnColorStatic(HDC, Control* /*child*/) { return nullptr; }
     // The monitor's resolution changed from oldDpi to newDpi.
     virtual void ChangeScale(int /*newDpi*/, int /*oldDpi*/) {}

@@ -11,7 +11,6 @@
 #include "ui/Application.h"
 #include "ui/Containers.h"
 #include "ui/Guard.h"
-#include "ui/LeafControls.h"
 
 namespace ui {
 
@@ -395,13 +394,15 @@ LRESULT Form::OnChildNotify(NMHDR* header) {
     return result;
 }
 
+// Asked by the system's controls that draw on their parent's background: check boxes, group
+// boxes, read-only text boxes (static colours) and push buttons. Labels draw nothing of their own
+// (their container draws them) and never ask.
 LRESULT Form::OnChildColor(HDC dc, HWND childWindow) {
     Control* child = ControlOf(childWindow);
     if (child && child->Parent()) {
         if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child))
             return reinterpret_cast<LRESULT>(brush);
     }
-    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->TextColor());
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }

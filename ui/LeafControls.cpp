@@ -98,9 +98,9 @@ void Label::PlaceAt(const RECT& r) {
     lastPlace_ = r;
     RECT place = r;
     if (autoSize_) {
-        // The label sizes itself to its text in the current font.
+        // The label sizes itself to its text in the font it draws with.
         const platform::ClientDC dc(hwnd_);
-        const platform::SelectedObject font(dc, font_.Get());
+        const platform::SelectedObject font(dc, TextFont());
         std::wstring text = Text();
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);

@@ -29,7 +29,6 @@ class Label : public Control {
         COLORREF textColor = RGB(0, 0, 0);
     };
     explicit Label(const CreateArgs& args);
-    COLORREF TextColor() const { return textColor_; }
     void SetCaption(const std::wstring& caption);
     void PlaceAt(const RECT& r) override;
     // Draws the text at the label's place on the container's device context.
@@ -42,7 +41,8 @@ class Label : public Control {
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
-    // The font the label draws with: the form's, or the system's before the form sets one.
+    // The font the label measures and draws its text with: the one set on it (the form's, at
+    // the window's resolution), or the system's before the form sets one.
     HGDIOBJ TextFont() const { return font_ ? font_.Get() : GetStockObject(DEFAULT_GUI_FONT); }
 
     bool autoSize_;
