@@ -1,5 +1,6 @@
-// The controls on their own: what a control takes from the window that holds it, and the
-// label's width, which must be that of the text it draws.
+// The controls on their own: what a control takes from the window that holds it, the colours
+// that the system's controls are given, and the label's width, which must be that of the text it
+// draws.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -93,4 +94,39 @@ TEST(Label, IsAsWideAsItsTextInTheFontItDrawsWith) {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(label->Handle(), WM_GETFONT, 0, 0));
     ASSERT_EQ(font, form.Font(false));
     EXPECT_EQ(Width(label->Handle()), TextWidth(font, code));
+}
+
+// The system's controls that draw on their parent's background ask it for their colours; their
+// containers hand the question to the form: a coloured panel's children take its colour, the
+// others the face colour.
+TEST(ControlColours, StaticLikeControlsTakeTheirContainersColour) {
+    InitControls();
+    ui::Form form(423, 292);
+    form.CreateWindowHandle(L"Couleurs", nullptr);
+    auto* band = form.Add<ui::Panel>(
+        {.parent = &form, .bounds = {0, 0, 423, 49}, .id = 1, .color = RGB(75, 75, 75)});
+    auto* plain = form.Add<ui::Panel>({.parent = &form, .bounds = {0, 49, 423, 49}, .id = 2});
+    auto* group = form.Add<ui::GroupBox>(
+        {.parent = &form, .bounds = {0, 98, 423, 100}, .id = 3, .caption = L"Boite"});
+    const HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    const struct {
+        ui::Control* control;
+        UINT question;
+        HBRUSH answer;
+    } cases[] = {
+        {form.Add<ui::CheckBox>({.parent = band, .bounds = {4, 4, 100, 17}, .id = 4}),
+         WM_CTLCOLORSTATIC, band->Brush()},
+        {form.Add<ui::CheckBox>({.parent = plain, .bounds = {4, 4, 100, 17}, .id = 5}),
+         WM_CTLCOLORSTATIC, face},
+        {group, WM_CTLCOLORSTATIC, face},
+        {form.Add<ui::PushButton>({.parent = group, .bounds = {4, 20, 21, 13}, .id = 6}),
+         WM_CTLCOLORBTN, face},
+    };
+    const platform::ClientDC dc(form.Handle());
+    for (const auto& c : cases) {
+        const LRESULT brush = SendMessageW(GetParent(c.control->Handle()), c.question,
+                                           reinterpret_cast<WPARAM>(dc.Get()),
+                                           reinterpret_cast<LPARAM>(c.control->Handle()));
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), c.answer) << c.control->Id();
+    }
 }
