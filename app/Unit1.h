@@ -10,7 +10,9 @@
 #include "app/FormWatchdogPort.h"
 #include "controls/ImgButton.h"
 #include "directory/DirectoryFile.h"
+#include "ui/Containers.h"
 #include "ui/Form.h"
+#include "ui/LeafControls.h"
 #include "watchdog/Shutdown.h"
 
 class MediaPlayer;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/Form.h"
+#include "ui/Guard.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     GlyphFrameWidth = 25;
     Create(ClassName, L"", WS_CLIPSIBLINGS | WS_TABSTOP);
     usesFont_ = false;
-    scaleFactor_ = static_cast<float>(Owner().Dpi()) / 96.0f;
+    scaleFactor_ = static_cast<float>(Host().Dpi()) / 96.0f;
     if (args.cursor) SetCursor(args.cursor);
     if (args.glyph) SetGlyph(args.glyph);
     if (args.transparentColor) SetTransparentColor(*args.transparentColor);
@@ -211,7 +211,7 @@ void TImgBtn::SetEnabled(bool enabled) {
 
 void TImgBtn::SetHint(const std::wstring& hint) {
     SetText(hint);
-    Owner().AddTooltip(hwnd_, hint);
+    Host().AddTooltip(hwnd_, hint);
     SetAccessibleText(
         {.name = hint, .role = ROLE_SYSTEM_PUSHBUTTON, .defaultAction = ui::kPressAction});
 }
@@ -363,7 +363,7 @@ void TImgBtn::ClickByKey() {
     ImgValeur = imgbtn::kPressed;
     PaintNow();
     // The handler may destroy the button.
-    if (onClick) ui::Form::Guard(onClick);
+    if (onClick) ui::Guard(onClick);
     if (!IsWindow(hwnd)) return;
     ImgValeur = tracking_ ? imgbtn::kHot : imgbtn::kNormal;
     PaintNow();
@@ -462,7 +462,7 @@ LRESULT TImgBtn::OnLeftButtonUp(POINT at) {
     bool click = clickPending_ && PtInRect(&r, at);
     clickPending_ = false;
     // The click runs while the pressed frame is still on the screen; it may destroy the button.
-    if (click && onClick) ui::Form::Guard(onClick);
+    if (click && onClick) ui::Guard(onClick);
     if (IsWindow(hwnd)) MouseUp(true);
     return 0;
 }

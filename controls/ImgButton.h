@@ -13,7 +13,7 @@
 
 #include "controls/ImgButtonState.h"
 #include "platform/Handles.h"
-#include "ui/Controls.h"
+#include "ui/Control.h"
 
 class TImgBtn : public ui::Control {
   public:

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
 # The subsystems do not know the window: no file of watchdog/, vnc/ or directory/ includes the
-# window layer (ui/, controls/) or the main window's unit (app/). Prints each include that does
-# and exits non-zero.
+# window layer (ui/, controls/) or the main window's unit (app/). And the controls do not know
+# the form: no control file includes ui/Form.h (they ask their host, and reach the error boundary
+# through ui/Guard.h). Prints each include that breaks a rule and exits non-zero.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
-found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](ui|controls|app)/' \
+include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
+status=0
+
+found=$(grep -nE "${include}(ui|controls|app)/" \
   -r --include='*.h' --include='*.cpp' watchdog vnc directory)
 if [ -n "$found" ]; then
   echo "watchdog/, vnc/ and directory/ must not include the window layer:" >&2
   echo "$found" >&2
-  exit 1
+  status=1
 fi
-echo "layers: watchdog/, vnc/ and directory/ include nothing of ui/, controls/ or app/"
+
+found=$(grep -nE "${include}ui/Form\.h" ui/Control.* ui/LeafControls.* ui/Containers.* \
+  ui/Accessible.* -r --include='*.h' --include='*.cpp' controls)
+if [ -n "$found" ]; then
+  echo "the controls (ui/Control, ui/LeafControls, ui/Containers, controls/) must not include ui/Form.h:" >&2
+  echo "$found" >&2
+  status=1
+fi
+
+[ "$status" = 0 ] &&
+  echo "layers: watchdog/, vnc/ and directory/ include nothing of ui/, controls/ or app/; no control includes ui/Form.h"
+exit "$status"

@@ -6,7 +6,7 @@
 #include <oleacc.h>
 
 #include "platform/SystemLibrary.h"
-#include "ui/Controls.h"
+#include "ui/Control.h"
 
 namespace ui {
 

@@ -1,17 +1,16 @@
-// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips, its
-// keyboard (tab order, Enter on buttons) and the guard that turns an escaped failure into the
-// default error box.
+// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips and
+// its keyboard (tab order, Enter on buttons).
 #include "ui/Form.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
-#include <new>
 #include <string>
 
-#include "platform/Failure.h"
 #include "platform/SystemLibrary.h"
 #include "ui/Application.h"
+#include "ui/Containers.h"
+#include "ui/Guard.h"
 
 namespace ui {
 
@@ -188,28 +187,6 @@ void Form::PlaceCentred() {
     if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h)
         return;
     SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Form::Guard(const std::function<void()>& handler) {
-    if (!handler) return;
-    try {
-        handler();
-    } catch (const std::exception& failure) {
-        ShowDefaultError(FailureMessageOf(failure));
-    }
-}
-
-std::wstring FailureMessageOf(const std::exception& failure) {
-    if (auto* ours = dynamic_cast<const platform::Failure*>(&failure)) return ours->Message();
-    if (dynamic_cast<const std::bad_alloc*>(&failure)) return L"M\u00e9moire insuffisante";
-    // The C++ library's texts are narrow: ours and the libraries' are written in UTF-8.
-    const std::string what = failure.what();
-    if (what.empty()) return {};
-    const int size = static_cast<int>(what.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, what.data(), size, nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, what.data(), size, text.data(), length);
-    return text;
 }
 
 bool Form::HandleKeyboard(const MSG& msg) {
@@ -417,13 +394,15 @@ LRESULT Form::OnChildNotify(NMHDR* header) {
     return result;
 }
 
+// Asked by the system's controls that draw on their parent's background: check boxes, group
+// boxes, read-only text boxes (static colours) and push buttons. Labels draw nothing of their own
+// (their container draws them) and never ask.
 LRESULT Form::OnChildColor(HDC dc, HWND childWindow) {
     Control* child = ControlOf(childWindow);
     if (child && child->Parent()) {
         if (HBRUSH brush = child->Parent()->OnColorStatic(dc, child))
             return reinterpret_cast<LRESULT>(brush);
     }
-    if (auto* label = dynamic_cast<Label*>(child)) SetTextColor(dc, label->TextColor());
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }

@@ -1,22 +1,22 @@
 // The top-level form: owns the window, the fonts at the current DPI, the layout of its
-// controls (docking and anchors), tooltips and timers, and the one place where failures that
-// escape a handler are caught and shown in the default error box.
+// controls (docking and anchors), tooltips and timers, and dispatches every message of its
+// controls, each handler under the error boundary (Guard.h). It is the host of its controls.
 #pragma once
 
 #include <windows.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ui/Controls.h"
+#include "platform/Handles.h"
+#include "ui/Control.h"
 
 namespace ui {
 
-class Form : public Control {
+class Form : public Control, public ControlHost {
   public:
     Form(int designClientWidth, int designClientHeight);
     ~Form() override;
@@ -26,8 +26,7 @@ class Form : public Control {
     // Runs OnShow, centres the window on the virtual desktop and shows it.
     void Show();
 
-    int Dpi() const { return dpi_; }
-    int Scale(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
+    int Dpi() const override { return dpi_; }
     HFONT Font(bool bold) const { return bold ? boldFont_.Get() : font_.Get(); }
 
     // Creates a control of kind T, keeps it alive for the form's lifetime and returns it:
@@ -42,7 +41,7 @@ class Form : public Control {
 
     // Positions and fonts of every control, at the current DPI.
     void Relayout();
-    void AddTooltip(HWND tool, const std::wstring& text);
+    void AddTooltip(HWND tool, const std::wstring& text) override;
 
     // Timer: a period in milliseconds and the handler.
     class Timer {
@@ -65,9 +64,6 @@ class Form : public Control {
     std::function<void()> onShow;
     std::function<void(bool& canClose)> onCloseQuery;
     std::function<void()> onClose;
-
-    // Runs a handler; a failure that escapes it is shown by the default error box.
-    static void Guard(const std::function<void()>& handler);
 
     // The window's keyboard, offered every message of the thread's loops before it is
     // translated: Tab and Shift+Tab walk the tab stops, Ctrl+Tab and Ctrl+Shift+Tab turn the
@@ -136,10 +132,6 @@ class Form : public Control {
     std::vector<std::unique_ptr<Timer>> timers_;
     HWND savedFocus_ = nullptr;  // the focused control when the window was last deactivated
 };
-
-// The text that the default error box shows for a failure: a Failure's message, the French
-// text for memory exhaustion, else the exception's own text read as UTF-8.
-std::wstring FailureMessageOf(const std::exception& failure);
 
 // The DPI of a window; 96 where Windows cannot tell.
 int DpiOfWindow(HWND hwnd);

@@ -9,7 +9,10 @@
 
 #include "controls/ImgButton.h"
 #include "platform/Handles.h"
+#include "tests/unit/win/MonitorChange.h"
+#include "ui/Containers.h"
 #include "ui/Form.h"
+#include "ui/LeafControls.h"
 
 namespace {
 
@@ -52,14 +55,7 @@ TEST(DpiChange, PositionsFontsAndImageButtonsFollowTheNewResolution) {
     button->SetGlyph(MakeStrip(36, 112).Get());
     form.Show();
 
-    const int before = form.Dpi();
-    const int after = before * 3 / 2;
-    RECT window;
-    GetWindowRect(form.Handle(), &window);
-    RECT suggested{window.left, window.top, window.left + (window.right - window.left) * 3 / 2,
-                   window.top + (window.bottom - window.top) * 3 / 2};
-    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(after, after),
-                 reinterpret_cast<LPARAM>(&suggested));
+    const int after = MoveToMonitorAtOneAndAHalf(form);
 
     EXPECT_EQ(form.Dpi(), after);
     RECT bandRect = RectInParent(band->Handle());

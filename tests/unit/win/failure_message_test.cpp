@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Failure.h"
-#include "ui/Form.h"
+#include "ui/Guard.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include "platform/Failure.h"
+#include "ui/Containers.h"
 #include "ui/Form.h"
+#include "ui/LeafControls.h"
 
 TEST(LogPane, ReadingAPaneWhoseWindowIsGoneFailsInsteadOfGivingNoText) {
     ui::Form form(423, 292);

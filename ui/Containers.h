@@ -1,0 +1,88 @@
+// The controls that hold others, and draw the labels among them: colour panel, group box, page
+// control and its tab sheets.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "ui/Control.h"
+
+namespace ui {
+
+// Colour panel (our own class, painted in its colour, not the theme's background).
+class Panel : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::optional<COLORREF> color{};  // none: the system's face colour
+    };
+    explicit Panel(const CreateArgs& args);
+    HBRUSH Brush();
+    HBRUSH OnColorStatic(HDC dc, Control* child) override;
+
+  private:
+    std::optional<COLORREF> color_;
+    platform::OwnedBrush brush_;
+};
+
+class GroupBox : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};  // drawn in bold
+    };
+    explicit GroupBox(const CreateArgs& args);
+    RECT ChildArea() const override;
+};
+
+class TabSheet;
+
+class PageControl : public Control {
+  public:
+    using CreateArgs = Placement;  // nothing of its own: the pages are added as tab sheets
+    explicit PageControl(const CreateArgs& args);
+    std::function<void()> onChange;  // the user picked another page
+    void AddPage(TabSheet* page, const std::wstring& caption);
+    void SetActivePage(int index);  // no change event
+    int ActivePage() const;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    // The user picks the page: it is shown and onChange runs, as for a click on its tab.
+    void PickPage(int index);
+    // The page after (or before) the active one, around the ends, picked by the user.
+    void PickNextPage(bool backward);
+    static LRESULT CALLBACK KeyboardSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT OnNotify(NMHDR* header) override;
+    RECT ChildArea() const override;
+    void PlaceAt(const RECT& r) override;
+
+  private:
+    void ShowActivePage();
+    std::vector<TabSheet*> pages_;
+};
+
+// A page of a page control, added as its last tab; the page control places it.
+class TabSheet : public Control {
+  public:
+    struct CreateArgs {
+        PageControl* parent = nullptr;
+        int id = 0;
+        std::wstring caption{};  // the tab's text
+        int designWidth = 0, designHeight = 0;
+    };
+    explicit TabSheet(const CreateArgs& args);
+};
+
+}  // namespace ui

@@ -1,0 +1,153 @@
+// The control base: the registry from window to control object, creation, placing, text, the
+// host found through the parents, and the accessible text answered for readers.
+#include "ui/Control.h"
+
+#include <commctrl.h>
+
+#include <unordered_map>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// Kept in the process rather than as window properties: every message to our windows looks
+// its control up, and a window property is a round trip to the window manager each time.
+std::unordered_map<HWND, Control*>& Bindings() {
+    static std::unordered_map<HWND, Control*> bindings;
+    return bindings;
+}
+
+// The host of a tree that no form holds. Nothing lays such a tree out or scales it, so its
+// controls stay at their design places, at 96 dots per inch; and there is no tooltip control to
+// show a hint, which stays the window text and the accessible name that the control gave it.
+class NoHost final : public ControlHost {
+  public:
+    int Dpi() const override { return 96; }
+    void AddTooltip(HWND, const std::wstring&) override {}
+};
+
+// Any control with its own accessible text answers the readers' question for its object.
+LRESULT CALLBACK AccessibleSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR) {
+    if (msg == WM_GETOBJECT) {
+        if (const LRESULT answer = AnswerGetObject(hwnd, wParam, lParam)) return answer;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// A subclass is named by its procedure and this number.
+constexpr UINT_PTR kAccessibleSubclass = 1;
+
+}  // namespace
+
+Control* ControlOf(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    auto found = Bindings().find(hwnd);
+    return found == Bindings().end() ? nullptr : found->second;
+}
+
+void BindControl(HWND hwnd, Control* control) {
+    if (!hwnd) return;
+    if (control)
+        Bindings()[hwnd] = control;
+    else
+        Bindings().erase(hwnd);
+}
+
+Control::Control(const Placement& p)
+    : parent_(p.parent),
+      id_(p.id),
+      design_(p.bounds),
+      align_(p.align),
+      anchorRight_(p.anchorRight) {
+    if (parent_) parent_->children_.push_back(this);
+}
+
+Control::~Control() {
+    if (ControlOf(hwnd_) == this) BindControl(hwnd_, nullptr);
+}
+
+ControlHost& Control::Host() const {
+    for (Control* c = const_cast<Control*>(this); c; c = c->parent_) {
+        if (auto* host = dynamic_cast<ControlHost*>(c)) return *host;
+    }
+    static NoHost none;
+    return none;
+}
+
+void Control::RegisterClassOnce(const wchar_t* className, WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(Instance(), className, &wc)) return;
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = Instance();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+}
+
+HWND Control::ParentHandle() const { return parent_ ? parent_->Handle() : nullptr; }
+
+void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
+    hwnd_ =
+        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
+                        design_.top, design_.width, design_.height, ParentHandle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
+    BindControl(hwnd_, this);
+    placed_ = hwnd_ != nullptr;
+    placedAt_ =
+        RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
+}
+
+void Control::SetAccessibleText(AccessibleText text) {
+    accessible_ = std::move(text);
+    SetWindowSubclass(hwnd_, AccessibleSubclass, kAccessibleSubclass, 0);
+}
+
+void Control::SetAccessibleName(std::wstring name) {
+    AccessibleText text = accessible_;
+    text.name = std::move(name);
+    SetAccessibleText(std::move(text));
+}
+
+std::wstring Control::Text() const {
+    int n = GetWindowTextLengthW(hwnd_);
+    std::wstring text(n + 1, L'\0');
+    n = GetWindowTextW(hwnd_, text.data(), n + 1);
+    text.resize(n);
+    return text;
+}
+
+void Control::SetText(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
+
+void Control::SetVisible(bool visible) {
+    const bool shown = (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != visible) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+}
+
+bool Control::AlreadyPlaced(const RECT& r, bool positionOnly) {
+    const bool same =
+        placed_ && placedAt_.left == r.left && placedAt_.top == r.top &&
+        (positionOnly || (placedAt_.right == r.right && placedAt_.bottom == r.bottom));
+    placed_ = true;
+    placedAt_ = r;
+    return same;
+}
+
+void Control::PlaceAt(const RECT& r) {
+    if (AlreadyPlaced(r, false)) return;
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Control::ChildArea() const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r;
+}
+
+}  // namespace ui

@@ -1,0 +1,148 @@
+// The base of every control of our window layer: a real child window with its place as
+// designed, its dock and anchors, the registry that finds the control object behind a window,
+// and the host that a control asks for what only the window that holds it knows.
+// Positions are given at 96 dots per inch, as designed, and scaled by the host.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/Accessible.h"
+#include "ui/Layout.h"
+
+namespace ui {
+
+class Control;
+
+// The control object behind a window of ours, or nullptr.
+Control* ControlOf(HWND hwnd);
+// Ties a window to its control object; nullptr unties it.
+void BindControl(HWND hwnd, Control* control);
+
+// What a control needs of the window that holds its tree (the form): the resolution the
+// controls are shown at, and hints for its tools.
+class ControlHost {
+  public:
+    // Dots per inch of the window now.
+    virtual int Dpi() const = 0;
+    // A size as designed (at 96 dots per inch) at the window's resolution.
+    int Scale(int designPixels) const { return ScaleToDpi(designPixels, Dpi()); }
+    // Shows text as the hint of the tool's window.
+    virtual void AddTooltip(HWND tool, const std::wstring& text) = 0;
+
+  protected:
+    ~ControlHost() = default;
+};
+
+// Where a control goes: its container, its place as designed, its child-window identifier, and
+// how it follows its container's size. Every kind's CreateArgs starts with these five, written
+// out in each: a designated initialiser cannot name the members of a base.
+struct Placement {
+    Control* parent = nullptr;
+    Bounds bounds{};
+    int id = 0;
+    Align align = Align::None;
+    bool anchorRight = false;  // keeps its distance to the parent's right edge, not the left
+};
+
+template <class CreateArgs>
+Placement PlacementOf(const CreateArgs& args) {
+    return {args.parent, args.bounds, args.id, args.align, args.anchorRight};
+}
+
+// A child control: a real window, its design bounds, its dock and anchors.
+class Control {
+  public:
+    explicit Control(const Placement& placement);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+    Control* Parent() const { return parent_; }
+    int Id() const { return id_; }
+    // The host of the control's tree: the control itself or its nearest parent that is one
+    // (the form). A tree that no host holds is shown as designed, as Create placed it: at 96
+    // dots per inch, without hints.
+    ControlHost& Host() const;
+
+    // What the form's layout reads: the place as designed, dock and anchor, and the client
+    // width at design time (for right anchors of children).
+    const Bounds& Design() const { return design_; }
+    Align Alignment() const { return align_; }
+    bool AnchoredRight() const { return anchorRight_; }
+    int DesignClientWidth() const { return designClientWidth_; }
+    const std::vector<Control*>& Children() const { return children_; }
+    // Font chosen for this control: none, or the form's normal or bold font.
+    bool UsesFont() const { return usesFont_; }
+    bool BoldFont() const { return bold_; }
+
+    std::wstring Text() const;
+    void SetText(const std::wstring& text);
+    void SetVisible(bool visible);
+
+    // Called by the form with the scaled rectangle (in the parent's client coordinates).
+    virtual void PlaceAt(const RECT& r);
+    // The rectangle inside which this control's docked children are laid out.
+    virtual RECT ChildArea() const;
+
+    // Notifications routed by the form.
+    virtual void OnCommand(int /*code*/) {}
+    virtual LRESULT OnNotify(NMHDR*) { return 0; }
+    // Colours for static-like children (check boxes, group boxes, read-only text boxes): return
+    // a brush, or nullptr for the default.
+    virtual HBRUSH OnColorStatic(HDC, Control* /*child*/) { return nullptr; }
+    // The monitor's resolution changed from oldDpi to newDpi.
+    virtual void ChangeScale(int /*newDpi*/, int /*oldDpi*/) {}
+
+    // What screen readers are told of the control where the system's standard object says
+    // otherwise (Accessible.h). Setting it makes the control answer WM_GETOBJECT.
+    void SetAccessibleText(AccessibleText text);
+    // The name alone, the rest as it was.
+    void SetAccessibleName(std::wstring name);
+    const AccessibleText& Accessible() const { return accessible_; }
+    // The accessible state, given the standard object's: that one unless a kind knows better.
+    virtual long AccessibleState(long standardState) const { return standardState; }
+    // Runs the control's default action for a reader and gives the answer (an HRESULT); none
+    // leaves the action to the standard object.
+    virtual std::optional<long> DoAccessibleAction() { return std::nullopt; }
+
+    // Tab visits the controls of a container in the order they were added, those put last
+    // after all the others.
+    void SetKeyboardOrderLast() { keyboardLast_ = true; }
+    bool KeyboardOrderLast() const { return keyboardLast_; }
+
+  protected:
+    // Registers a window class of ours for this program, once: arrow cursor, redrawn whole on
+    // every change of size.
+    static void RegisterClassOnce(const wchar_t* className, WNDPROC proc);
+    void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
+    HWND ParentHandle() const;
+    // True when the layout last put the control at r (at its top-left corner only, if
+    // positionOnly); r becomes the control's place either way. Moving a window costs messages
+    // and repaints, so a control already in place stays.
+    bool AlreadyPlaced(const RECT& r, bool positionOnly);
+
+    Control* parent_;
+    int id_;
+    HWND hwnd_ = nullptr;
+    Bounds design_;
+    int designClientWidth_ = 0;
+    bool bold_ = false;
+    bool usesFont_ = true;
+
+  private:
+    Align align_;
+    bool anchorRight_;
+    bool keyboardLast_ = false;
+    AccessibleText accessible_;
+    std::vector<Control*> children_;
+    // Where the control was created or the layout last put it.
+    bool placed_ = false;
+    RECT placedAt_{};
+};
+
+}  // namespace ui

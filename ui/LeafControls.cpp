@@ -1,0 +1,289 @@
+// The controls that hold no others, each over its real Win32 control.
+#include "ui/LeafControls.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "platform/Failure.h"
+#include "ui/Guard.h"
+#include "ui/LogText.h"
+
+namespace ui {
+
+namespace {
+
+constexpr wchar_t kImageClass[] = L"TImage";
+constexpr wchar_t kLabelClass[] = L"TLabel";
+
+}  // namespace
+
+// ---- Label --------------------------------------------------------------------------------------
+
+// The label's window carries its text, font and place for the layout and for readers from
+// outside; it draws nothing and lets the mouse through to its container, which draws it.
+LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<Label*>(ControlOf(hwnd));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    // clang-format off
+    switch (msg) {
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT:      ValidateRect(hwnd, nullptr); return 0;
+        case WM_NCHITTEST:  return HTTRANSPARENT;
+        case WM_SETFONT:    return self->OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+        case WM_GETFONT:    return reinterpret_cast<LRESULT>(self->font_.Get());
+        case WM_SETTEXT:    return self->OnSetText(lParam);
+    }
+    // clang-format on
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Label::OnSetFont(HFONT font, bool redraw) {
+    font_ = platform::BorrowedFont(font);
+    if (redraw) InvalidateInContainer();
+    return 0;
+}
+
+LRESULT Label::OnSetText(LPARAM text) {
+    const LRESULT result = DefWindowProcW(hwnd_, WM_SETTEXT, 0, text);
+    InvalidateInContainer();
+    return result;
+}
+
+Label::Label(const CreateArgs& args)
+    : Control(PlacementOf(args)), autoSize_(args.autoSize), textColor_(args.textColor) {
+    RegisterClassOnce(kLabelClass, Proc);
+    Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT);
+}
+
+void Label::SetCaption(const std::wstring& caption) {
+    SetText(caption);
+    if (autoSize_) PlaceAt(lastPlace_);
+}
+
+RECT Label::PlaceInContainer() const {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(HWND_DESKTOP, ParentHandle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void Label::InvalidateInContainer() const {
+    // Descenders may reach below a tight label: its whole line is redrawn.
+    RECT r = PlaceInContainer();
+    r.bottom = std::max(r.bottom, r.top + LineHeight());
+    InvalidateRect(ParentHandle(), &r, TRUE);
+}
+
+int Label::LineHeight() const {
+    const platform::ClientDC dc(ParentHandle());
+    const platform::SelectedObject font(dc, TextFont());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    return tm.tmHeight;
+}
+
+void Label::DrawOn(HDC dc) const {
+    RECT r = PlaceInContainer();
+    std::wstring text = Text();
+    const platform::SelectedObject font(dc, TextFont());
+    SetTextColor(dc, textColor_);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+}
+
+void Label::PlaceAt(const RECT& r) {
+    lastPlace_ = r;
+    RECT place = r;
+    if (autoSize_) {
+        // The label sizes itself to its text in the font it draws with.
+        const platform::ClientDC dc(hwnd_);
+        const platform::SelectedObject font(dc, TextFont());
+        std::wstring text = Text();
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        place.right = place.left + std::max<LONG>(size.cx, 1);
+    }
+    // The container draws the label: where it was and where it goes are drawn anew.
+    InvalidateInContainer();
+    Control::PlaceAt(place);
+    InvalidateInContainer();
+}
+
+// ---- Image -------------------------------------------------------------------------------------
+
+Image::Image(const CreateArgs& args) : Control(PlacementOf(args)), bitmap_(args.bitmap) {
+    RegisterClassOnce(kImageClass, Proc);
+    Create(kImageClass, L"", 0);
+    usesFont_ = false;
+}
+
+LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<Image*>(ControlOf(hwnd));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    // clang-format off
+    switch (msg) {
+        case WM_PAINT:       return self->OnPaint();
+        case WM_LBUTTONDOWN: return self->OnLeftButtonDown();
+        case WM_LBUTTONUP:   return self->OnLeftButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    }
+    // clang-format on
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Image::OnPaint() {
+    const platform::PaintDC dc(hwnd_);
+    if (bitmap_) {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        BITMAP bm{};
+        GetObjectW(bitmap_.Get(), sizeof(bm), &bm);
+        const platform::MemoryDC mem(dc, bitmap_.Get());
+        SetStretchBltMode(dc, HALFTONE);
+        StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    }
+    return 0;
+}
+
+LRESULT Image::OnLeftButtonDown() {
+    pressed_ = true;
+    SetCapture(hwnd_);
+    return 0;
+}
+
+LRESULT Image::OnLeftButtonUp(POINT at) {
+    ReleaseCapture();
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    // A click is a press and a release both on the picture.
+    const bool click = pressed_ && PtInRect(&r, at);
+    pressed_ = false;
+    if (click && onClick) Guard(onClick);
+    return 0;
+}
+
+// ---- PushButton ---------------------------------------------------------------------------------
+
+PushButton::PushButton(const CreateArgs& args) : Control(PlacementOf(args)) {
+    // Siblings clip each other: the group's buttons overlap the log pane's edge.
+    Create(WC_BUTTONW, args.caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
+    bold_ = args.bold;
+    // What Windows' own object says of a button, said by ours wherever the system's says less.
+    SetAccessibleText({.role = ROLE_SYSTEM_PUSHBUTTON, .defaultAction = kPressAction});
+}
+
+void PushButton::OnCommand(int code) {
+    if (code == BN_CLICKED && onClick) onClick();
+}
+
+// ---- CheckBox -----------------------------------------------------------------------------------
+
+CheckBox::CheckBox(const CreateArgs& args) : Control(PlacementOf(args)) {
+    Create(WC_BUTTONW, args.caption.c_str(), BS_AUTOCHECKBOX | WS_TABSTOP);
+    SetAccessibleText({.role = ROLE_SYSTEM_CHECKBUTTON});
+}
+
+bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- ListBox ------------------------------------------------------------------------------------
+
+ListBox::ListBox(const CreateArgs& args)
+    : Control(PlacementOf(args)), columns_(args.columns), itemHeight_(args.itemHeight) {
+    DWORD style = WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+    style |= columns_ > 1 ? (LBS_MULTICOLUMN | WS_HSCROLL) : WS_VSCROLL;
+    Create(WC_LISTBOXW, L"", style, WS_EX_CLIENTEDGE);
+    SetAccessibleText({.role = ROLE_SYSTEM_LIST});
+}
+
+void ListBox::PlaceAt(const RECT& r) {
+    Control::PlaceAt(r);
+    int height = Host().Scale(itemHeight_);
+    if (SendMessageW(hwnd_, LB_GETITEMHEIGHT, 0, 0) != height)
+        SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, height);
+    int columnWidth = (r.right - r.left) / columns_;
+    if (columns_ > 1 && columnWidth != columnWidth_) {
+        columnWidth_ = columnWidth;
+        SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, columnWidth, 0);
+    }
+}
+
+void ListBox::OnCommand(int code) {
+    if (code == LBN_SELCHANGE && onClick) onClick();
+}
+
+int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
+
+std::wstring ListBox::Item(int index) const {
+    if (index < 0 || index >= Count()) throw platform::Failure(platform::ListIndexError(index));
+    auto n = SendMessageW(hwnd_, LB_GETTEXTLEN, index, 0);
+    std::wstring text(n + 1, L'\0');
+    n = SendMessageW(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(n < 0 ? 0 : n);
+    return text;
+}
+
+std::vector<std::wstring> ListBox::Items() const {
+    std::vector<std::wstring> items;
+    for (int i = 0, n = Count(); i < n; ++i) items.push_back(Item(i));
+    return items;
+}
+
+void ListBox::Clear() { SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0); }
+
+void ListBox::Add(const std::wstring& item) {
+    SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+void ListBox::SetItems(const std::vector<std::wstring>& items) {
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    Clear();
+    for (const auto& item : items) Add(item);
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+int ListBox::ItemIndex() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0)); }
+
+void ListBox::SetItemIndex(int index) { SendMessageW(hwnd_, LB_SETCURSEL, index, 0); }
+
+std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
+
+// ---- Memo ---------------------------------------------------------------------------------------
+
+Memo::Memo(const CreateArgs& args) : Control(PlacementOf(args)) {
+    Create(
+        WC_EDITW, L"",
+        WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+        WS_EX_CLIENTEDGE);
+    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
+    if (!args.text.empty()) SetText(args.text);
+}
+
+std::wstring Memo::Text() const {
+    if (!hwnd_ || !IsWindow(hwnd_)) throw platform::Failure(L"La zone de texte n'existe plus");
+    return Control::Text();
+}
+
+void Memo::SetText(const std::wstring& text) {
+    SetWindowTextW(hwnd_, text.c_str());
+    // The edit scrolls its old pixels to its new first line, and may have scrolled pixels that
+    // were never its own (it draws with its parent's clipping): after a replacement or a
+    // clear the whole pane, frame included, is drawn anew from its text.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void Memo::AppendLine(const std::wstring& line) {
+    std::wstring added = TextToAppend(Control::Text(), line);
+    int end = GetWindowTextLengthW(hwnd_);
+    SendMessageW(hwnd_, EM_SETSEL, end, end);
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
+}  // namespace ui

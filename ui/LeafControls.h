@@ -1,0 +1,163 @@
+// The controls that hold no others, each one short class over its real Win32 control, made from
+// its CreateArgs: label, picture, push button, check box, list box and multi-line text box.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "ui/Control.h"
+
+namespace ui {
+
+// A label as windowless labels are: its container draws its text over the container's own
+// background, so overlapping labels never cover each other. Only our containers (Panel,
+// TabSheet) hold labels.
+class Label : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};
+        bool autoSize = false;  // the width follows the text
+        COLORREF textColor = RGB(0, 0, 0);
+    };
+    explicit Label(const CreateArgs& args);
+    void SetCaption(const std::wstring& caption);
+    void PlaceAt(const RECT& r) override;
+    // Draws the text at the label's place on the container's device context.
+    void DrawOn(HDC dc) const;
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+
+  private:
+    LRESULT OnSetFont(HFONT font, bool redraw);
+    LRESULT OnSetText(LPARAM text);
+    RECT PlaceInContainer() const;
+    void InvalidateInContainer() const;
+    int LineHeight() const;
+    // The font the label measures and draws its text with: the one set on it (the form's, at
+    // the window's resolution), or the system's before the form sets one.
+    HGDIOBJ TextFont() const { return font_ ? font_.Get() : GetStockObject(DEFAULT_GUI_FONT); }
+
+    bool autoSize_;
+    COLORREF textColor_;
+    RECT lastPlace_{};
+    platform::BorrowedFont font_;  // the form's, set by WM_SETFONT
+};
+
+// A picture that takes its bitmap's size; clicks are reported on button release.
+class Image : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        HBITMAP bitmap = nullptr;  // the image's from then on
+    };
+    explicit Image(const CreateArgs& args);
+    std::function<void()> onClick;
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+
+  private:
+    LRESULT OnPaint();
+    LRESULT OnLeftButtonDown();
+    LRESULT OnLeftButtonUp(POINT at);
+
+    platform::OwnedBitmap bitmap_;
+    bool pressed_ = false;
+};
+
+class PushButton : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};
+        bool bold = false;
+    };
+    explicit PushButton(const CreateArgs& args);
+    std::function<void()> onClick;
+    void OnCommand(int code) override;
+};
+
+class CheckBox : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring caption{};
+    };
+    explicit CheckBox(const CreateArgs& args);
+    bool Checked() const;
+    void SetChecked(bool checked);
+};
+
+class ListBox : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        int columns = 1;      // more than one: the items flow into columns, scrolled sideways
+        int itemHeight = 13;  // as designed, scaled with the window
+    };
+    explicit ListBox(const CreateArgs& args);
+    std::function<void()> onClick;  // selection changed by mouse or keyboard
+    void OnCommand(int code) override;
+    void PlaceAt(const RECT& r) override;
+
+    int Count() const;
+    std::wstring Item(int index) const;  // throws the list's index error when out of range
+    std::vector<std::wstring> Items() const;
+    void Clear();
+    void Add(const std::wstring& item);
+    void SetItems(const std::vector<std::wstring>& items);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // The selected item's text; throws "Index de liste hors limites (-1)" when none.
+    std::wstring SelectedText() const;
+
+  private:
+    int columns_;
+    int itemHeight_;
+    int columnWidth_ = -1;
+};
+
+// Multi-line text box: vertical scroll bar only, lines wrap at the box's width.
+class Memo : public Control {
+  public:
+    struct CreateArgs {
+        Control* parent = nullptr;
+        Bounds bounds{};
+        int id = 0;
+        Align align = Align::None;
+        bool anchorRight = false;
+        std::wstring text{};
+    };
+    explicit Memo(const CreateArgs& args);
+    // The whole text, as shown. A box whose window is gone has no text to give: that is a
+    // failure, never an empty text (the text is saved as a file).
+    std::wstring Text() const;
+    void SetText(const std::wstring& text);
+    void Clear() { SetText(L""); }
+    // Adds the line at the end by the append rule; the text already there is not changed.
+    void AppendLine(const std::wstring& line);
+};
+
+}  // namespace ui
