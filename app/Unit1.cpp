@@ -49,15 +49,6 @@ TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
     return args;
 }
 
-// Whether the directory reader finds a technician in `text` once it is saved as the directory
-// file (a byte-order mark in front, for one, is no part of the first line then).
-bool NamesATechnician(const std::wstring& text) {
-    const std::string saved = directory::EncodeUtf8(text);
-    return !directory::ReadIniSection(directory::DecodeDirectoryText(saved, directory::DecodeAnsi),
-                                      kTechnicians)
-                .empty();
-}
-
 // The directory file: the program's path with its extension replaced by ".ini".
 std::wstring DirectoryPath() { return platform::WithExtension(ui::ExeName(), L".ini"); }
 
@@ -342,7 +333,7 @@ void TForm1::Button3Click() {
     const std::wstring text = Memo2->Text();
     // One slip (a cleared pane, Enter on the question) must not wipe every technician: a text
     // without any never replaces a directory that has some.
-    if (!NamesATechnician(text) &&
+    if (!directory::SavedTextNamesATechnician(text) &&
         !directory::DirectoryFile(DirectoryPath()).ReadSectionKeys(kTechnicians).empty())
         throw platform::Failure(kNoTechnicianMessage);
     directory::SaveTextFileUtf8(DirectoryPath(), text);

@@ -99,4 +99,10 @@ std::optional<std::wstring> FindIniValue(const std::vector<IniKey>& keys, std::w
     return std::nullopt;
 }
 
+bool SavedTextNamesATechnician(std::wstring_view text) {
+    // Saved text is valid UTF-8, so the ANSI decoder is never asked.
+    return !ReadIniSection(DecodeDirectoryText(EncodeUtf8(text), DecodeWindows1252), L"techniciens")
+                .empty();
+}
+
 }  // namespace directory

@@ -41,4 +41,9 @@ std::vector<IniKey> ReadIniSection(std::wstring_view text, std::wstring_view sec
 // The value of `key` among `keys` (names compared as EqualNames), or nullopt.
 std::optional<std::wstring> FindIniValue(const std::vector<IniKey>& keys, std::wstring_view key);
 
+// Whether the directory reader lists a technician once `text` is saved as the directory file
+// (UTF-8, as the program saves it): a byte-order mark in front, for one, is then no part of the
+// section's line.
+bool SavedTextNamesATechnician(std::wstring_view text);
+
 }  // namespace directory

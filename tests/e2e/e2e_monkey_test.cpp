@@ -62,14 +62,6 @@ const std::vector<std::string> kStartAddresses = {"10.0.0.5", "support.example.c
 const std::vector<std::string> kServedAddresses = {"192.168.7.9::5500", "[fe80::1]"};
 const std::string kRefusedAddress = "10.0.0.9 -kill";
 
-// Whether the program's directory reader finds a technician in the text saved as a file.
-bool HasTechnicians(const std::wstring& text) {
-    const std::string saved = directory::EncodeUtf8(text);
-    return !directory::ReadIniSection(
-                directory::DecodeDirectoryText(saved, directory::DecodeWindows1252), L"techniciens")
-                .empty();
-}
-
 std::string DirectoryText(const std::vector<std::string>& names,
                           const std::vector<std::string>& addresses) {
     std::string text = "[techniciens]\r\n";
@@ -403,7 +395,8 @@ class Monkey {
             if (button == L"&Oui") {
                 // A text without technicians never replaces a directory that has some.
                 const std::wstring pane = TextOf(Control(IDC_Memo2));
-                if (HasTechnicians(pane) || !HasTechnicians(Widen(ReadFileBytes(directory_)))) {
+                if (directory::SavedTextNamesATechnician(pane) ||
+                    !directory::SavedTextNamesATechnician(Widen(ReadFileBytes(directory_)))) {
                     expectedDirectory_ = Narrow(pane);
                     ++saves_;
                 }
