@@ -47,9 +47,9 @@ SIZE SizeOf(HBITMAP bitmap) {
 }
 
 // What every paint of an image button draws through, shared by all buttons of the thread that
-// paints them: a context to draw a frame from and an off-screen buffer as large as the largest
-// button painted. Made at the first paint and kept while any image button exists, so that a
-// paint makes no GDI object.
+// paints them: a context to draw a frame from, an off-screen buffer as large as the largest
+// button painted and, in high contrast, a second one for the symbol in the system's colours. Made
+// at the first paint and kept while any image button exists, so that a paint makes no GDI object.
 class PaintScratch {
   public:
     static PaintScratch& Get() {
@@ -61,9 +61,8 @@ class PaintScratch {
     void Release() {
         if (--users_ == 0) {
             frame_.reset();
-            back_.reset();
-            buffer_.Reset();
-            bufferSize_ = SIZE{0, 0};
+            back_.Reset();
+            picture_.Reset();
         }
     }
 
@@ -76,22 +75,49 @@ class PaintScratch {
         frame_->Select(frame);
     }
     // A buffer of at least w by h pixels.
-    HDC Back(int w, int h) {
-        if (!back_ || w > bufferSize_.cx || h > bufferSize_.cy) {
-            bufferSize_ =
-                SIZE{std::max<LONG>(w, bufferSize_.cx), std::max<LONG>(h, bufferSize_.cy)};
-            back_.reset();
-            buffer_.Reset(NewFrameBitmap(bufferSize_.cx, bufferSize_.cy));
-            back_ = std::make_unique<platform::MemoryDC>(nullptr, buffer_.Get());
-        }
-        return back_->Get();
-    }
+    HDC Back(int w, int h) { return back_.Get(w, h); }
+    // A second one, for a picture that is drawn before it goes into the first: its pixels, top
+    // row first, one 32-bit value (0x00RRGGBB) each, and the values per row.
+    HDC Picture(int w, int h) { return picture_.Get(w, h); }
+    DWORD* PicturePixels(int& stride) { return picture_.Pixels(stride); }
 
   private:
+    // An off-screen bitmap that only grows, with its context.
+    class Buffer {
+      public:
+        HDC Get(int w, int h) {
+            if (!dc_ || w > size_.cx || h > size_.cy) {
+                size_ = SIZE{std::max<LONG>(w, size_.cx), std::max<LONG>(h, size_.cy)};
+                dc_.reset();
+                bitmap_.Reset(NewFrameBitmap(size_.cx, size_.cy));
+                dc_ = std::make_unique<platform::MemoryDC>(nullptr, bitmap_.Get());
+            }
+            return dc_->Get();
+        }
+        DWORD* Pixels(int& stride) {
+            DIBSECTION dib{};
+            if (!bitmap_.Get() || GetObjectW(bitmap_.Get(), sizeof(dib), &dib) != sizeof(dib) ||
+                !dib.dsBm.bmBits)
+                return nullptr;
+            GdiFlush();  // drawing still queued for the bitmap lands before its pixels change
+            stride = dib.dsBm.bmWidthBytes / 4;
+            return static_cast<DWORD*>(dib.dsBm.bmBits);
+        }
+        void Reset() {
+            dc_.reset();
+            bitmap_.Reset();
+            size_ = SIZE{0, 0};
+        }
+
+      private:
+        platform::OwnedBitmap bitmap_;  // declared before its context, which lets go of it first
+        SIZE size_{0, 0};
+        std::unique_ptr<platform::MemoryDC> dc_;
+    };
+
     int users_ = 0;
-    platform::OwnedBitmap buffer_;  // declared before its context, which lets go of it first
-    SIZE bufferSize_{0, 0};
-    std::unique_ptr<platform::MemoryDC> frame_, back_;
+    std::unique_ptr<platform::MemoryDC> frame_;
+    Buffer back_, picture_;
 };
 
 }  // namespace
@@ -130,11 +156,20 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     design_.height = 25;
     GlyphFrameHeight = 25;
     GlyphFrameWidth = 25;
+    // The glyph given here is the one stored with the window: kept, not applied. The button takes
+    // its frame's size now, and its frames are cut at its first paint, so that a button on a page
+    // that is never shown never has them.
+    if (args.glyph) {
+        StoreGlyph(args.glyph);
+        const SIZE strip = SizeOf(GlyphImg.Get());
+        design_.width = strip.cx;
+        design_.height = imgbtn::FrameHeight(strip.cy);
+    }
     Create(ClassName, L"", WS_CLIPSIBLINGS | WS_TABSTOP);
     usesFont_ = false;
     scaleFactor_ = static_cast<float>(Host().Dpi()) / 96.0f;
+    if (GlyphImg.Get()) FitToStrip();
     if (args.cursor) SetCursor(args.cursor);
-    if (args.glyph) SetGlyph(args.glyph);
     if (args.transparentColor) SetTransparentColor(*args.transparentColor);
     if (!args.transparent) SetTransparent(false);
     if (!args.hint.empty()) SetHint(args.hint);
@@ -143,14 +178,22 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
 TImgBtn::~TImgBtn() { PaintScratch::Get().Release(); }
 
 void TImgBtn::SetGlyph(HBITMAP strip) {
-    const SIZE size = SizeOf(strip);
-    {
-        Cutting cutting(strip);
-        platform::OwnedBitmap copy(NewFrameBitmap(size.cx, size.cy));
-        cutting.Copy(copy.Get(), size.cx, size.cy, 0, 0);
-        GlyphImg = std::move(copy);
-    }
+    StoreGlyph(strip);
     ApplyGlyph();
+}
+
+void TImgBtn::StoreGlyph(HBITMAP strip) {
+    const SIZE size = SizeOf(strip);
+    Cutting cutting(strip);
+    platform::OwnedBitmap copy(NewFrameBitmap(size.cx, size.cy));
+    cutting.Copy(copy.Get(), size.cx, size.cy, 0, 0);
+    GlyphImg = std::move(copy);
+}
+
+void TImgBtn::FitToStrip() {
+    const SIZE strip = SizeOf(GlyphImg.Get());
+    Resize(imgbtn::ScaledSize(strip.cx, scaleFactor_),
+           imgbtn::ScaledSize(imgbtn::FrameHeight(strip.cy), scaleFactor_));
 }
 
 void TImgBtn::ApplyGlyph() {
@@ -184,8 +227,11 @@ void TImgBtn::BuildFrames(Cutting& cutting) {
 
 void TImgBtn::FitToFrame() {
     // The control always takes one frame's size times its scale factor.
-    int height = imgbtn::ScaledSize(GlyphFrameHeight, scaleFactor_);
-    int width = imgbtn::ScaledSize(GlyphFrameWidth, scaleFactor_);
+    Resize(imgbtn::ScaledSize(GlyphFrameWidth, scaleFactor_),
+           imgbtn::ScaledSize(GlyphFrameHeight, scaleFactor_));
+}
+
+void TImgBtn::Resize(int width, int height) {
     RECT r;
     GetWindowRect(hwnd_, &r);
     if (r.right - r.left != width || r.bottom - r.top != height)
@@ -239,14 +285,23 @@ void TImgBtn::PlaceAt(const RECT& r) {
 
 void TImgBtn::ChangeScale(int newDpi, int oldDpi) {
     scaleFactor_ = scaleFactor_ * static_cast<float>(newDpi) / static_cast<float>(oldDpi);
-    ApplyGlyph();
+    if (UpImg.Get())
+        ApplyGlyph();
+    else if (GlyphImg.Get())
+        FitToStrip();  // its frames are still to be cut, at its first paint
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TImgBtn::Paint(HDC dc) {
-    if (!UpImg.Get()) return;
-    // Every paint shows what the strip gives: frame size, control size, colour and frames.
-    RestoreDerived();
+    // Every paint shows what the strip gives: frame size, control size, colour and frames. The
+    // first paint of a button made with its glyph cuts the frames; a button that never had a
+    // glyph draws nothing.
+    if (UpImg.Get())
+        RestoreDerived();
+    else if (GlyphImg.Get())
+        ApplyGlyph();
+    else
+        return;
     const bool enabled = Enabled();
     const platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
     const platform::OwnedBitmap& frame =
@@ -286,22 +341,23 @@ void TImgBtn::PaintHighContrast(HDC dc, HBITMAP frame, int w, int h, const RECT&
         const COLORREF ink = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
         const COLORREF face = GetSysColor(COLOR_BTNFACE);
         const auto* pixels = static_cast<const BYTE*>(dib.dsBm.bmBits);
-        const platform::OwnedBitmap picture(NewFrameBitmap(w, h));
-        DIBSECTION target{};
-        GetObjectW(picture.Get(), sizeof(target), &target);
-        auto* out = static_cast<DWORD*>(target.dsBm.bmBits);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const BYTE* p = pixels + y * dib.dsBm.bmWidthBytes + 4 * x;  // blue, green, red
-                const bool inside = x > 0 && y > 0 && x < w - 1 && y < h - 1;
-                const COLORREF c = inside && imgbtn::IsSymbolInk(p[2], p[1], p[0]) ? ink : face;
-                out[y * w + x] =
-                    DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c);
-            }
-        const platform::MemoryDC source(dc, picture.Get());
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source.Get(), 0, 0,
-                   w, h, SRCCOPY);
+        // Drawn in the shared buffer, so that this paint too makes no GDI object.
+        PaintScratch& scratch = PaintScratch::Get();
+        HDC picture = scratch.Picture(w, h);
+        int stride = 0;
+        if (DWORD* out = scratch.PicturePixels(stride)) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const BYTE* p = pixels + y * dib.dsBm.bmWidthBytes + 4 * x;  // blue, green, red
+                    const bool inside = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+                    const COLORREF c = inside && imgbtn::IsSymbolInk(p[2], p[1], p[0]) ? ink : face;
+                    out[y * stride + x] =
+                        DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c);
+                }
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, picture, 0, 0,
+                       w, h, SRCCOPY);
+        }
     }
     // The border: thin in the text colour, thick and highlighted under the pointer, thick when
     // pressed, grey when disabled.

@@ -23,8 +23,10 @@ class TImgBtn : public ui::Control {
         int id = 0;
         ui::Align align = ui::Align::None;
         bool anchorRight = false;
-        HBITMAP glyph = nullptr;  // the strip of four frames; copied, the caller keeps it
-        std::wstring hint{};      // the window text and the tooltip
+        // The strip of four frames, stored with the window: copied (the caller keeps it) and cut
+        // into frames at the first paint.
+        HBITMAP glyph = nullptr;
+        std::wstring hint{};  // the window text and the tooltip
         HCURSOR cursor = nullptr;
         std::optional<COLORREF> transparentColor{};  // none: the glyph's top-left pixel
         bool transparent = true;  // false: the frame is drawn whole, its background included
@@ -65,6 +67,11 @@ class TImgBtn : public ui::Control {
     void RestoreDerived();
     void BuildFrames(Cutting& cutting);
     void FitToFrame();
+    // The glyph kept as a copy of STRIP, not applied yet.
+    void StoreGlyph(HBITMAP strip);
+    // The size that applying the kept glyph will give, before its frames are cut.
+    void FitToStrip();
+    void Resize(int width, int height);
     void Paint(HDC dc);
     void PaintNow();
     void MouseDown(bool leftButton);

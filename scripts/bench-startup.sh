@@ -15,12 +15,17 @@
 #     include Wine's own libraries, which is the same for all: read the differences, not the
 #     totals.
 #   - the same two figures for bench/startup/floor_window.exe, the floor: the minimal window
-#     with kalvane.exe's manifest and system DLLs (common controls 6, shell32, wsock32,
-#     msimg32) and the system calls that the start must make before its window shows (version
+#     with kalvane.exe's manifest and system DLLs (common controls 6, shell32, ws2_32) and
+#     the system calls that the start must make before its window shows (version
 #     record, UltraVNC.ini, process snapshot, "-run", host lookup, directory and qorvel.ini
 #     reads), but no controls. What lies between the floor and kalvane is Kalvane's own: its
 #     window, controls and pictures; what lies below the floor no program doing this start can
 #     save. Goals: kalvane / floor at most 1.10, kalvane - floor at most 1 MB.
+#   - the same two figures for bench/startup/controls_floor.exe: the floor plus the standard
+#     controls of Windows that kalvane.exe's window holds (bench/common/StandardControls.h: the
+#     tab control, the three lists, the two check boxes, the log group, its text box and its two
+#     buttons), so that Kalvane's own part splits into what those controls cost any program
+#     that shows them and what Kalvane's panels, labels, logo, image buttons and layout add.
 #   - the size of build/win32/app/kalvane.exe, the 32-bit program customers get (at most 0.6 MB,
 #     which scripts/check-exe.sh enforces).
 #
@@ -54,14 +59,14 @@ kv_stop_session_on_exit
 # The prefix gets ready while the programs build.
 kv_bench_prefix_begin
 
-kv_build win64-test "$win64" kalvane minimal_window floor_window startup_bench
+kv_build win64-test "$win64" kalvane minimal_window floor_window controls_floor startup_bench
 kv_build win32-release "$win32" kalvane
 
 native32=0
 if kv_native_32bit; then
   native32=1
   win32test="$build_root/win32-test"
-  kv_build win32-test "$win32test" minimal_window floor_window startup_bench
+  kv_build win32-test "$win32test" minimal_window floor_window controls_floor startup_bench
 fi
 
 kv_bench_prefix_ready
@@ -72,7 +77,8 @@ kv_start_xvfb
 bench() {
   "$1" "$2/bench/startup/startup_bench.exe" "$(kv_windows_path "$3")" \
     "$(kv_windows_path "$2/bench/startup/minimal_window.exe")" \
-    "$(kv_windows_path "$2/bench/startup/floor_window.exe")" "$runs"
+    "$(kv_windows_path "$2/bench/startup/floor_window.exe")" \
+    "$(kv_windows_path "$2/bench/startup/controls_floor.exe")" "$runs"
 }
 
 kv_log "running the benchmark ($runs runs of each program): 64-bit build, 64-bit prefix"

@@ -8,8 +8,11 @@
 //     start-up does them: the version record, the six keys of 64\UltraVNC.ini, one process
 //     snapshot, ShellExecute of 64\WinVNC.exe "-run", the Winsock host lookup, and the
 //     reads of the directory file and ..\qorvel.ini.
-// It builds no controls. Its window is minimal_window.cpp's, built with FLOOR_WINDOW defined,
-// which calls the two functions here.
+// It builds no controls. Built with FLOOR_STANDARD_CONTROLS defined, it is the controls floor
+// instead: the same, plus the standard controls of Windows that Kalvane's window holds
+// (bench/common/StandardControls.h), made before the start-up calls as Kalvane makes its
+// window before its start-up sequence. Its window is minimal_window.cpp's, built with
+// FLOOR_WINDOW defined, which calls the two functions here.
 // winsock2.h must come before windows.h.
 #include <winsock2.h>
 
@@ -25,6 +28,10 @@
 #include <string>
 
 #include "platform/Handles.h"
+
+#ifdef FLOOR_STANDARD_CONTROLS
+#include "bench/common/StandardControls.h"
+#endif
 
 namespace {
 
@@ -46,6 +53,9 @@ void Prepare() {
 }
 
 void BeforeShow(HWND window) {
+#ifdef FLOOR_STANDARD_CONTROLS
+    bench::MakeStandardControls(window);
+#endif
     const std::wstring folder = ProgramFolder();
     WritePrivateProfileStringW(L"versions", L"floor", L"2.06",
                                (folder + L"..\\versions.ini").c_str());

@@ -2,9 +2,11 @@
 // against a minimal window program started the same way in the same run, and compares their
 // peak working sets. A third program, the floor, loads the system DLLs and makes the system
 // calls that Kalvane's start cannot do without, and shows which part of the difference is
-// Kalvane's own. It reports figures and never fails: it is a measurement, not a test.
+// Kalvane's own. A fourth, the controls floor, is the floor plus the standard controls of
+// Windows that Kalvane's window holds, and shows how much of Kalvane's own part those controls
+// take. It reports figures and never fails: it is a measurement, not a test.
 //
-//   startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE [runs]
+//   startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE CONTROLS_FLOOR_EXE [runs]
 // psapi.h needs the types of windows.h.
 // clang-format off
 #include <windows.h>
@@ -116,15 +118,18 @@ void PrintSummary(const Program& program, const Results& results) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4) {
-        std::printf("usage: startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE [runs]\n");
+    if (argc < 5) {
+        std::printf(
+            "usage: startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE CONTROLS_FLOOR_EXE [runs]\n");
         return 0;
     }
-    int runs = argc > 4 ? std::max(1, _wtoi(argv[4])) : kDefaultRuns;
+    int runs = argc > 5 ? std::max(1, _wtoi(argv[5])) : kDefaultRuns;
     const Program kalvane{"kalvane", argv[1], L"TForm1"};
     const Program minimal{"minimal", argv[2], L"MinimalWindow"};
     const Program floor{"floor", argv[3], L"FloorWindow"};
-    const Program* programs[] = {&kalvane, &minimal, &floor};
+    const Program controls{"controls", argv[4], L"ControlsFloorWindow"};
+    const Program* programs[] = {&kalvane, &minimal, &floor, &controls};
+    constexpr int kPrograms = 4;
     for (const Program* program : programs) {
         if (!fs::exists(program->exe)) {
             std::printf("no such program: %s\n", Narrow(program->exe.wstring()).c_str());
@@ -140,12 +145,12 @@ int wmain(int argc, wchar_t** argv) {
     // The first start pays for loading Wine's and Windows' files from disk: not counted.
     for (const Program* program : programs) Measure(*program, ++number);
 
-    Results results[3];
+    Results results[kPrograms];
     for (int run = 0; run < runs; ++run) {
         // Each run starts with another program, which spreads any drift of the machine's load
-        // over all three.
-        for (int i = 0; i < 3; ++i) {
-            int which = (run + i) % 3;
+        // over all of them.
+        for (int i = 0; i < kPrograms; ++i) {
+            int which = (run + i) % kPrograms;
             const Program& program = *programs[which];
             std::optional<Sample> sample = Measure(program, ++number);
             results[which].Add(sample);
@@ -157,11 +162,11 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::printf("\nmedians:\n");
-    for (int i = 0; i < 3; ++i) PrintSummary(*programs[i], results[i]);
+    for (int i = 0; i < kPrograms; ++i) PrintSummary(*programs[i], results[i]);
     const double kalvaneMs = Median(results[0].startMs), minimalMs = Median(results[1].startMs),
-                 floorMs = Median(results[2].startMs);
+                 floorMs = Median(results[2].startMs), controlsMs = Median(results[3].startMs);
     const double kalvaneMb = Median(results[0].peakMb), minimalMb = Median(results[1].peakMb),
-                 floorMb = Median(results[2].peakMb);
+                 floorMb = Median(results[2].peakMb), controlsMb = Median(results[3].peakMb);
     if (minimalMs > 0 && floorMs > 0) {
         std::printf("start to window, kalvane / floor: %.2f (goal: at most 1.10)\n",
                     kalvaneMs / floorMs);
@@ -169,10 +174,17 @@ int wmain(int argc, wchar_t** argv) {
             "  the floor (system DLLs and start-up calls) / minimal: %.2f,"
             " kalvane / minimal: %.2f\n",
             floorMs / minimalMs, kalvaneMs / minimalMs);
+        std::printf(
+            "  the controls floor (the floor with Windows' standard controls of the window) / "
+            "floor:"
+            " %.2f, kalvane / controls floor: %.2f\n",
+            controlsMs / floorMs, kalvaneMs / controlsMs);
     }
     std::printf("peak working set, kalvane - floor: %+.2f MB (goal: at most 1 MB)\n",
                 kalvaneMb - floorMb);
     std::printf("  the floor - minimal: %+.2f MB, kalvane - minimal: %+.2f MB\n",
                 floorMb - minimalMb, kalvaneMb - minimalMb);
+    std::printf("  the controls floor - floor: %+.2f MB, kalvane - controls floor: %+.2f MB\n",
+                controlsMb - floorMb, kalvaneMb - controlsMb);
     return 0;
 }

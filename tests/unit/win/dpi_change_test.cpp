@@ -74,3 +74,48 @@ TEST(DpiChange, PositionsFontsAndImageButtonsFollowTheNewResolution) {
     GetClientRect(band->Handle(), &client);
     EXPECT_EQ(client.right - buttonRect.left - MulDiv(36, after, 96), MulDiv(7, after, 96));
 }
+
+// A button made with its glyph, as the window makes its buttons, takes its frame's size at once
+// and keeps following the resolution before it is ever painted; its frames are cut at its first
+// paint, which shows the normal frame.
+TEST(DpiChange, AButtonMadeWithItsGlyphIsSizedAtOnceAndPaintsItsFrameWhenFirstShown) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    // Four frames of 36 x 28, each of its own colour: normal, hot, pressed, disabled.
+    platform::OwnedBitmap strip = MakeStrip(36, 112);
+    {
+        const platform::MemoryDC dc(nullptr, strip.Get());
+        const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200),
+                                    RGB(90, 90, 90)};
+        for (int i = 0; i < 4; ++i) {
+            const platform::OwnedBrush brush(CreateSolidBrush(colours[i]));
+            RECT frame{0, 28 * i, 36, 28 * (i + 1)};
+            FillRect(dc.Get(), &frame, brush.Get());
+        }
+    }
+    ui::Form form(423, 292);
+    form.CreateWindowHandle(L"DPI", nullptr);
+    auto* page = form.Add<ui::Panel>({.parent = &form, .bounds = {0, 0, 423, 100}, .id = 101});
+    page->SetVisible(false);
+    auto* button = form.Add<TImgBtn>({.parent = page,
+                                      .bounds = {10, 10, 36, 28},
+                                      .id = 102,
+                                      .glyph = strip.Get(),
+                                      .transparent = false});
+    strip.Reset();  // the button keeps its own copy
+    RECT r = RectInParent(button->Handle());
+    EXPECT_EQ(r.right - r.left, 36);
+    EXPECT_EQ(r.bottom - r.top, 28);
+
+    form.Show();
+    const int after = MoveToMonitorAtOneAndAHalf(form);
+    r = RectInParent(button->Handle());
+    EXPECT_EQ(r.right - r.left, imgbtn::ScaledSize(36, button->ScaleFactor()));
+    EXPECT_EQ(r.bottom - r.top, imgbtn::ScaledSize(28, button->ScaleFactor()));
+    EXPECT_FLOAT_EQ(button->ScaleFactor(), static_cast<float>(after) / 96.0f);
+
+    page->SetVisible(true);
+    UpdateWindow(form.Handle());
+    const platform::ClientDC dc(button->Handle());
+    EXPECT_EQ(GetPixel(dc, (r.right - r.left) / 2, (r.bottom - r.top) / 2), RGB(200, 0, 0));
+}
