@@ -44,9 +44,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     windowClass.lpszClassName = kClassName;
     if (!RegisterClassExW(&windowClass)) return 1;
 
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Minimal window",
-                                  WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 423, 292,
-                                  nullptr, nullptr, instance, nullptr);
+    // The main window's size: a client area of 423 x 292, inside the frame and caption.
+    RECT frame{0, 0, 423, 292};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, L"Minimal window", WS_OVERLAPPEDWINDOW,
+                        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
 #ifdef FLOOR_WINDOW
     floor_work::BeforeShow(window);

@@ -1,0 +1,37 @@
+// Pictures from the program's data resources: inflated, checked, then copied into a bitmap.
+#include "app/Pictures.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/BmpFile.h"
+#include "directory/Gzip.h"
+
+platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
+    const HMODULE program = GetModuleHandleW(nullptr);
+    const HRSRC found = FindResourceW(program, name, RT_RCDATA);
+    const HGLOBAL loaded = found ? LoadResource(program, found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = found ? SizeofResource(program, found) : 0;
+    if (!data || !size) return {};
+    std::string file;
+    try {
+        file = directory::InflateGzip(std::string(static_cast<const char*>(data), size));
+    } catch (...) {
+        return {};
+    }
+    const auto layout = bmp_file::Read(file);
+    if (!layout) return {};
+    // The header as the file has it; a picture of 24 or 32 bits has no colour table.
+    BITMAPINFO info{};
+    std::memcpy(&info.bmiHeader, file.data() + layout->infoOffset, sizeof(info.bmiHeader));
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    void* bits = nullptr;
+    platform::OwnedBitmap bitmap(
+        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap.Get() || !bits) return {};
+    std::memcpy(bits, file.data() + layout->pixelOffset, layout->pixelBytes);
+    return bitmap;
+}
