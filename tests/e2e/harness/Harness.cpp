@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/BmpFile.h"
+
 namespace e2e {
 
 namespace {
@@ -664,25 +666,17 @@ std::vector<COLORREF> ScreenPixels(const RECT& area) {
 
 Picture LoadBmp24(const fs::path& file) {
     Picture picture;
-    std::string bytes = ReadFileBytes(file);
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return picture;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int width = int(u32(18)), rawHeight = int(u32(22));
-    const int bitCount = uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8;
-    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    if (bitCount != 24 || u32(30) != BI_RGB || bytes.size() < offset + stride * size_t(height))
-        return picture;
-    picture.width = width;
+    const std::string bytes = ReadFileBytes(file);
+    const auto layout = bmp_file::Read(bytes);
+    if (!layout || layout->bitsPerPixel != 24) return picture;
+    const int height = layout->height < 0 ? -layout->height : layout->height;
+    const size_t stride = layout->pixelBytes / size_t(height);
+    picture.width = layout->width;
     picture.height = height;
     for (int y = 0; y < height; ++y) {
         // Bottom-up unless the height is negative.
-        size_t row = offset + stride * size_t(rawHeight < 0 ? y : height - 1 - y);
-        for (int x = 0; x < width; ++x) {
+        size_t row = layout->pixelOffset + stride * size_t(layout->height < 0 ? y : height - 1 - y);
+        for (int x = 0; x < layout->width; ++x) {
             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + row + size_t(x) * 3);
             picture.pixels.push_back(RGB(p[2], p[1], p[0]));
         }
