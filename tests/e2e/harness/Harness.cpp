@@ -267,7 +267,11 @@ Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.
 
 Program::~Program() {
     if (!process_) return;
-    if (!HasExited() && !CloseAndWait(10s)) Kill();
+    // A program that does not close when asked is a fault the user would meet (a window that
+    // stays after its close button): the test fails, and only then is the program terminated.
+    if (!HasExited() && !CloseAndWait(kCloseTimeout))
+        ADD_FAILURE() << "process " << pid_ << " did not close within "
+                      << Stretched(kCloseTimeout).count() << " ms of being asked to";
     Kill();  // whatever it started from the program folder (the server stand-in) goes too
 }
 
@@ -502,16 +506,18 @@ namespace {
 // event, ran out of descriptors after 7,000 events. So one bash on the Unix side, started once,
 // runs every command: it follows a file of command lines and appends each one's exit status to
 // a file of answers. It ends on "exit" or after ten minutes without a command, and then removes
-// its files.
+// its files. Its process ids and its follower's wait in a ".pids" file beside them, so that a test
+// run ended from outside (a signal, a time limit) can stop both (scripts/lib/wine-session.sh).
 const char kShellScript[] = R"(exec 3< <(exec tail -n +1 -f -s 0.01 "$1")
 follower=$!
+echo "$$ $follower" > "${3%.alive}.pids"
 while IFS= read -r -t 600 line <&3 && [ "$line" != exit ]; do
   bash -c "$line" </dev/null >&2
   echo "$?" >> "$2"
 done
 rm -f "$3"
 kill "$follower" 2>/dev/null
-rm -f "$0" "$1" "$2"
+rm -f "$0" "$1" "$2" "${3%.alive}.pids"
 )";
 
 class UnixShell {
