@@ -269,9 +269,13 @@ Program::~Program() {
     if (!process_) return;
     // A program that does not close when asked is a fault the user would meet (a window that
     // stays after its close button): the test fails, and only then is the program terminated.
-    if (!HasExited() && !CloseAndWait(kCloseTimeout))
+    if (!HasExited() && !CloseAndWait(kCloseTimeout)) {
         ADD_FAILURE() << "process " << pid_ << " did not close within "
-                      << Stretched(kCloseTimeout).count() << " ms of being asked to";
+                      << Stretched(kCloseTimeout).count() << " ms of being asked to; "
+                      << Narrow(DescribeUnclosed()) << "screenshot: "
+                      << (Screenshot(L"not-closed-" + std::to_wstring(pid_) + L".png") ? "saved"
+                                                                                       : "none");
+    }
     Kill();  // whatever it started from the program folder (the server stand-in) goes too
 }
 
@@ -396,6 +400,30 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className) {
             found.push_back(hwnd);
     }
     return found;
+}
+
+std::wstring Program::DescribeUnclosed() const {
+    // Where the close stopped: whether the window still answers, what its text boxes (the log
+    // pane) and its other windows (a message box) say, and what still runs from its folder.
+    std::wstring state;
+    for (HWND window : TopLevelWindows(pid_, L"#32770"))
+        state += L"a message box \"" + TextOf(window) + L"\"; ";
+    for (HWND form : TopLevelWindows(pid_, L"TForm1")) {
+        DWORD_PTR ignored = 0;
+        const bool answers =
+            SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored) != 0;
+        state += answers ? L"the window answers; " : L"the window does not answer; ";
+        if (!answers) continue;
+        for (HWND child : Descendants(form)) {
+            if (_wcsicmp(ClassNameOf(child).c_str(), L"Edit") != 0) continue;
+            std::wstring text = TextOf(child);
+            if (text.size() > 400) text = L"\u2026" + text.substr(text.size() - 400);
+            state += L"its text box shows \"" + text + L"\"; ";
+        }
+    }
+    state += std::to_wstring(ProcessesUnder(folder_).size()) + L" processes still run from " +
+             folder_.wstring() + L"; ";
+    return state;
 }
 
 RECT RectIn(HWND hwnd, HWND reference) {

@@ -113,6 +113,8 @@ class Program {
     bool CloseAndWait(Millis timeout = kDefaultTimeout);
     bool WaitForExit(Millis timeout = kDefaultTimeout);
     DWORD ExitCode() const;
+    // What a program that did not close shows: for the failure message.
+    std::wstring DescribeUnclosed() const;
     // Terminates the program and every process whose file lies under `folder`.
     void Kill();
 
