@@ -10,6 +10,7 @@
 #include "app/IpAddresses.h"
 #include "app/MediaPlayer.h"
 #include "app/Pictures.h"
+#include "app/SingleInstance.h"
 #include "directory/AddressRule.h"
 #include "directory/Crypt32.h"
 #include "directory/DirectoryReader.h"
@@ -72,6 +73,7 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
     HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
                                                0, 0, LR_DEFAULTSIZE | LR_SHARED));
     CreateWindowHandle(L"Kalvane vx.xx", icon);
+    single_instance::MarkMainWindow(Handle());
 
     // Top band.
     Panel3 = Add<ui::Panel>({.parent = this,
@@ -272,8 +274,8 @@ void TForm1::Timer1Timer() {
 void TForm1::FormShow() {
     SetText(L"Kalvane v" + AppVersion + L"  OS=" + vnc::GetSystemBits());
     PageControl1->SetActivePage(0);
-    vnc::WriteServerSettings();
     VncDir = vnc::VncDirFor(ui::ExeFolder());
+    vnc::WriteServerSettings(VncDir);
     watchdog::RemoveLeftoverVncProcesses(watchdog_);
     vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal,
                        ui::ApplicationHandle());
@@ -455,4 +457,7 @@ void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
 void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(watchdog_); }
 
-void TForm1::FormClose() { DirectoryIni.reset(); }
+void TForm1::FormClose() {
+    single_instance::UnmarkMainWindow(Handle());
+    DirectoryIni.reset();
+}

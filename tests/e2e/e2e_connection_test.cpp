@@ -211,54 +211,69 @@ TEST(Startup, ClientCodeDefaultsTo000AndMayBeEmpty) {
     }
 }
 
-// The settings file follows the working directory; the server, the directory and qorvel.ini
-// follow the program's own path.
-TEST(Startup, SettingsFileIsWrittenUnderTheWorkingDirectoryKeepingItsOtherKeys) {
-    App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
-            "[identification]\r\nent_ref=4711\r\n");
-    const fs::path work = app.folder.Root() / L"ailleurs" / L"travail";
-    const fs::path settingsFile = work / WindowsBits() / L"UltraVNC.ini";
-    WriteFileBytes(settingsFile,
-                   "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
-                   "[poll]\r\nTurboMode=1\r\n"
-                   "[admin]\r\nPollfullscreen=0\r\nPortNumber=5900\r\n");
-    WriteFileBytes(work / L"kalvane.ini", DirectoryFile({{"Leurre", Scramble("x.example.com")}}));
-    WriteFileBytes(work.parent_path() / L"qorvel.ini", "[identification]\r\nent_ref=999\r\n");
-    app.Start(work);
-    ASSERT_NE(app.form, nullptr);
+// Started from another working folder, with or without server folders of its own: the settings
+// go beside the server, the server runs, and nothing else follows the working folder.
+TEST(Startup, SettingsFileIsWrittenBesideTheServerWhateverTheWorkingFolder) {
+    for (const bool workHasServerFolders : {true, false}) {
+        SCOPED_TRACE(workHasServerFolders ? "working folder with 64 and 32"
+                                          : "bare working folder");
+        App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
+                "[identification]\r\nent_ref=4711\r\n");
+        const fs::path settingsFile = app.ServerDir() / L"UltraVNC.ini";
+        WriteFileBytes(settingsFile,
+                       "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
+                       "[poll]\r\nTurboMode=1\r\n"
+                       "[admin]\r\nPollfullscreen=0\r\nPortNumber=5900\r\n");
+        const fs::path work = app.folder.Root() / L"ailleurs" / L"travail";
+        fs::create_directories(work);
+        if (workHasServerFolders) {
+            fs::create_directories(work / L"64");
+            fs::create_directories(work / L"32");
+        }
+        WriteFileBytes(work / L"kalvane.ini",
+                       DirectoryFile({{"Leurre", Scramble("x.example.com")}}));
+        WriteFileBytes(work.parent_path() / L"qorvel.ini", "[identification]\r\nent_ref=999\r\n");
+        app.Start(work);
+        ASSERT_NE(app.form, nullptr);
 
-    struct Value {
-        const wchar_t* section;
-        const wchar_t* key;
-        std::wstring value;
-    };
-    const Value values[] = {
-        {L"UltraVNC", L"passwd", settings::VncServerPassword},
-        {L"admin", L"Pollfullscreen", L"1"},
-        {L"admin", L"RemoveWallpaper", L"1"},
-        {L"admin", L"FileTransferEnabled", L"1"},
-        {L"admin", L"BlankMonitorEnabled", L"1"},
-        {L"admin", L"RemoveAero", L"1"},
-        // Kept as they were.
-        {L"UltraVNC", L"passwd2", L"AUTRE"},
-        {L"poll", L"TurboMode", L"1"},
-        {L"admin", L"PortNumber", L"5900"},
-    };
-    for (const Value& v : values)
-        EXPECT_EQ(IniValue(settingsFile, v.section, v.key), v.value) << v.section << "/" << v.key;
-    EXPECT_FALSE(fs::exists(app.ServerDir() / L"UltraVNC.ini"));
-
-    EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
-    EXPECT_EQ(ListItems(app.Control(IDC_ListBox1)), std::vector<std::wstring>{L"Albert"});
-    EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"Code Client:4711");
+        struct Value {
+            const wchar_t* section;
+            const wchar_t* key;
+            std::wstring value;
+        };
+        const Value values[] = {
+            {L"UltraVNC", L"passwd", settings::VncServerPassword},
+            {L"admin", L"Pollfullscreen", L"1"},
+            {L"admin", L"RemoveWallpaper", L"1"},
+            {L"admin", L"FileTransferEnabled", L"1"},
+            {L"admin", L"BlankMonitorEnabled", L"1"},
+            {L"admin", L"RemoveAero", L"1"},
+            // Kept as they were.
+            {L"UltraVNC", L"passwd2", L"AUTRE"},
+            {L"poll", L"TurboMode", L"1"},
+            {L"admin", L"PortNumber", L"5900"},
+        };
+        for (const Value& v : values)
+            EXPECT_EQ(IniValue(settingsFile, v.section, v.key), v.value)
+                << v.section << "/" << v.key;
+        if (workHasServerFolders) {
+            EXPECT_TRUE(fs::is_empty(work / L"64"));
+            EXPECT_TRUE(fs::is_empty(work / L"32"));
+        }
+        EXPECT_TRUE(MessageBoxes(app.program->Pid()).empty());
+        EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
+        EXPECT_EQ(ListItems(app.Control(IDC_ListBox1)), std::vector<std::wstring>{L"Albert"});
+        EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"Code Client:4711");
+    }
 }
 
-TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
+// Without its server folder the program cannot write the server's settings: the error box,
+// then a window without server, technicians or client code.
+TEST(Startup, MissingServerFolderStopsAfterTheError) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
             "[identification]\r\nent_ref=4711\r\n");
-    const fs::path work = app.folder.Root() / L"vide";
-    fs::create_directories(work);
-    Program program(app.folder.Exe(), work);
+    fs::remove_all(app.ServerDir());
+    Program program(app.folder.Exe());
 
     // The error comes before the window is shown.
     std::optional<MessageBoxView> box = WaitForMessageBox(program.Pid());
@@ -266,7 +281,7 @@ TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
     EXPECT_EQ(box->caption, L"kalvane");
     EXPECT_NE(box->text.find(L"Impossible d'\u00e9crire dans"), std::wstring::npos)
         << testing::PrintToString(box->text);
-    EXPECT_NE(box->text.find(L"UltraVNC.ini"), std::wstring::npos);
+    EXPECT_NE(box->text.find(L"\\" + WindowsBits() + L"\\UltraVNC.ini"), std::wstring::npos);
     EXPECT_TRUE(ShowsIcon(box->hwnd));
     ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
 
@@ -276,8 +291,6 @@ TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
     EXPECT_TRUE(ListItems(FindControl(form, IDC_ListBox1)).empty());
     EXPECT_EQ(TextOf(FindControl(form, IDC_entref_lbl)), L"...");
     EXPECT_EQ(LinesOf(TextOf(FindControl(form, IDC_Memo2))), std::vector<std::wstring>{L""});
-    Sleep(1500ms);
-    EXPECT_FALSE(fs::exists(app.ServerDir() / L"commands.log")) << "the server was started";
 }
 
 // ---- Standard mode ---------------------------------------------------------------------------
