@@ -17,9 +17,6 @@ using namespace e2e;
 
 namespace {
 
-// The default error box shows the message with a final period.
-const std::wstring kIndexError = L"Index de liste hors limites (-1).";
-
 // A directory file: one "name=value" line per technician, values written as given.
 std::string DirectoryFile(const std::vector<std::pair<std::string, std::string>>& technicians) {
     std::string text = "[techniciens]\r\n";
@@ -46,14 +43,6 @@ std::vector<std::wstring> Received(const fs::path& serverDir) {
 
 bool WaitForReceived(const fs::path& serverDir, size_t count) {
     return WaitUntil([&] { return Received(serverDir).size() >= count; }, 10s);
-}
-
-// "HH:MM:SS" as seconds, or -1 for anything else.
-int ClockSeconds(const std::wstring& text) {
-    static const std::wregex clock(LR"((\d\d)\D(\d\d)\D(\d\d))");
-    std::wsmatch m;
-    if (!std::regex_match(text, m, clock)) return -1;
-    return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
 }
 
 // Whether the message box shows an icon (the error box does, a plain box does not).
@@ -295,7 +284,7 @@ TEST(Startup, MissingServerFolderStopsAfterTheError) {
 
 // ---- Standard mode ---------------------------------------------------------------------------
 
-TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick) {
+TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {
     App app(DirectoryFile({{"Zacharie", Scramble("tech-z.example.com")},
                            {"Albert", Scramble("192.168.10.20::5500")},
                            {"Marc", Scramble("[fe80::1]:1")}}));
@@ -315,9 +304,11 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
     ExpectLaunchLine(app, log[before], L"-connect tech-z.example.com");
     EXPECT_EQ(log[before + 1], L"");
 
-    // The clock runs from the click.
-    ASSERT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 3; }, 10s))
-        << testing::PrintToString(app.Clock());
+    // Nobody answers at that address: the band says so, and the clock waits for a connection.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TextOf(app.Control(IDC_etat_lbl)) == L"Connexion en cours\u2026"; }, 5s));
+    Sleep(2s);
+    EXPECT_EQ(app.Clock(), L"00:00:00");
 
     SelectListItem(app.Control(IDC_ListBox1), 1);
     Check(app.Control(IDC_chk_gardeconnection));
@@ -329,19 +320,10 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
     log = app.LogLines();
     ExpectLaunchLine(app, log[before + 2], L"-autoreconnect -connect 192.168.10.20::5500");
     EXPECT_EQ(log[before + 3], L"");
-
-    // Restarted from zero by the second click: without the restart it would only count on
-    // from 3 (the label changes at the next tick).
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            int seconds = ClockSeconds(app.Clock());
-            return seconds >= 0 && seconds <= 2;
-        },
-        5s))
-        << testing::PrintToString(app.Clock());
+    EXPECT_EQ(app.Clock(), L"00:00:00");
 }
 
-// Each failure shows its box, restarts the clock, and neither logs nor launches anything.
+// Each failure shows its box, and neither logs nor launches anything, nor starts the clock.
 TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
     struct Case {
         const char* name;
@@ -356,7 +338,8 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
          missingServer, false},
         {"key without value", DirectoryFile({{"Vide", ""}, {"Albert", Scramble("a.example.com")}}),
          true, L"Technicien non configur\u00e9 !", false},
-        {"empty list", std::nullopt, true, kIndexError, true},
+        {"empty list", std::nullopt, true, L"Choisissez d'abord un technicien dans la liste.",
+         false},
         {"invalid pair", DirectoryFile({{"Albert", Scramble("ab") + "4G12"}}), true,
          L"'$4G' n'est pas une valeur enti\u00e8re correcte.", true},
         {"option in address", DirectoryFile({{"Albert", Scramble("host -evil")}}), true,
@@ -396,8 +379,8 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
         EXPECT_EQ(ShowsIcon(box->hwnd), c.errorBox);
         ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
 
-        EXPECT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 1; }, 5s))
-            << "the clock did not start";
+        Sleep(1500ms);
+        EXPECT_EQ(app.Clock(), L"00:00:00");
         EXPECT_EQ(TextOf(app.Control(IDC_Memo2)), logBefore);
         EXPECT_EQ(Received(app.ServerDir()), receivedBefore);
         EXPECT_TRUE(MessageBoxes(app.program->Pid()).empty());
@@ -406,7 +389,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
 
 // ---- Advanced mode ---------------------------------------------------------------------------
 
-TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
+TEST(AdvancedMode, ConnectsThroughTheRepeaterOnTheChosenChannel) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}));
     app.Start();
     ASSERT_NE(app.form, nullptr);
@@ -416,14 +399,14 @@ TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
     HWND channels = app.Control(IDC_id_display);
     const std::wstring repeater = std::wstring(L" -connect ") + settings::RepeaterHost + L"::80";
 
-    // No channel picked: the list's index error, nothing launched or logged.
+    // No channel picked: a plain message that says what to do, nothing launched or logged.
     const std::wstring logBefore = TextOf(app.Control(IDC_Memo2));
     ClickImageButton(connect);
     std::optional<MessageBoxView> box = WaitForMessageBox(app.program->Pid());
     ASSERT_TRUE(box.has_value()) << "no message box";
     EXPECT_EQ(box->caption, L"kalvane");
-    EXPECT_EQ(box->text, kIndexError);
-    EXPECT_TRUE(ShowsIcon(box->hwnd));
+    EXPECT_EQ(box->text, L"Choisissez d'abord un canal dans la liste.");
+    EXPECT_FALSE(ShowsIcon(box->hwnd));
     ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
     EXPECT_EQ(TextOf(app.Control(IDC_Memo2)), logBefore);
 
@@ -456,6 +439,7 @@ TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
     EXPECT_NE(app.LogLines().at(app.LogLines().size() - 2).find(L"WinVNC.exe  -autoreconnect"),
               std::wstring::npos);
 
+    // Nothing listens on the repeater's port here: the clock waits for a connection.
     Sleep(1500ms);
     EXPECT_EQ(app.Clock(), L"00:00:00");
 }
