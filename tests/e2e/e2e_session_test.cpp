@@ -147,6 +147,12 @@ struct App {
         return count;
     }
     void Connect() { ClickImageButton(Control(IDC_connect_quindo)); }
+    // Connects to the viewer and waits until the band says so.
+    bool ConnectTo(Listener& viewer) {
+        Connect();
+        return viewer.Accept() &&
+               WaitUntil([&] { return State() == L"Connect\u00e9 \u00e0 Albert"; }, 10s);
+    }
 
     ProgramFolder folder;
     std::optional<Program> program;
@@ -202,9 +208,7 @@ TEST(Session, EndButtonClosesTheConnectionAndRestartsTheServer) {
     Listener viewer;
     App app(viewer.Port());
     ASSERT_NE(app.form, nullptr);
-    app.Connect();
-    ASSERT_TRUE(viewer.Accept());
-    ASSERT_TRUE(WaitUntil([&] { return app.State() == L"Connect\u00e9 \u00e0 Albert"; }, 10s));
+    ASSERT_TRUE(app.ConnectTo(viewer));
 
     ClickImageButton(app.Control(IDC_fin_session));
     ASSERT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 10s))
@@ -255,9 +259,7 @@ TEST(Session, SecondStartLeavesTheRunningSessionAlone) {
     Listener viewer;
     App app(viewer.Port());
     ASSERT_NE(app.form, nullptr);
-    app.Connect();
-    ASSERT_TRUE(viewer.Accept());
-    ASSERT_TRUE(WaitUntil([&] { return app.State() == L"Connect\u00e9 \u00e0 Albert"; }, 10s));
+    ASSERT_TRUE(app.ConnectTo(viewer));
     ShowWindow(app.form, SW_MINIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.form) != FALSE; }, 5s));
 

@@ -11,20 +11,6 @@ namespace {
 
 constexpr UINT kRetryMs = 1000;
 
-std::vector<std::wstring> Words(const std::wstring& text) {
-    std::vector<std::wstring> words;
-    std::wstring word;
-    for (wchar_t c : text + L" ") {
-        if (c == L' ' || c == L'\t') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    return words;
-}
-
 std::wstring Lowered(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
     return text;
@@ -65,11 +51,25 @@ std::optional<std::string> LoopbackHost(const std::wstring& host) {
 
 }  // namespace
 
+std::vector<std::wstring> CommandWords(const std::wstring& parameters) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (wchar_t c : parameters + L" ") {
+        if (c == L' ' || c == L'\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
 std::optional<ConnectRequest> ParseConnectCommand(const std::wstring& parameters,
                                                   std::optional<uint16_t> repeaterPort) {
     ConnectRequest request;
     std::optional<std::wstring> address;
-    const std::vector<std::wstring> words = Words(parameters);
+    const std::vector<std::wstring> words = CommandWords(parameters);
     for (size_t i = 0; i < words.size(); ++i) {
         const std::wstring word = Lowered(words[i]);
         if (word == L"-autoreconnect") {

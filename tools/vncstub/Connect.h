@@ -27,6 +27,9 @@ struct ConnectRequest {
     bool autoReconnect = false;
 };
 
+// The words of a command line, split at blanks and tabs, as received.
+std::vector<std::wstring> CommandWords(const std::wstring& parameters);
+
 // The request of a command line ("-autoreconnect -id:883 -connect host::80"), or nullopt when it
 // has no "-connect", its address cannot be read, or the host is not a loopback one (127.0.0.0/8,
 // "localhost", a name ending in ".localhost"). `repeaterPort`, when given, replaces the port 80

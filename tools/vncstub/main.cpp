@@ -94,23 +94,9 @@ void RecordCommandLine(const std::wstring& folder, const std::wstring& parameter
     }
 }
 
-std::vector<std::wstring> Words(const std::wstring& text) {
-    std::vector<std::wstring> words;
-    std::wstring word;
-    for (wchar_t c : text + L" ") {
-        if (c == L' ' || c == L'\t') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += static_cast<wchar_t>(std::towlower(c));
-        }
-    }
-    return words;
-}
-
 bool HasWord(const std::wstring& parameters, const wchar_t* wanted) {
-    for (const auto& word : Words(parameters)) {
-        if (word == wanted) return true;
+    for (const auto& word : vncstub::CommandWords(parameters)) {
+        if (_wcsicmp(word.c_str(), wanted) == 0) return true;
     }
     return false;
 }
