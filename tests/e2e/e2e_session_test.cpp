@@ -215,6 +215,8 @@ TEST(Session, EndButtonClosesTheConnectionAndRestartsTheServer) {
         << "the viewer's connection stayed open";
     ASSERT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
         << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    // The server writes its record itself, a moment after it was started.
+    WaitUntil([&] { return app.Received().size() >= 4; }, 10s);
     const std::vector<std::wstring> received = app.Received();
     ASSERT_EQ(received.size(), 4u) << testing::PrintToString(received);
     EXPECT_EQ(received[2], L"-kill");
