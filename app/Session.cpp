@@ -255,7 +255,8 @@ void Session::StopFollowing() {
 }
 
 void Session::End() {
-    if (!following_ || ending_) return;
+    // A close under way stops the server already; its waits let this click in.
+    if (!following_ || ending_ || shutdown_.Running()) return;
     ending_ = true;
     struct Reset {
         bool& flag;
