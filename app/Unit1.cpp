@@ -234,11 +234,15 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
     list_process->SetAccessibleName(L"Processus VNC");
 
     Timer1 = AddTimer(1000);
+    // While the directory downloads, its button stops it; "S" and "x" wait for the end.
+    download_ = std::make_unique<DirectoryDownload>(DirectoryDownload::Controls{
+        .form = this, .pane = Memo2, .button = ImgBtn1, .locked = {Button3, Button1}});
 
     // Event wiring: every handler of the window, at one glance.
     onShow = [this] { FormShow(); };
     onCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     onClose = [this] { FormClose(); };
+    onEscape = [this] { download_->Cancel(); };
     Image1->onClick = [this] { Image1Click(); };
     live_btn->onClick = [this] { live_btnClick(); };
     Button1->onClick = [this] { Button1Click(); };
@@ -314,12 +318,15 @@ std::wstring DirectoryDownloadUrl() {
 
 }  // namespace
 
-void TForm1::FetchDirectory() {
+bool TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(directory::DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
-        directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
-                                            DirectoryPath());
-    }));
+    const std::optional<std::wstring> text =
+        download_->Run(DirectoryDownloadUrl(), [](const std::string& body) {
+            directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
+                                                DirectoryPath());
+        });
+    Memo2->SetText(text ? *text : directory::kDownloadCancelledLine);
+    return text.has_value();
 }
 
 void TForm1::Button3Click() {
@@ -337,7 +344,9 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::ImgBtn1Click() {
-    FetchDirectory();
+    // Clicked again while its download runs, the button stops it.
+    if (download_->Cancel()) return;
+    if (!FetchDirectory()) return;
     Button3Click();
     Memo2->Clear();
     AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
@@ -409,7 +418,7 @@ void TForm1::imgbtn_1Click() {
 void TForm1::live_btnClick() {
     vnc::LaunchProgram(
         vnc::WindowsExplorer(),
-        std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
+        std::wstring(L"https://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
         L"", vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
@@ -453,6 +462,10 @@ void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
 // ---- Shutdown -----------------------------------------------------------------------------------
 
-void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(watchdog_); }
+void TForm1::FormCloseQuery(bool& canClose) {
+    // A download in progress stops first; the close then goes on as usual.
+    download_->Cancel();
+    canClose = shutdown_.Run(watchdog_);
+}
 
 void TForm1::FormClose() { DirectoryIni.reset(); }

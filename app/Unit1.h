@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DirectoryDownload.h"
 #include "app/FormWatchdogPort.h"
 #include "controls/ImgButton.h"
 #include "directory/DirectoryFile.h"
@@ -75,7 +76,8 @@ class TForm1 : public ui::Form {
     // Watchdog and directory update.
     bool ScanVncProcesses();
     void KillListedProcess(const std::wstring& entry);
-    void FetchDirectory();
+    // True when the pane holds the download; false when the user stopped it.
+    bool FetchDirectory();
 
     // State that the handlers share.
     std::wstring AppVersion;  // "2.06": the window's caption
@@ -92,5 +94,6 @@ class TForm1 : public ui::Form {
     void AppendLine(const std::wstring& line);
 
     FormWatchdogPort watchdog_{*this};  // what the watchdog's sequences ask of this window
+    std::unique_ptr<DirectoryDownload> download_;  // the window during a directory download
     watchdog::ShutdownGuard shutdown_;
 };

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <optional>
 
+#include "directory/BodyText.h"
+#include "directory/DownloadError.h"
 #include "directory/DownloadLimits.h"
 #include "platform/Failure.h"
 #include "tests/https/ServerAnswer.h"
@@ -98,11 +100,11 @@ TEST(FetchDecode, InflatesGzip) {
     EXPECT_NE(FailureOf([] { InflateGzip("not gzip at all"); }), L"(no failure)");
 }
 
-TEST(FetchDecode, ErrorTextOfWinHttp) {
+TEST(FetchDecode, ErrorTextOfADownload) {
     // Windows has texts for its WinHTTP errors, Wine has not: then ours say what went wrong.
-    EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
-    EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT), L"Erreur WinHTTP 12029");
-    EXPECT_EQ(WinHttpErrorText(0x2fffffff), L"Erreur WinHTTP 805306367");
+    EXPECT_NE(DownloadErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
+    EXPECT_NE(DownloadErrorText(ERROR_WINHTTP_CANNOT_CONNECT), L"Erreur WinHTTP 12029");
+    EXPECT_EQ(DownloadErrorText(0x2fffffff), L"Erreur WinHTTP 805306367");
 }
 
 // ---- Against the test server -------------------------------------------------------------
@@ -207,8 +209,8 @@ TEST_F(FetchServer, UntrustedCertificateFails) {
     const std::wstring message =
         FailureOf([&] { DownloadText(*untrusted + L"/_media/download/kalvane.ini"); });
     // The client's own text for the TLS error (12175 or 12157 depending on the Windows).
-    EXPECT_TRUE(message == WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE) ||
-                message == WinHttpErrorText(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
+    EXPECT_TRUE(message == DownloadErrorText(ERROR_WINHTTP_SECURE_FAILURE) ||
+                message == DownloadErrorText(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
         << testing::PrintToString(message);
 }
 
@@ -219,7 +221,7 @@ TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
     Serve({.body = slow, .trickleMs = 100});
     const DWORD start = GetTickCount();
     EXPECT_EQ(FailureOf([&] { DownloadText(url_, 2000); }),
-              WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
+              DownloadErrorText(ERROR_WINHTTP_TIMEOUT));
     const DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 2000u);
     EXPECT_LT(elapsed, 5000u);
@@ -234,7 +236,7 @@ TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
 TEST(Fetch, UnreachableServerFails) {
     // Port 1 on loopback: nothing listens, the connection is refused at once.
     EXPECT_EQ(FailureOf([] { DownloadText(L"https://127.0.0.1:1/_media/download/kalvane.ini"); }),
-              WinHttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT));
+              DownloadErrorText(ERROR_WINHTTP_CANNOT_CONNECT));
 }
 
 }  // namespace
