@@ -325,8 +325,12 @@ bool TForm1::FetchDirectory() {
             directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
                                                 DirectoryPath());
         });
-    Memo2->SetText(text ? *text : directory::kDownloadCancelledLine);
-    return text.has_value();
+    if (!text) {
+        AppendLine(directory::kDownloadCancelledLine);
+        return false;
+    }
+    Memo2->SetText(*text);
+    return true;
 }
 
 void TForm1::Button3Click() {

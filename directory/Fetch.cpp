@@ -317,7 +317,7 @@ TextDownload::TextDownload(const std::wstring& url, BodyCheck check)
 }
 
 TextDownload::~TextDownload() {
-    if (!finished_) transfer_->Abandon();
+    if (!finished_ && !cancelled_) transfer_->Abandon();
 }
 
 DownloadProgress TextDownload::Progress() const { return transfer_->Progress(); }

@@ -16,6 +16,7 @@
 #include "directory/BodyText.h"
 #include "directory/DownloadError.h"
 #include "directory/DownloadLimits.h"
+#include "directory/Gzip.h"
 #include "platform/Failure.h"
 #include "tests/https/ServerAnswer.h"
 
@@ -229,6 +230,51 @@ TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
     Serve({.body = "[techniciens]", .trickleMs = 20});
     EXPECT_EQ(DownloadText(url_, 10000), L"[techniciens]");
     // Nothing of the abandoned transfer is in the way of the next one.
+    Serve({.body = kDirectory});
+    EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
+}
+
+// While the body trickles in, the waiting thread sees it grow, with the announced size when the
+// server sends one; a body without one ends as the server closes the connection.
+TEST_F(FetchServer, ProgressIsReportedWhileTheBodyArrives) {
+    const std::string body(3000, 'k');
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "Content-Length" : "no Content-Length");
+        Serve({.body = body, .trickleMs = 50, .trickleBytes = 300, .contentLength = announced});
+        TextDownload download(url_);
+        std::vector<DownloadProgress> seen;
+        const std::optional<std::wstring> text =
+            download.Wait(10000, [&](const DownloadProgress& p) { seen.push_back(p); });
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, std::wstring(body.begin(), body.end()));
+        bool partial = false;
+        for (const DownloadProgress& p : seen) {
+            if (p.received == 0) continue;  // the headers may not be there yet
+            partial = partial || p.received < body.size();
+            EXPECT_EQ(p.announced, announced ? std::optional<uint64_t>(body.size()) : std::nullopt);
+        }
+        EXPECT_TRUE(partial) << "no progress seen between the first and the last byte";
+        EXPECT_EQ(download.Progress().received, body.size());
+    }
+}
+
+// Cancelled from inside the wait (as the window's handlers are), the download ends at once with
+// nothing, and leaves nothing in the way of the next one.
+TEST_F(FetchServer, CancelEndsTheWaitAtOnce) {
+    Serve({.body = std::string(4000, 'x'), .trickleMs = 100, .trickleBytes = 100});  // 4 s
+    TextDownload download(url_);
+    DWORD cancelledAt = 0;
+    const std::optional<std::wstring> text = download.Wait(10000, [&](const DownloadProgress& p) {
+        if (p.received >= 200 && !cancelledAt) {
+            cancelledAt = GetTickCount();
+            download.Cancel();
+        }
+    });
+    const DWORD returnedAt = GetTickCount();
+    EXPECT_FALSE(text);
+    ASSERT_NE(cancelledAt, 0u);
+    EXPECT_LT(returnedAt - cancelledAt, 500u);
+
     Serve({.body = kDirectory});
     EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
 }
