@@ -165,7 +165,7 @@ std::wstring FormSessionPort::DecryptAddress(const std::wstring& scrambled) {
                                         settings::DirectoryKeyAddend);
 }
 
-void FormSessionPort::FetchDirectory() { form_.FetchDirectory(); }
+bool FormSessionPort::FetchDirectory() { return form_.FetchDirectory(); }
 
 void FormSessionPort::SaveDirectory(const std::wstring& path, const std::wstring& text) {
     directory::SaveTextFileUtf8(path, text);

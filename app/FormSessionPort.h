@@ -61,7 +61,7 @@ class FormSessionPort final : public session::SessionPort {
     std::vector<std::wstring> DirectoryNames(const std::wstring& path) override;
     std::wstring DirectoryAddress(const std::wstring& path, const std::wstring& name) override;
     std::wstring DecryptAddress(const std::wstring& scrambled) override;
-    void FetchDirectory() override;
+    bool FetchDirectory() override;
     void SaveDirectory(const std::wstring& path, const std::wstring& text) override;
 
   private:

@@ -79,7 +79,7 @@ void Session::ConfirmAndSaveDirectory() {
 }
 
 void Session::FetchConfirmSaveDirectory() {
-    port_.FetchDirectory();
+    if (!port_.FetchDirectory()) return;
     ConfirmAndSaveDirectory();
     port_.ClearLog();
     port_.AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");

@@ -73,8 +73,9 @@ struct SessionPort : watchdog::WatchdogPort {
     virtual std::wstring DirectoryAddress(const std::wstring& path, const std::wstring& name) = 0;
     // The plain address (Crypt32 with the directory's keys); throws on a damaged value.
     virtual std::wstring DecryptAddress(const std::wstring& scrambled) = 0;
-    // Downloads the current directory into the log pane; throws on failure.
-    virtual void FetchDirectory() = 0;
+    // Downloads the current directory into the log pane; throws on failure. False when the user
+    // stopped the download: the pane says so, and nothing follows.
+    virtual bool FetchDirectory() = 0;
     virtual void SaveDirectory(const std::wstring& path, const std::wstring& text) = 0;
 };
 

@@ -231,11 +231,15 @@ TForm1::TForm1(std::wstring appVersion)
     list_process->SetAccessibleName(L"Processus VNC");
 
     Timer1 = AddTimer(1000);
+    // While the directory downloads, its button stops it; "S" and "x" wait for the end.
+    download_ = std::make_unique<DirectoryDownload>(DirectoryDownload::Controls{
+        .form = this, .pane = Memo2, .button = ImgBtn1, .locked = {Button3, Button1}});
 
     // Event wiring: every handler of the window, at one glance.
     onShow = [this] { FormShow(); };
     onCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     onClose = [this] { FormClose(); };
+    onEscape = [this] { download_->Cancel(); };
     Image1->onClick = [this] { Image1Click(); };
     live_btn->onClick = [this] { live_btnClick(); };
     Button1->onClick = [this] { Button1Click(); };
@@ -284,17 +288,28 @@ std::wstring DirectoryDownloadUrl() {
 
 }  // namespace
 
-void TForm1::FetchDirectory() {
+bool TForm1::FetchDirectory() {
     Memo2->Clear();
-    Memo2->SetText(directory::DownloadText(DirectoryDownloadUrl(), [](const std::string& body) {
-        directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
-                                            DirectoryPath());
-    }));
+    const std::optional<std::wstring> text =
+        download_->Run(DirectoryDownloadUrl(), [](const std::string& body) {
+            directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
+                                                DirectoryPath());
+        });
+    if (!text) {
+        AppendLine(directory::kDownloadCancelledLine);
+        return false;
+    }
+    Memo2->SetText(*text);
+    return true;
 }
 
 void TForm1::Button3Click() { session_.ConfirmAndSaveDirectory(); }
 
-void TForm1::ImgBtn1Click() { session_.FetchConfirmSaveDirectory(); }
+void TForm1::ImgBtn1Click() {
+    // Clicked again while its download runs, the button stops it.
+    if (download_->Cancel()) return;
+    session_.FetchConfirmSaveDirectory();
+}
 
 // ---- Connections --------------------------------------------------------------------------------
 
@@ -332,7 +347,7 @@ void TForm1::imgbtn_1Click() {
 void TForm1::live_btnClick() {
     vnc::LaunchProgram(
         vnc::WindowsExplorer(),
-        std::wstring(L"http://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
+        std::wstring(L"https://") + settings::ProgramDownloadHost + L"/_dl/fichiers/kalvane.exe",
         L"", vnc::TLaunchShowState::lsNormal, ui::ApplicationHandle());
 }
 
@@ -371,7 +386,11 @@ void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
 // ---- Shutdown -----------------------------------------------------------------------------------
 
-void TForm1::FormCloseQuery(bool& canClose) { canClose = session_.Close(); }
+void TForm1::FormCloseQuery(bool& canClose) {
+    // A download in progress stops first; the close then goes on as usual.
+    download_->Cancel();
+    canClose = session_.Close();
+}
 
 void TForm1::FormClose() {
     single_instance::UnmarkMainWindow(Handle());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DirectoryDownload.h"
 #include "app/FormSessionPort.h"
 #include "app/Session.h"
 #include "controls/ImgButton.h"
@@ -76,7 +77,8 @@ class TForm1 : public ui::Form {
     // Watchdog and directory update.
     bool ScanVncProcesses();
     void KillListedProcess(const std::wstring& entry);
-    void FetchDirectory();
+    // True when the pane holds the download; false when the user stopped it.
+    bool FetchDirectory();
 
     std::wstring AppVersion;  // "2.06": the window's caption
     // The state that the handlers share (VncDir, DirectoryIni, ConnectionStart, the session)
@@ -91,4 +93,5 @@ class TForm1 : public ui::Form {
 
     FormSessionPort port_{*this};  // what the session core asks of this window and the system
     session::Session session_;
+    std::unique_ptr<DirectoryDownload> download_;  // the window during a directory download
 };

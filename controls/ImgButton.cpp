@@ -260,6 +260,8 @@ void TImgBtn::SetHint(const std::wstring& hint) {
     Host().AddTooltip(hwnd_, hint);
     SetAccessibleText(
         {.name = hint, .role = ROLE_SYSTEM_PUSHBUTTON, .defaultAction = ui::kPressAction});
+    // A reader that shows the button reads its new name.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 long TImgBtn::AccessibleState(long standardState) const {

@@ -1,41 +1,66 @@
-// The directory download over WinHTTP: one GET, the whole body turned into text.
+// The directory download over WinHTTP: one GET, made on a worker thread that the window's thread
+// waits for with its messages flowing, the whole body turned into text.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
-#include "directory/Gzip.h"  // InflateGzip, the step before decoding
+#include "directory/BodyText.h"          // BodyCheck, and how the body becomes text
+#include "directory/DownloadProgress.h"  // DownloadProgress
+#include "platform/Handles.h"
 
 namespace directory {
-// Looks at the body of a download, inflated but not yet decoded, before it becomes text; throws
-// Failure to refuse it.
-using BodyCheck = std::function<void(const std::string& body)>;
 
-// Downloads `url` with a session of its own and returns the body as text: gzip inflated,
-// decoded by the Content-Type charset as DecodeBody does, a byte-order mark kept as the first
-// character. Redirects are followed up to kMaxRedirects; the certificate is checked by
-// Windows' rules; the proxy is the user's, as their Windows programs find it (Internet
-// Options: a named proxy with its bypass list, a configuration script or detection), direct
-// when none is set. Throws Failure with the user-facing message on any network, proxy, TLS or
-// certificate failure, a status other than 2xx, or an unknown charset, and passes on what
-// `check` throws.
-// The calling thread waits, taking no messages, until the answer has arrived whole or
-// `deadlineMs` have passed; then the transfer is closed and it fails as a time-out.
+class Transfer;
+
+// One download of `url` with a session of its own, started at construction. The body becomes
+// text as BodyText makes it: gzip inflated, `check`ed, decoded by the Content-Type charset, a
+// byte-order mark kept as the first character. Redirects are followed up to kMaxRedirects; the
+// certificate is checked by Windows' rules; the proxy is the user's (OpenProxiedSession).
+class TextDownload {
+  public:
+    TextDownload(const std::wstring& url, BodyCheck check = {});
+    // A download still running is abandoned: its handles are closed, its worker left to end.
+    ~TextDownload();
+    TextDownload(const TextDownload&) = delete;
+    TextDownload& operator=(const TextDownload&) = delete;
+
+    // How far it has got; any thread may ask.
+    DownloadProgress Progress() const;
+
+    // Stops the download at once: its request and session are closed (the worker's blocking
+    // call returns), and Wait returns nothing. For the window's thread, from a handler that runs
+    // inside Wait.
+    void Cancel();
+
+    // Waits, the window's messages flowing (WaitForObjectPumpingMessages), until the answer has
+    // arrived whole, Cancel was called, or `deadlineMs` have passed; `onProgress` is called on
+    // this thread at least every few tens of milliseconds meanwhile. Returns the text, or nothing
+    // once cancelled (also when the window's message loop ended meanwhile). Throws Failure with
+    // the user-facing message on any network, proxy, TLS or certificate failure, a status other
+    // than 2xx, an unknown charset, or the deadline (as a time-out), and passes on what the check
+    // throws.
+    std::optional<std::wstring> Wait(
+        uint32_t deadlineMs, const std::function<void(const DownloadProgress&)>& onProgress = {});
+
+  private:
+    std::shared_ptr<Transfer> transfer_;  // shared with the worker: whichever lets go last frees it
+    platform::OwnedHandle worker_;
+    const BodyCheck check_;  // run on the waiting thread, once the body is whole
+    bool cancelled_ = false;
+    bool finished_ = false;
+};
+
+// A whole download that nobody cancels, waited for as TextDownload::Wait waits.
 std::wstring DownloadText(const std::wstring& url, uint32_t deadlineMs,
                           const BodyCheck& check = {});
 // The same with the program's deadline: kDownloadDeadlineMs (a test build may set a shorter one).
 std::wstring DownloadText(const std::wstring& url, const BodyCheck& check = {});
 
-// The steps of DownloadText after the transfer, usable on their own.
-// Decodes `bytes` in the named charset; throws Failure(InvalidCharsetMessage()) for a name
-// Windows cannot decode. Without a charset, or with "utf-8", the bytes are read as the
-// directory file is (DecodeUnlabelledText: a UTF-16 mark, else UTF-8, else the ANSI code page),
-// the mark kept. UTF-16 follows its mark and shows damage as U+FFFD (TextCodec.h).
-std::wstring DecodeBody(const std::string& bytes, const std::wstring& charset);
-
-// The text Windows gives for a WinHTTP or system error code, without trailing line breaks;
-// "Erreur WinHTTP %u" when it has none.
-std::wstring WinHttpErrorText(unsigned long error);
+// The program's deadline of one download (see DownloadText).
+uint32_t DownloadDeadlineMs();
 
 }  // namespace directory

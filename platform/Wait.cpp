@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace platform {
 
 uint32_t SystemTick() { return GetTickCount(); }
@@ -61,6 +63,27 @@ void WaitPumpingMessages(uint32_t boundMs, uint32_t (*tick)()) {
         }
     }
     if (quitSeen) PostQuitMessage(quitCode);
+}
+
+ObjectWaitEnd WaitForObjectPumpingMessages(void* object, uint32_t boundMs, uint32_t pollMs,
+                                           const std::function<bool()>& keepWaiting,
+                                           uint32_t (*tick)()) {
+    const uint32_t start = tick();
+    for (;;) {
+        int quitCode = 0;
+        if (!DispatchPending(quitCode)) {
+            PostQuitMessage(quitCode);
+            return ObjectWaitEnd::Quit;
+        }
+        if (keepWaiting && !keepWaiting()) return ObjectWaitEnd::Stopped;
+        if (WaitForSingleObject(object, 0) == WAIT_OBJECT_0) return ObjectWaitEnd::Signalled;
+        const uint32_t elapsed = TickElapsed(start, tick());
+        if (elapsed >= boundMs) return ObjectWaitEnd::TimedOut;
+        const DWORD sleep = std::min(boundMs - elapsed, std::max<uint32_t>(pollMs, 1));
+        HANDLE handle = object;
+        // MWMO_INPUTAVAILABLE: as in WaitPumpingMessages, messages already queued wake it too.
+        MsgWaitForMultipleObjectsEx(1, &handle, sleep, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
 }
 
 }  // namespace platform

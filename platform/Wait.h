@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct tagMSG;  // MSG of <windows.h>
 
@@ -38,5 +39,22 @@ bool ProcessMessagesOnce();
 // If WM_QUIT turns up, the wait stops dispatching but still lasts its full bound, then posts
 // the quit again, so callers can count on the duration at any time.
 void WaitPumpingMessages(uint32_t boundMs, uint32_t (*tick)() = &SystemTick);
+
+// How WaitForObjectPumpingMessages ended.
+enum class ObjectWaitEnd {
+    Signalled,  // the object was signalled
+    Stopped,    // keepWaiting said no
+    TimedOut,   // boundMs passed first
+    Quit,       // WM_QUIT turned up: the window is gone (the quit is posted again)
+};
+
+// Waits for `object` (a HANDLE) as WaitPumpingMessages waits for time: the thread sleeps in
+// MsgWaitForMultipleObjectsEx and handles each message as it arrives, so the window answers and
+// nested handlers run inside the wait. `keepWaiting` is asked after every round of messages and
+// at least every pollMs; its "no" ends the wait before anything else is looked at, so a nested
+// handler that asks to stop is obeyed as soon as it returns.
+ObjectWaitEnd WaitForObjectPumpingMessages(void* object, uint32_t boundMs, uint32_t pollMs,
+                                           const std::function<bool()>& keepWaiting,
+                                           uint32_t (*tick)() = &SystemTick);
 
 }  // namespace platform

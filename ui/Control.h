@@ -30,7 +30,7 @@ class ControlHost {
     virtual int Dpi() const = 0;
     // A size as designed (at 96 dots per inch) at the window's resolution.
     int Scale(int designPixels) const { return ScaleToDpi(designPixels, Dpi()); }
-    // Shows text as the hint of the tool's window.
+    // Shows text as the hint of the tool's window, in place of the one it had.
     virtual void AddTooltip(HWND tool, const std::wstring& text) = 0;
 
   protected:

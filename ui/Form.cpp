@@ -125,8 +125,14 @@ void Form::LayoutChildren(Control* container) {
 void Form::AddTooltip(HWND tool, const std::wstring& text) {
     // Hints only show once the window is on the screen: the tooltip control, a window of its
     // own, is made then, and does not delay the start.
+    // A later hint of the same tool replaces the earlier one.
     if (!tooltip_) {
-        pendingTips_.emplace_back(tool, text);
+        auto pending = std::find_if(pendingTips_.begin(), pendingTips_.end(),
+                                    [&](const auto& tip) { return tip.first == tool; });
+        if (pending != pendingTips_.end())
+            pending->second = text;
+        else
+            pendingTips_.emplace_back(tool, text);
         return;
     }
     TTTOOLINFOW info{};
@@ -134,8 +140,24 @@ void Form::AddTooltip(HWND tool, const std::wstring& text) {
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     info.hwnd = hwnd_;
     info.uId = reinterpret_cast<UINT_PTR>(tool);
+    TTTOOLINFOW known = info;  // no text buffer: the question writes none
+    const bool exists =
+        SendMessageW(tooltip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&known));
     info.lpszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(tooltip_, exists ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+                 reinterpret_cast<LPARAM>(&info));
+}
+
+void Form::SetBusyCursor(HCURSOR cursor) {
+    busyCursor_ = cursor;
+    // The window under the mouse chooses its cursor again now.
+    POINT at;
+    if (!GetCursorPos(&at)) return;
+    HWND under = WindowFromPoint(at);
+    if (!under || (under != hwnd_ && !IsChild(hwnd_, under))) return;
+    const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
 Form::Timer* Form::AddTimer(UINT interval) {
@@ -216,7 +238,8 @@ bool Form::OnKeyDown(const MSG& msg) {
             return false;
         case VK_ESCAPE:
             // A dialog's Escape closes it, and a multi-line text box asks its parent to close:
-            // in this window nothing answers Escape.
+            // in this window Escape closes nothing, it only stops what the window is doing.
+            if (onEscape) Guard(onEscape);
             return true;
         case VK_RETURN: {
             if (withAlt || withControl) return false;
@@ -353,6 +376,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ACTIVATE:         return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
         case WM_NEXTDLGCTL:       return OnNextDlgCtl(wParam, LOWORD(lParam) != 0);
         case WM_CLOSE:            return OnCloseRequest();
+        case WM_SETCURSOR:        return OnSetCursor(wParam, lParam);
         case WM_QUERYENDSESSION:  return OnQueryEndSession();
         case WM_ENDSESSION:       return OnEndSession(wParam != 0);
         case WM_DESTROY:          return OnDestroy();
@@ -438,6 +462,15 @@ LRESULT Form::OnNextDlgCtl(WPARAM control, bool isHandle) {
 LRESULT Form::OnCloseRequest() {
     if (QueryClose()) CloseNow();
     return 0;
+}
+
+LRESULT Form::OnSetCursor(WPARAM wParam, LPARAM lParam) {
+    // Controls ask their parent first (DefWindowProc), and their parents ask the form.
+    if (busyCursor_ && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(busyCursor_);
+        return TRUE;
+    }
+    return DefWindowProcW(hwnd_, WM_SETCURSOR, wParam, lParam);
 }
 
 LRESULT Form::OnQueryEndSession() {

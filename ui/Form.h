@@ -64,10 +64,18 @@ class Form : public Control, public ControlHost {
     std::function<void()> onShow;
     std::function<void(bool& canClose)> onCloseQuery;
     std::function<void()> onClose;
+    // Escape, wherever the focus is: it closes nothing in this window (HandleKeyboard), but may
+    // stop what the window is doing.
+    std::function<void()> onEscape;
+
+    // A cursor shown over the whole window while the window works on in the background
+    // (IDC_APPSTARTING), over every control that leaves its cursor to its parent; nullptr gives
+    // each control its own again. Takes effect at once, not at the next move of the mouse.
+    void SetBusyCursor(HCURSOR cursor);
 
     // The window's keyboard, offered every message of the thread's loops before it is
     // translated: Tab and Shift+Tab walk the tab stops, Ctrl+Tab and Ctrl+Shift+Tab turn the
-    // pages, Enter clicks a focused button or check box, Escape does nothing. Unlike a dialog's
+    // pages, Enter clicks a focused button or check box, Escape runs onEscape. Unlike a dialog's
     // keys, none of them closes, hides or destroys anything. Once the keyboard moves the focus,
     // the focus is shown (keyboard cues). True when the message was a key of a form that it
     // handled.
@@ -97,6 +105,7 @@ class Form : public Control, public ControlHost {
     LRESULT OnActivate(int state, bool minimized);
     LRESULT OnNextDlgCtl(WPARAM control, bool isHandle);
     LRESULT OnCloseRequest();
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
     LRESULT OnQueryEndSession();
     LRESULT OnEndSession(bool ending);
     LRESULT OnDestroy();
@@ -131,6 +140,7 @@ class Form : public Control, public ControlHost {
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_;
     HWND savedFocus_ = nullptr;  // the focused control when the window was last deactivated
+    HCURSOR busyCursor_ = nullptr;
 };
 
 // The DPI of a window; 96 where Windows cannot tell.

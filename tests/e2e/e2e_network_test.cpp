@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "app/ControlIds.h"
-#include "directory/Fetch.h"
+#include "directory/DownloadError.h"
 #include "tests/https/ServerAnswer.h"
 
 using namespace directory;
@@ -139,7 +139,7 @@ TEST_F(NetworkDownload, TrickledAnswerFailsAtTheDeadline) {
     auto box = app.Update(L"OK");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, WinHttpErrorText(ERROR_WINHTTP_TIMEOUT) + L".");  // the box adds the stop
+    EXPECT_EQ(box->text, DownloadErrorText(ERROR_WINHTTP_TIMEOUT) + L".");  // the box adds the stop
     const Millis deadline(KALVANE_TEST_DOWNLOAD_DEADLINE_MS);
     EXPECT_GE(elapsed, deadline);
     EXPECT_LT(elapsed, deadline + 5s);

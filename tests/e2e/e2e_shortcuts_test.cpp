@@ -169,13 +169,13 @@ TEST(WebShortcuts, EachButtonHandsItsAddressToTheBrowserAndLogsNothing) {
     } cases[] = {
         {IDC_voir_ip, "http://ipcheck.localhost", nullptr},
         {IDC_imgbtn_1, "http://teamviewer.localhost/fr/index.aspx", nullptr},
-        {IDC_live_btn, "http://download.localhost/_dl/fichiers/kalvane.exe", nullptr},
+        {IDC_live_btn, "https://download.localhost/_dl/fichiers/kalvane.exe", nullptr},
         // A second click opens the page again: nothing is remembered.
         {IDC_voir_ip, "http://ipcheck.localhost", nullptr},
         // Enter and Space on a button reached by Tab open what its click opens.
         {IDC_voir_ip, "http://ipcheck.localhost", L"Return"},
         {IDC_imgbtn_1, "http://teamviewer.localhost/fr/index.aspx", L"space"},
-        {IDC_live_btn, "http://download.localhost/_dl/fichiers/kalvane.exe", L"space"},
+        {IDC_live_btn, "https://download.localhost/_dl/fichiers/kalvane.exe", L"space"},
     };
     // The keys go to the window under the pointer: an empty spot of the band. The page "Outils"
     // holds two of the buttons.

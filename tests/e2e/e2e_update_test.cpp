@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "Scramble.h"
@@ -425,6 +427,178 @@ TEST_F(DirectoryUpdate, FailedDownloadShowsTheErrorAndChangesNothing) {
         app.ExpectOldDirectoryUntouched();
     }
     Serve({.body = directory});
+}
+
+// ---- A download in progress
+// ---------------------------------------------------------------------- A slow line: the server
+// sends the directory a little at a time. The test build gives up on a download after 10 s, so the
+// complete ones take a few seconds only.
+
+namespace {
+
+const std::wstring kProgressWords = L"T\u00e9l\u00e9chargement de la liste\u2026";
+const wchar_t* const kCancelledPane = L"T\u00e9l\u00e9chargement annul\u00e9.\r\n";
+const wchar_t* const kUpdateHint = L"R\u00e9cup\u00e9rer liste \u00e0 jour";
+const wchar_t* const kCancelHint = L"Annuler le t\u00e9l\u00e9chargement";
+
+// A directory of exactly `size` bytes: two technicians, then comment lines.
+std::string DirectoryOfSize(size_t size) {
+    std::string text = "[techniciens]\r\nLent Un=4a4b\r\nLent Deux=4c4d\r\n[notes]\r\n";
+    while (text.size() < size) text += "; une ligne pour donner du volume au fichier\r\n";
+    text.resize(size - 2);
+    return text + "\r\n";
+}
+
+// The window answers a message within a second, as Windows asks before it calls a window hung.
+bool AnswersWithinASecond(HWND form) {
+    const auto start = std::chrono::steady_clock::now();
+    DWORD_PTR result = 0;
+    const bool answered = SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+    return answered && std::chrono::steady_clock::now() - start < 1s;
+}
+
+// The window's state while the download runs: the button's hint and the two pane buttons.
+void ExpectDownloadControls(const Session& app, bool running) {
+    const HWND clear = FindControl(app.form, IDC_Button1);
+    EXPECT_EQ(TextOf(app.update), running ? kCancelHint : kUpdateHint);
+    EXPECT_EQ(IsWindowEnabled(app.save) != FALSE, !running);
+    EXPECT_EQ(IsWindowEnabled(clear) != FALSE, !running);
+}
+
+// Clicks "Récupérer liste à jour" for real and waits until the pane shows some bytes arrived.
+bool StartSlowDownload(const Session& app) {
+    const POINT button = CentreOnScreen(app.update);
+    if (!MouseClick(button.x, button.y)) return false;
+    return WaitUntil([&] {
+        const std::wstring pane = TextOf(app.memo);
+        return pane.rfind(kProgressWords, 0) == 0 && pane.size() > kProgressWords.size();
+    });
+}
+
+}  // namespace
+
+// All through the download the window answers within a second, and the pane's one line shows
+// the bytes received, with the announced size when the server gives one; a download that
+// completes then asks and saves as always.
+TEST_F(DirectoryUpdate, SlowDownloadShowsItsProgressWhileTheWindowAnswers) {
+    const std::string body = DirectoryOfSize(24 * 1024);
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "size announced" : "no size announced");
+        // 1 KB every 100 ms: some 2.5 s.
+        Serve({.body = body, .trickleMs = 100, .trickleBytes = 1024, .contentLength = announced});
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        ClickImageButton(app.update);
+
+        std::set<std::wstring> lines;
+        int lateAnswers = 0, polls = 0;
+        bool sawControls = false;
+        std::vector<MessageBoxView> boxes;
+        const auto giveUp = std::chrono::steady_clock::now() + Stretched(30s);
+        while ((boxes = MessageBoxes(app.Pid())).empty() &&
+               std::chrono::steady_clock::now() < giveUp) {
+            ++polls;
+            if (!AnswersWithinASecond(app.form)) ++lateAnswers;
+            const std::wstring pane = TextOf(app.memo);
+            if (pane.rfind(kProgressWords, 0) == 0) {
+                lines.insert(pane);
+                if (!sawControls) {
+                    ExpectDownloadControls(app, true);
+                    sawControls = true;
+                }
+            }
+            Sleep(100ms);
+        }
+        ASSERT_FALSE(boxes.empty()) << "no confirmation came";
+        EXPECT_EQ(lateAnswers, 0) << "of " << polls;
+        EXPECT_GE(lines.size(), 3u);  // the line changed at least twice
+        for (const std::wstring& line : lines) {
+            SCOPED_TRACE(Narrow(line));
+            EXPECT_EQ(line.find(L"\r\n"), std::wstring::npos) << "more than one line";
+            if (line == kProgressWords) continue;
+            if (announced)
+                EXPECT_EQ(line.substr(line.size() - 10), L" sur 24 Ko");
+            else
+                EXPECT_EQ(line.find(L" sur "), std::wstring::npos);
+        }
+
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        EXPECT_EQ(TextOf(app.memo), Widen(body));
+        ExpectDownloadControls(app, false);
+        app.Press(*box, L"&Oui");
+        EXPECT_TRUE(
+            WaitUntil([&] { return TextOf(app.memo) == std::wstring(kClosingLine) + L"\r\n"; }));
+        EXPECT_EQ(ReadFileBytes(app.directory), body);
+        EXPECT_EQ(ListItems(app.list), (std::vector<std::wstring>{L"Lent Un", L"Lent Deux"}));
+        app.ExpectNoBox();
+    }
+}
+
+// Escape, or the button clicked again, stops the download within a second and changes nothing;
+// the button then downloads again.
+TEST_F(DirectoryUpdate, EscapeOrTheButtonStopsTheDownloadAtOnce) {
+    const std::string slow = DirectoryOfSize(24 * 1024);  // 200 bytes every 100 ms: some 12 s
+    const struct Case {
+        const char* label;
+        std::function<bool(const Session&)> stop;
+    } cases[] = {
+        {"Escape", [](const Session&) { return PressKeys(L"Escape"); }},
+        // As window messages: under Wine 8 the real pointer's clicks on this button do not reach
+        // it while its first click's handler still runs (other controls get theirs).
+        {"the button again",
+         [](const Session& app) {
+             ClickImageButton(app.update);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Serve({.body = slow, .trickleMs = 100, .trickleBytes = 200});
+        Session app;
+        ASSERT_TRUE(app.Ready());
+        ASSERT_TRUE(StartSlowDownload(app)) << Narrow(TextOf(app.memo));
+        ExpectDownloadControls(app, true);
+
+        ASSERT_TRUE(c.stop(app));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(app.memo) == kCancelledPane; }, 5s))
+            << Narrow(TextOf(app.memo));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        ExpectDownloadControls(app, false);
+        app.ExpectNoBox();
+        app.ExpectOldDirectoryUntouched();
+
+        // Nothing of the stopped download is in the way of the next one.
+        Serve({.body = "[techniciens]\r\nEnsuite=4142\r\n"});
+        ClickImageButton(app.update);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        app.Press(*box, L"&Non");
+        app.ExpectOldDirectoryUntouched();
+    }
+}
+
+// Closing the window during a download stops the download, then closes as always: the server is
+// asked to stop and the program ends within the shutdown's bound, the directory untouched.
+TEST_F(DirectoryUpdate, ClosingDuringADownloadClosesTheProgram) {
+    Serve({.body = DirectoryOfSize(24 * 1024), .trickleMs = 100, .trickleBytes = 200});
+    Session app;
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(StartSlowDownload(app)) << Narrow(TextOf(app.memo));
+
+    const auto asked = std::chrono::steady_clock::now();
+    PostMessageW(app.form, WM_CLOSE, 0, 0);
+    // The shutdown waits 5 s at most for the server's processes; the rest is the program's end.
+    EXPECT_TRUE(app.program->WaitForExit(Stretched(8s)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, Stretched(8s));
+    EXPECT_TRUE(MessageBoxes(app.Pid()).empty());
+    const fs::path commands = app.folder.ProgramDir() / WindowsBits() / L"commands.log";
+    EXPECT_NE(ReadFileBytes(commands).find("-kill"), std::string::npos) << ReadFileBytes(commands);
+    EXPECT_EQ(ReadFileBytes(app.directory), app.oldDirectory);
+    EXPECT_TRUE(SameTime(WriteTime(app.directory), app.oldTime));
 }
 
 // ---- "S" and failed writes ----------------------------------------------------------------------

@@ -19,7 +19,9 @@ struct Answer {
     std::string reason = "OK";
     int redirects = 0;                  // answered with this many redirects first
     bool untrustedCertificate = false;  // a certificate from an authority nobody trusts
-    int trickleMs = 0;                  // the body one byte at a time, this far apart
+    int trickleMs = 0;                  // the body a little at a time, this far apart
+    int trickleBytes = 1;               // that many bytes at a time
+    bool contentLength = true;          // false: no Content-Length, the body ends at the close
 };
 
 inline std::string JsonString(const std::string& text) {
@@ -47,7 +49,9 @@ inline std::string Json(const Answer& answer) {
                        ", \"status\": " + std::to_string(answer.status) +
                        ", \"reason\": " + JsonString(answer.reason) +
                        ", \"redirects\": " + std::to_string(answer.redirects) +
-                       ", \"trickle_ms\": " + std::to_string(answer.trickleMs);
+                       ", \"trickle_ms\": " + std::to_string(answer.trickleMs) +
+                       ", \"trickle_bytes\": " + std::to_string(answer.trickleBytes) +
+                       ", \"content_length\": " + (answer.contentLength ? "true" : "false");
     if (answer.gzip) json += ", \"content_encoding\": \"gzip\"";
     if (answer.untrustedCertificate) json += ", \"certificate\": \"untrusted\"";
     return json + "}\n";

@@ -8,7 +8,10 @@ GET /_media/download/kalvane.ini answers with the file given by --content, or, w
   and the body: body_hex (bytes in hexadecimal), or body (text) encoded with encode_as ("utf-8"),
   or body_file (a path); without any of them the --content file.
   trickle_ms: sends the body one byte at a time, that many milliseconds apart (a server or a
-  proxy that keeps the answer coming without ever finishing it in time).
+  proxy that keeps the answer coming without ever finishing it in time, or a slow line);
+  trickle_bytes (1) sends that many bytes at each step instead.
+  content_length (true): false sends no Content-Length; the body then ends as the connection
+  closes, as a server that does not know the size in advance answers.
   certificate: "untrusted" makes the main port present the self-signed certificate to the
   connections that start while the scenario says so (chosen during the TLS handshake).
 A second port (--untrusted-port) serves the same with a self-signed certificate.
@@ -50,20 +53,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             return f.read()
 
-    def answer(self, status, reason, headers, body, trickle_ms=0):
+    def answer(self, status, reason, headers, body, trickle_ms=0, trickle_bytes=1,
+               content_length=True):
         self.send_response(status, reason)
         for name, value in headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        if content_length:
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
         self.end_headers()
         if not trickle_ms:
             self.wfile.write(body)
             return
         self.wfile.flush()
+        step = max(1, trickle_bytes)
         try:
-            for i in range(len(body)):
+            for i in range(0, len(body), step):
                 time.sleep(trickle_ms / 1000.0)
-                self.wfile.write(body[i:i + 1])
+                self.wfile.write(body[i:i + step])
                 self.wfile.flush()
         except OSError:  # the client gave up
             self.close_connection = True
@@ -97,7 +106,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = gzip.compress(body)
             headers.append(("Content-Encoding", "gzip"))
         self.answer(int(scenario.get("status", 200)), scenario.get("reason", "OK"), headers, body,
-                    int(scenario.get("trickle_ms", 0)))
+                    int(scenario.get("trickle_ms", 0)), int(scenario.get("trickle_bytes", 1)),
+                    bool(scenario.get("content_length", True)))
 
 
 def tls_context(certfile, keyfile):

@@ -129,7 +129,10 @@ class FakeWorld : public SessionPort {
         if (scrambled[0] != L'~') throw platform::Failure(L"damaged");
         return scrambled.substr(1);
     }
-    void FetchDirectory() override { events.push_back(L"fetch"); }
+    bool FetchDirectory() override {
+        events.push_back(L"fetch");
+        return !fetchCancelled;
+    }
     void SaveDirectory(const std::wstring&, const std::wstring& text) override {
         events.push_back(L"save");
         saved = text;
@@ -152,6 +155,7 @@ class FakeWorld : public SessionPort {
     bool serverThere = true;
     bool settingsFail = false;
     bool answerYes = true;
+    bool fetchCancelled = false;  // the user stops the download
     uint32_t launchResult = 42;
     std::optional<std::vector<std::wstring>> addresses = std::vector<std::wstring>{L"10.0.0.5"};
     std::map<std::wstring, std::wstring> directory{{L"Alice Martin", L"~tech.example.com"}};
@@ -465,6 +469,13 @@ TEST(SessionDirectory, SaveKeepsADirectoryFromATextWithoutTechnicians) {
     s.session.FetchConfirmSaveDirectory();
     EXPECT_EQ(s.world.saved, L"");
     EXPECT_EQ(s.world.log, std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
+    // A stopped download asks nothing, saves nothing and adds no closing line.
+    s.world.answerYes = true;
+    s.world.fetchCancelled = true;
+    s.world.log.clear();
+    s.session.FetchConfirmSaveDirectory();
+    EXPECT_EQ(s.world.saved, L"");
+    EXPECT_TRUE(s.world.log.empty());
 }
 
 }  // namespace

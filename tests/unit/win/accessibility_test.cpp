@@ -141,3 +141,17 @@ TEST_F(AccessibleMainWindow, ImageButtonStateAndDefaultActionFollowTheButton) {
     EXPECT_EQ(clicks, 1);
     object->Release();
 }
+
+// A new hint (the update button's while its download runs) is the name that a reader already
+// holding the button reads.
+TEST_F(AccessibleMainWindow, ImageButtonIsNamedAfterItsCurrentHint) {
+    IAccessible* object = ObjectOf(form.ImgBtn1->Handle());
+    ASSERT_NE(object, nullptr);
+    for (const wchar_t* hint :
+         {L"Annuler le t\u00e9l\u00e9chargement", L"R\u00e9cup\u00e9rer liste \u00e0 jour"}) {
+        form.ImgBtn1->SetHint(hint);
+        EXPECT_EQ(Text(&IAccessible::get_accName, object), hint);
+        EXPECT_EQ(Number(&IAccessible::get_accRole, object), ROLE_SYSTEM_PUSHBUTTON);
+    }
+    object->Release();
+}

@@ -13,7 +13,10 @@
 #include <fstream>
 #include <optional>
 
+#include "directory/BodyText.h"
+#include "directory/DownloadError.h"
 #include "directory/DownloadLimits.h"
+#include "directory/Gzip.h"
 #include "platform/Failure.h"
 #include "tests/https/ServerAnswer.h"
 
@@ -98,11 +101,11 @@ TEST(FetchDecode, InflatesGzip) {
     EXPECT_NE(FailureOf([] { InflateGzip("not gzip at all"); }), L"(no failure)");
 }
 
-TEST(FetchDecode, ErrorTextOfWinHttp) {
+TEST(FetchDecode, ErrorTextOfADownload) {
     // Windows has texts for its WinHTTP errors, Wine has not: then ours say what went wrong.
-    EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
-    EXPECT_NE(WinHttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT), L"Erreur WinHTTP 12029");
-    EXPECT_EQ(WinHttpErrorText(0x2fffffff), L"Erreur WinHTTP 805306367");
+    EXPECT_NE(DownloadErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
+    EXPECT_NE(DownloadErrorText(ERROR_WINHTTP_CANNOT_CONNECT), L"Erreur WinHTTP 12029");
+    EXPECT_EQ(DownloadErrorText(0x2fffffff), L"Erreur WinHTTP 805306367");
 }
 
 // ---- Against the test server -------------------------------------------------------------
@@ -207,8 +210,8 @@ TEST_F(FetchServer, UntrustedCertificateFails) {
     const std::wstring message =
         FailureOf([&] { DownloadText(*untrusted + L"/_media/download/kalvane.ini"); });
     // The client's own text for the TLS error (12175 or 12157 depending on the Windows).
-    EXPECT_TRUE(message == WinHttpErrorText(ERROR_WINHTTP_SECURE_FAILURE) ||
-                message == WinHttpErrorText(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
+    EXPECT_TRUE(message == DownloadErrorText(ERROR_WINHTTP_SECURE_FAILURE) ||
+                message == DownloadErrorText(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
         << testing::PrintToString(message);
 }
 
@@ -219,7 +222,7 @@ TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
     Serve({.body = slow, .trickleMs = 100});
     const DWORD start = GetTickCount();
     EXPECT_EQ(FailureOf([&] { DownloadText(url_, 2000); }),
-              WinHttpErrorText(ERROR_WINHTTP_TIMEOUT));
+              DownloadErrorText(ERROR_WINHTTP_TIMEOUT));
     const DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 2000u);
     EXPECT_LT(elapsed, 5000u);
@@ -231,10 +234,55 @@ TEST_F(FetchServer, DeadlineBoundsTheWholeAnswer) {
     EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
 }
 
+// While the body trickles in, the waiting thread sees it grow, with the announced size when the
+// server sends one; a body without one ends as the server closes the connection.
+TEST_F(FetchServer, ProgressIsReportedWhileTheBodyArrives) {
+    const std::string body(3000, 'k');
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "Content-Length" : "no Content-Length");
+        Serve({.body = body, .trickleMs = 50, .trickleBytes = 300, .contentLength = announced});
+        TextDownload download(url_);
+        std::vector<DownloadProgress> seen;
+        const std::optional<std::wstring> text =
+            download.Wait(10000, [&](const DownloadProgress& p) { seen.push_back(p); });
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, std::wstring(body.begin(), body.end()));
+        bool partial = false;
+        for (const DownloadProgress& p : seen) {
+            if (p.received == 0) continue;  // the headers may not be there yet
+            partial = partial || p.received < body.size();
+            EXPECT_EQ(p.announced, announced ? std::optional<uint64_t>(body.size()) : std::nullopt);
+        }
+        EXPECT_TRUE(partial) << "no progress seen between the first and the last byte";
+        EXPECT_EQ(download.Progress().received, body.size());
+    }
+}
+
+// Cancelled from inside the wait (as the window's handlers are), the download ends at once with
+// nothing, and leaves nothing in the way of the next one.
+TEST_F(FetchServer, CancelEndsTheWaitAtOnce) {
+    Serve({.body = std::string(4000, 'x'), .trickleMs = 100, .trickleBytes = 100});  // 4 s
+    TextDownload download(url_);
+    DWORD cancelledAt = 0;
+    const std::optional<std::wstring> text = download.Wait(10000, [&](const DownloadProgress& p) {
+        if (p.received >= 200 && !cancelledAt) {
+            cancelledAt = GetTickCount();
+            download.Cancel();
+        }
+    });
+    const DWORD returnedAt = GetTickCount();
+    EXPECT_FALSE(text);
+    ASSERT_NE(cancelledAt, 0u);
+    EXPECT_LT(returnedAt - cancelledAt, 500u);
+
+    Serve({.body = kDirectory});
+    EXPECT_EQ(DownloadText(url_, 10000), kDirectoryText);
+}
+
 TEST(Fetch, UnreachableServerFails) {
     // Port 1 on loopback: nothing listens, the connection is refused at once.
     EXPECT_EQ(FailureOf([] { DownloadText(L"https://127.0.0.1:1/_media/download/kalvane.ini"); }),
-              WinHttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT));
+              DownloadErrorText(ERROR_WINHTTP_CANNOT_CONNECT));
 }
 
 }  // namespace

@@ -141,3 +141,49 @@ TEST(WaitQuit, QuitMetDuringAWaitIsKeptForTheMessageLoopAndTheWaitLastsItsBound)
 }
 
 }  // namespace
+
+// The wait for an object ends as soon as one of its four ends comes, each told apart, and takes
+// the window's messages meanwhile; a handler that asks to stop is obeyed once it returns.
+TEST_F(Receiver, WaitForAnObjectEndsOnItsFirstEnd) {
+    const platform::OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const struct Case {
+        const char* label;
+        bool signalSoon;  // a thread sets the object after 100 ms
+        bool stopAfterMessage;
+        bool quit;
+        ObjectWaitEnd end;
+    } cases[] = {
+        {"signalled", true, false, false, ObjectWaitEnd::Signalled},
+        {"stopped by a handler", false, true, false, ObjectWaitEnd::Stopped},
+        {"bound passed", false, false, false, ObjectWaitEnd::TimedOut},
+        {"quit", false, false, true, ObjectWaitEnd::Quit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetEvent(event.Get());
+        received = 0;
+        PostMessageW(window_, WM_APP, 0, 0);
+        if (c.quit) PostQuitMessage(3);
+        std::thread setter([&] {
+            if (!c.signalSoon) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            SetEvent(event.Get());
+        });
+        const Clock::time_point start = Clock::now();
+        const ObjectWaitEnd end =
+            WaitForObjectPumpingMessages(event.Get(), c.end == ObjectWaitEnd::TimedOut ? 300 : 5000,
+                                         20, [&] { return !(c.stopAfterMessage && received > 0); });
+        const auto took = Clock::now() - start;
+        setter.join();
+        EXPECT_EQ(end, c.end);
+        EXPECT_LT(took, std::chrono::milliseconds(1000));
+        MSG msg;
+        if (c.quit) {
+            ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+            EXPECT_EQ(msg.wParam, 3u);
+        } else {
+            EXPECT_EQ(received, 1);
+            EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        }
+    }
+}
