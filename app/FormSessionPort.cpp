@@ -77,7 +77,10 @@ void FormSessionPort::ShowClientCode(const std::wstring& line) {
 void FormSessionPort::ShowClock(const std::wstring& text) { form_.Label2->SetCaption(text); }
 
 void FormSessionPort::ShowSessionState(const std::wstring& text) {
+    // The words take the place of "Temps de connexion :": the clock below is then the session's.
     form_.etat_lbl->SetCaption(text);
+    form_.etat_lbl->SetVisible(!text.empty());
+    form_.Label3->SetVisible(text.empty());
 }
 
 void FormSessionPort::EnableEndButton(bool enabled) { form_.fin_session->SetEnabled(enabled); }

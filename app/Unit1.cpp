@@ -80,9 +80,11 @@ TForm1::TForm1(std::wstring appVersion)
                              .caption = L"Temps de connexion :"});
     Label2 = Add<ui::Label>(
         {.parent = Panel3, .bounds = {172, 31, 44, 13}, .id = IDC_Label2, .caption = L"00:00:00"});
-    // Beside the clock, up to the end button; a long technician name ends in "…".
+    // In place of "Temps de connexion :" once a session is asked for, above the clock, up to
+    // the end button; a long technician name ends in "…".
     etat_lbl = Add<ui::Label>(
-        {.parent = Panel3, .bounds = {222, 31, 114, 13}, .id = IDC_etat_lbl, .endEllipsis = true});
+        {.parent = Panel3, .bounds = {166, 20, 170, 13}, .id = IDC_etat_lbl, .endEllipsis = true});
+    etat_lbl->SetVisible(false);
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
                                           .bounds = {380, 11, 36, 28},

@@ -29,7 +29,7 @@ class TForm1 : public ui::Form {
     ui::Label* entref_lbl;    // "Code Client:" and the client code from qorvel.ini
     ui::Label* Label3;        // "Temps de connexion :"
     ui::Label* Label2;        // the connection clock
-    ui::Label* etat_lbl;      // what goes on with the session, in words
+    ui::Label* etat_lbl;      // what goes on with the session, in words, in Label3's place
     TImgBtn* fin_session;     // "Terminer la session": ends the session at once
     TImgBtn* live_btn;        // downloads the newest program
     ui::GroupBox* grp_1;      // the log group, "Boite de dialogue"

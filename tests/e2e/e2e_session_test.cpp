@@ -121,11 +121,13 @@ int KalvaneWindows() {
     return count;
 }
 
-// A program folder whose directory names "Albert" at the listener's port, started.
+// A program folder whose directory names one technician ("Albert") at the listener's port,
+// started.
 struct App {
-    explicit App(uint16_t viewerPort) {
+    explicit App(uint16_t viewerPort, const std::string& technician = "Albert")
+        : name(Widen(technician)) {
         WriteFileBytes(folder.ProgramDir() / L"kalvane.ini",
-                       "[techniciens]\r\nAlbert=" +
+                       "[techniciens]\r\n" + technician + "=" +
                            Scramble("127.0.0.1::" + std::to_string(viewerPort)) + "\r\n");
         program.emplace(folder.Exe());
         form = program->WaitForMainWindow();
@@ -151,9 +153,10 @@ struct App {
     bool ConnectTo(Listener& viewer) {
         Connect();
         return viewer.Accept() &&
-               WaitUntil([&] { return State() == L"Connect\u00e9 \u00e0 Albert"; }, 10s);
+               WaitUntil([&] { return State() == L"Connect\u00e9 \u00e0 " + name; }, 10s);
     }
 
+    std::wstring name;
     ProgramFolder folder;
     std::optional<Program> program;
     HWND form = nullptr;
@@ -290,4 +293,39 @@ TEST(Session, SecondStartLeavesTheRunningSessionAlone) {
     EXPECT_EQ(KalvaneWindows(), 1);
     EXPECT_EQ(app.LinesBeginning(kEnded), 0);
     ShowWindow(app.form, SW_RESTORE);
+}
+
+// At 96 and 144 dots per inch the band's words stay clear of the end button, which the
+// keyboard reaches and presses like every other command. The band is kept as a screenshot
+// (session-band-96dpi.png, session-band-144dpi.png in the artifacts folder).
+TEST(Session, BandFitsAndTheEndButtonAnswersTheKeyboard) {
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ScreenDpi screenDpi{DWORD(dpi)};
+        Listener viewer;
+        App app(viewer.Port(), "Nadia Martin");
+        ASSERT_NE(app.form, nullptr);
+        ASSERT_TRUE(app.ConnectTo(viewer));
+        // The words stand where "Temps de connexion :" stood, between the logo and the button.
+        const RECT words = RectIn(app.Control(IDC_etat_lbl), app.form);
+        const RECT end = RectIn(app.Control(IDC_fin_session), app.form);
+        const RECT logo = RectIn(app.Control(IDC_Image1), app.form);
+        EXPECT_LE(words.right, end.left);
+        EXPECT_GE(words.left, logo.right);
+        EXPECT_TRUE(IsWindowVisible(app.Control(IDC_etat_lbl)));
+        EXPECT_FALSE(IsWindowVisible(app.Control(IDC_Label3)));
+        Sleep(1500ms);
+        Screenshot(L"session-band-" + std::to_wstring(dpi) + L"dpi.png");
+
+        // Without a window manager the keys go to the window under the pointer.
+        POINT spot{MulDiv(300, dpi, 96), MulDiv(8, dpi, 96)};
+        ClientToScreen(app.form, &spot);
+        ASSERT_TRUE(MouseMove(spot.x, spot.y)) << "xdotool cannot be run";
+        SetForegroundWindow(app.form);
+        ASSERT_TRUE(TabUntilFocused(app.Control(IDC_fin_session)));
+        ASSERT_TRUE(PressKeys(L"space"));
+        EXPECT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
+            << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+        EXPECT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 5s));
+    }
 }
