@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/vncstub/rfb/Des.h"
+#include "tools/vncstub/rfb/Keysyms.h"
 #include "tools/vncstub/rfb/ServerSession.h"
 #include "tools/vncstub/rfb/ViewerSession.h"
 #include "tools/vncstub/rfb/VncPassword.h"
@@ -88,6 +89,53 @@ TEST(VncPassword, StoredFormsAndWhatTheyHold) {
     for (const char* bad : {"", "0123456789ABCDE", "0123456789ABCDEF0", "0123456789ABCDEF012",
                             "0123456789ABCDEG", " 123456789ABCDEF"}) {
         EXPECT_EQ(PasswordFromStored(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(VncPassword, WhoMayEnterFollowsTheSettingsFile) {
+    const struct {
+        const char* stored;
+        Access::Kind kind;
+    } cases[] = {
+        {"", Access::Kind::kOpen},
+        {"0123456789ABCDEF01", Access::Kind::kPassword},
+        {"0123456789ABCDEF", Access::Kind::kPassword},
+        {"secret", Access::Kind::kRefused},
+        {"0123456789ABCDEF0", Access::Kind::kRefused},
+    };
+    for (const auto& c : cases) {
+        const Access access = AccessForStored(c.stored);
+        EXPECT_EQ(access.kind, c.kind) << c.stored;
+        if (c.kind == Access::Kind::kPassword) {
+            EXPECT_EQ(access.password, *PasswordFromStored(c.stored)) << c.stored;
+        }
+        if (c.kind == Access::Kind::kRefused) {
+            EXPECT_NE(access.reason, "") << c.stored;
+        }
+    }
+}
+
+TEST(Keysyms, KeysAndCharacters) {
+    const struct {
+        uint32_t keysym;
+        std::optional<uint8_t> key;
+        std::optional<char32_t> character;
+    } cases[] = {
+        {0xFF0D, 0x0D, std::nullopt},     // Return
+        {0xFFBE, 0x70, std::nullopt},     // F1
+        {0xFFC9, 0x7B, std::nullopt},     // F12
+        {0xFFE1, 0xA0, std::nullopt},     // Shift_L
+        {0xFFFF, 0x2E, std::nullopt},     // Delete
+        {0x61, std::nullopt, U'a'},       // a
+        {0x20, std::nullopt, U' '},       // space
+        {0xE9, std::nullopt, U'\u00E9'},  // eacute
+        {0x010020AC, std::nullopt, U'\u20AC'},
+        {0xFFFFFF, std::nullopt, std::nullopt},
+        {0x7F, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VirtualKeyOf(c.keysym), c.key) << std::hex << c.keysym;
+        EXPECT_EQ(CharacterOf(c.keysym), c.character) << std::hex << c.keysym;
     }
 }
 

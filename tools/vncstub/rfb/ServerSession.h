@@ -14,15 +14,6 @@
 
 namespace rfb {
 
-// Who may connect: anyone (security type None), whoever knows the password (VNC
-// Authentication), or nobody (the server's password could not be read).
-struct Access {
-    enum class Kind { kOpen, kPassword, kRefused };
-    Kind kind = Kind::kOpen;
-    std::string password;  // kPassword
-    std::string reason;    // kRefused: told to the viewer
-};
-
 struct ServerConfig {
     Access access;
     uint16_t width = 0;

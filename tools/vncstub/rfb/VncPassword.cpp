@@ -56,6 +56,20 @@ std::optional<std::string> PasswordFromStored(std::string_view hex) {
     return password;
 }
 
+Access AccessForStored(std::string_view stored) {
+    Access access;
+    if (stored.empty()) return access;
+    const auto password = PasswordFromStored(stored);
+    if (!password) {
+        access.kind = Access::Kind::kRefused;
+        access.reason = "The server's password in UltraVNC.ini cannot be read";
+        return access;
+    }
+    access.kind = Access::Kind::kPassword;
+    access.password = *password;
+    return access;
+}
+
 std::array<uint8_t, 8> ScrambledPassword(const std::string& password) {
     return VncDes(kStoredPasswordKey).Encrypt(PasswordKey(password));
 }

@@ -17,6 +17,19 @@ using Challenge = std::array<uint8_t, 16>;
 // bytes up to the first zero byte, at most 8. Empty optional when the text is not of that form.
 std::optional<std::string> PasswordFromStored(std::string_view hex);
 
+// Who may connect: anyone (security type None), whoever knows the password (VNC
+// Authentication), or nobody (the server's password could not be read).
+struct Access {
+    enum class Kind { kOpen, kPassword, kRefused };
+    Kind kind = Kind::kOpen;
+    std::string password;  // kPassword
+    std::string reason;    // kRefused: told to the viewer
+};
+
+// Who may enter a server whose settings file stores `stored` as its password: anyone when it
+// is empty, nobody when it is not a stored password, else whoever knows it.
+Access AccessForStored(std::string_view stored);
+
 // The 8 scrambled bytes that store `password` (cut at 8 bytes, zero-padded).
 std::array<uint8_t, 8> ScrambledPassword(const std::string& password);
 
