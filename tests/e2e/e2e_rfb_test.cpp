@@ -1,0 +1,138 @@
+// End-to-end: a technician's viewer sees the customer's screen through the WinVNC.exe stand-in,
+// with the build's password, and its click reaches Kalvane's window; a wrong password is refused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "Harness.h"
+#include "Technician.h"
+#include "app/ControlIds.h"
+#include "tools/vncstub/RfbServer.h"
+
+using namespace e2e;
+
+namespace {
+
+// Kalvane started in a program folder of its own, with its window up and its startup done (the
+// address line in the log pane), so that the window holds still.
+struct Started {
+    Started() : program(folder.Exe()) {
+        form = program.WaitForMainWindow();
+        if (!form) return;
+        HWND log = FindControl(form, IDC_Memo2);
+        EXPECT_TRUE(
+            WaitUntil([&] { return TextOf(log).find(L"Adresse IP:") != std::wstring::npos; }));
+        Sleep(500ms);  // the last paint
+    }
+    fs::path ServerDir() const { return folder.ProgramDir() / WindowsBits(); }
+    ProgramFolder folder;
+    Program program;
+    HWND form = nullptr;
+};
+
+// The server's side of a session that connects out to the technician: the stand-in's server
+// on a connection to 127.0.0.1:port, run in a thread of this process, with the settings file
+// that Kalvane wrote beside the server.
+class ServerConnection {
+  public:
+    ServerConnection(uint16_t port, const fs::path& serverDir)
+        : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        thread_ = std::thread([this, port, folder = serverDir.wstring() + L"\\"] {
+            SOCKET connection = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(port);
+            if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+                reason_ = vncstub::ServeRfb(connection, folder, stop_.Get());
+            }
+            closesocket(connection);
+        });
+    }
+    ~ServerConnection() {
+        SetEvent(stop_.Get());
+        thread_.join();
+    }
+
+  private:
+    platform::OwnedHandle stop_;
+    std::thread thread_;
+    std::string reason_;
+};
+
+// The screen as X shows it, through ImageMagick, in a 24-bit BMP.
+Picture ScreenFromX(const std::wstring& name) {
+    const fs::path file = ArtifactsDir() / name;
+    RunUnix(L"/usr/bin/import -window root -type TrueColor 'bmp3:" + UnixPathOf(file) + L"'");
+    return LoadBmp24(file);
+}
+
+// How many pixels differ by more than `tolerance` in some component.
+size_t DifferentPixels(const rfb::Image& frame, const Picture& screen, int tolerance) {
+    size_t different = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const uint32_t rgb = frame.At(x, y);
+            const COLORREF seen = screen.At(x, y);
+            if (std::abs(int(rgb >> 16 & 255) - int(GetRValue(seen))) > tolerance ||
+                std::abs(int(rgb >> 8 & 255) - int(GetGValue(seen))) > tolerance ||
+                std::abs(int(rgb & 255) - int(GetBValue(seen))) > tolerance)
+                ++different;
+        }
+    }
+    return different;
+}
+
+TEST(RemoteSession, TheTechnicianSeesTheScreenAndClicksInKalvanesWindow) {
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    Technician technician;
+    ServerConnection server(technician.Port(), app.ServerDir());
+    ASSERT_TRUE(technician.AcceptServer());
+    ASSERT_TRUE(technician.Handshake(BuildPassword())) << technician.Session().CloseReason();
+    EXPECT_EQ(technician.Session().Width(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(technician.Session().Height(), GetSystemMetrics(SM_CYSCREEN));
+
+    // What the technician sees is the screen, taken at the same moment.
+    ASSERT_TRUE(technician.FullUpdate());
+    const Picture screen = ScreenFromX(L"rfb-screen.bmp");
+    const rfb::Image& frame = technician.Session().Frame();
+    EXPECT_TRUE(WritePng(ArtifactsDir() / L"rfb-technician.png", frame));
+    ASSERT_EQ(screen.width, frame.width);
+    ASSERT_EQ(screen.height, frame.height);
+    EXPECT_LT(DifferentPixels(frame, screen, 8), size_t(frame.width) * frame.height / 200);
+    // Kalvane's window is in it: the technician's pixels inside the form are not all one colour.
+    RECT form;
+    GetWindowRect(app.form, &form);
+    std::set<uint32_t> colours;
+    for (int y = form.top; y < form.bottom; y += 3) {
+        for (int x = form.left; x < form.right; x += 3) colours.insert(frame.At(x, y));
+    }
+    EXPECT_GT(colours.size(), 16u);
+
+    // A click of the technician on the "Outils" tab turns the page.
+    HWND pages = FindControl(app.form, IDC_PageControl1);
+    ASSERT_EQ(TabSelection(pages), 0);
+    const RECT tab = TabItemRect(pages, 2);
+    POINT centre{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(pages, &centre);
+    technician.Click(centre.x, centre.y);
+    EXPECT_TRUE(WaitUntil([&] { return TabSelection(pages) == 2; }, 10s));
+}
+
+TEST(RemoteSession, AWrongPasswordIsRefused) {
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    Technician technician;
+    ServerConnection server(technician.Port(), app.ServerDir());
+    ASSERT_TRUE(technician.AcceptServer());
+    std::string wrong = BuildPassword();
+    wrong[0] = char(wrong[0] ^ 1);  // within the 8 bytes that count
+    EXPECT_FALSE(technician.Handshake(wrong));
+    EXPECT_TRUE(technician.Session().Refused()) << technician.Session().CloseReason();
+    EXPECT_FALSE(technician.Session().Running());
+}
+
+}  // namespace
