@@ -53,7 +53,10 @@ LRESULT Label::OnSetText(LPARAM text) {
 }
 
 Label::Label(const CreateArgs& args)
-    : Control(PlacementOf(args)), autoSize_(args.autoSize), textColor_(args.textColor) {
+    : Control(PlacementOf(args)),
+      autoSize_(args.autoSize),
+      textColor_(args.textColor),
+      endEllipsis_(args.endEllipsis) {
     RegisterClassOnce(kLabelClass, Proc);
     Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT);
 }
@@ -91,7 +94,8 @@ void Label::DrawOn(HDC dc) const {
     const platform::SelectedObject font(dc, TextFont());
     SetTextColor(dc, textColor_);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX |
+                  (endEllipsis_ ? DT_END_ELLIPSIS : DT_NOCLIP));
 }
 
 void Label::PlaceAt(const RECT& r) {

@@ -289,3 +289,17 @@ kv_bench_prefix_ready() {
     "$KV_WINESERVER" -p 2>/dev/null || true
   fi
 }
+
+# The Unix pid of the current prefix's wineserver (empty when not found): the one whose working
+# directory is the prefix's server folder, .../server-DEVICE-INODE (hexadecimal) of the prefix
+# directory, under /tmp/.wine-UID or, on Debian, a /tmp/wine-XXXXXX of its own.
+kv_wineserver_pid() {
+  local name pid
+  name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
+      */"$name") echo "$pid"; return 0 ;;
+    esac
+  done
+  return 0
+}
