@@ -1,65 +1,41 @@
-// End-to-end: a technician's viewer sees the customer's screen through the WinVNC.exe stand-in,
-// with the build's password, and its click reaches Kalvane's window; a wrong password is refused.
+// End-to-end: after "Lancer la kalvane" the WinVNC.exe stand-in connects out to the technician's
+// viewer, which sees the customer's screen with the build's password and whose click reaches
+// Kalvane's window; a wrong password is refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
-#include <thread>
 
 #include "Harness.h"
+#include "Scramble.h"
 #include "Technician.h"
 #include "app/ControlIds.h"
-#include "tools/vncstub/RfbServer.h"
 
 using namespace e2e;
 
 namespace {
 
-// Kalvane started in a program folder of its own, with its window up and its startup done (the
-// address line in the log pane), so that the window holds still.
+// Kalvane started in a program folder whose directory names one technician, "Albert", at
+// 127.0.0.1::port, with its window up and its startup done (the address line in the log pane),
+// so that the window holds still.
 struct Started {
-    Started() : program(folder.Exe()) {
-        form = program.WaitForMainWindow();
+    explicit Started(uint16_t port) {
+        WriteFileBytes(
+            folder.ProgramDir() / L"kalvane.ini",
+            "[techniciens]\r\nAlbert=" + Scramble("127.0.0.1::" + std::to_string(port)) + "\r\n");
+        program.emplace(folder.Exe());
+        form = program->WaitForMainWindow();
         if (!form) return;
         HWND log = FindControl(form, IDC_Memo2);
         EXPECT_TRUE(
             WaitUntil([&] { return TextOf(log).find(L"Adresse IP:") != std::wstring::npos; }));
         Sleep(500ms);  // the last paint
     }
-    fs::path ServerDir() const { return folder.ProgramDir() / WindowsBits(); }
+    // "Lancer la kalvane": the server connects out to Albert's viewer.
+    void Connect() { ClickImageButton(FindControl(form, IDC_connect_quindo)); }
     ProgramFolder folder;
-    Program program;
+    std::optional<Program> program;
     HWND form = nullptr;
-};
-
-// The server's side of a session that connects out to the technician: the stand-in's server
-// on a connection to 127.0.0.1:port, run in a thread of this process, with the settings file
-// that Kalvane wrote beside the server.
-class ServerConnection {
-  public:
-    ServerConnection(uint16_t port, const fs::path& serverDir)
-        : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        thread_ = std::thread([this, port, folder = serverDir.wstring() + L"\\"] {
-            SOCKET connection = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(port);
-            if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-                reason_ = vncstub::ServeRfb(connection, folder, stop_.Get());
-            }
-            closesocket(connection);
-        });
-    }
-    ~ServerConnection() {
-        SetEvent(stop_.Get());
-        thread_.join();
-    }
-
-  private:
-    platform::OwnedHandle stop_;
-    std::thread thread_;
-    std::string reason_;
 };
 
 // The screen as X shows it, through ImageMagick, in a 24-bit BMP.
@@ -86,10 +62,10 @@ size_t DifferentPixels(const rfb::Image& frame, const Picture& screen, int toler
 }
 
 TEST(RemoteSession, TheTechnicianSeesTheScreenAndClicksInKalvanesWindow) {
-    Started app;
-    ASSERT_NE(app.form, nullptr);
     Technician technician;
-    ServerConnection server(technician.Port(), app.ServerDir());
+    Started app(technician.Port());
+    ASSERT_NE(app.form, nullptr);
+    app.Connect();
     ASSERT_TRUE(technician.AcceptServer());
     ASSERT_TRUE(technician.Handshake(BuildPassword())) << technician.Session().CloseReason();
     EXPECT_EQ(technician.Session().Width(), GetSystemMetrics(SM_CXSCREEN));
@@ -123,10 +99,10 @@ TEST(RemoteSession, TheTechnicianSeesTheScreenAndClicksInKalvanesWindow) {
 }
 
 TEST(RemoteSession, AWrongPasswordIsRefused) {
-    Started app;
-    ASSERT_NE(app.form, nullptr);
     Technician technician;
-    ServerConnection server(technician.Port(), app.ServerDir());
+    Started app(technician.Port());
+    ASSERT_NE(app.form, nullptr);
+    app.Connect();
     ASSERT_TRUE(technician.AcceptServer());
     std::string wrong = BuildPassword();
     wrong[0] = char(wrong[0] ^ 1);  // within the 8 bytes that count
