@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   wine wine64 wine32:i386 fonts-wine
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
-  matchbox-window-manager x11vnc
+  matchbox-window-manager x11vnc xtightvncviewer iproute2 xxd
   osslsigncode shellcheck
 )
 

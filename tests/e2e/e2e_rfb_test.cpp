@@ -98,6 +98,86 @@ TEST(RemoteSession, TheTechnicianSeesTheScreenAndClicksInKalvanesWindow) {
     EXPECT_TRUE(WaitUntil([&] { return TabSelection(pages) == 2; }, 10s));
 }
 
+// A port from the environment that tests/rfb/run_e2e_viewer.sh sets, or 0.
+uint16_t PortFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? uint16_t(std::atoi(value)) : 0;
+}
+
+TEST(RemoteSession, ThroughTheRepeaterOnTheChosenChannel) {
+    const uint16_t repeater = PortFromEnvironment("KALVANE_REPEATER_VIEWER_PORT");
+    if (!repeater) GTEST_SKIP() << "no repeater (tests/rfb/run_e2e_viewer.sh starts one)";
+    Technician technician;
+    Started app(technician.Port());
+    ASSERT_NE(app.form, nullptr);
+    // The technician waits at the repeater for channel 3, whose identifier is 883.
+    ASSERT_TRUE(technician.ConnectThroughRepeater(repeater, "ID:883"));
+    ClickTab(FindControl(app.form, IDC_PageControl1), 1);
+    SelectListItem(FindControl(app.form, IDC_id_display), 2);
+    ClickImageButton(FindControl(app.form, IDC_connect_rpeteur));
+    ASSERT_TRUE(technician.Handshake(BuildPassword())) << technician.Session().CloseReason();
+    ASSERT_TRUE(technician.FullUpdate());
+    const rfb::Image& frame = technician.Session().Frame();
+    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXSCREEN));
+    // The page that the click turned is in the picture: the channel list, under the form.
+    RECT list;
+    GetWindowRect(FindControl(app.form, IDC_id_display), &list);
+    std::set<uint32_t> colours;
+    for (int y = list.top; y < list.bottom; ++y) {
+        for (int x = list.left; x < list.right; ++x) colours.insert(frame.At(x, y));
+    }
+    EXPECT_GT(colours.size(), 2u);
+}
+
+// The real viewer's window: its X window id (by the server's name in its title), 0 if none.
+unsigned long RealViewerWindow() {
+    const fs::path file = ArtifactsDir() / L"rfb-viewer-window.txt";
+    RunUnix(L"/usr/bin/xdotool search --onlyvisible --name 'WinVNC on' > '" + UnixPathOf(file) +
+            L"'");
+    return std::strtoul(ReadFileBytes(file).c_str(), nullptr, 10);
+}
+
+TEST(RemoteSession, TheRealViewerShowsKalvanesWindowUntilTheSessionEnds) {
+    const uint16_t viewerPort = PortFromEnvironment("KALVANE_REAL_VIEWER_PORT");
+    if (!viewerPort) GTEST_SKIP() << "no real viewer (tests/rfb/run_e2e_viewer.sh starts one)";
+    Started app(viewerPort);
+    ASSERT_NE(app.form, nullptr);
+    // Kalvane in the top left corner, where the viewer's window (placed below and to the right of
+    // it by the script) shows the screen from.
+    SetWindowPos(app.form, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Sleep(1s);
+    const Picture before = ScreenFromX(L"rfb-before-viewer.bmp");
+    app.Connect();
+    unsigned long viewer = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (viewer = RealViewerWindow()) != 0; }, 20s));
+    Sleep(3s);  // its first update drawn
+    const std::wstring id = std::to_wstring(viewer);
+    const fs::path shot = ArtifactsDir() / L"rfb-real-viewer.bmp";
+    RunUnix(L"/usr/bin/import -window " + id + L" -type TrueColor 'bmp3:" + UnixPathOf(shot) +
+            L"'");
+    RunUnix(L"/usr/bin/import -window " + id + L" '" +
+            UnixPathOf(ArtifactsDir() / L"rfb-real-viewer.png") + L"'");
+    const Picture seen = LoadBmp24(shot);
+    RECT form;
+    GetWindowRect(app.form, &form);
+    ASSERT_GE(seen.width, form.right);
+    ASSERT_GE(seen.height, form.bottom);
+    // The viewer's window shows Kalvane's window as the screen showed it.
+    size_t same = 0, all = 0;
+    for (int y = form.top; y < form.bottom; ++y) {
+        for (int x = form.left; x < form.right; ++x, ++all) {
+            const COLORREF a = seen.At(x, y), b = before.At(x, y);
+            same += std::abs(GetRValue(a) - GetRValue(b)) <= 8 &&
+                    std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+                    std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+        }
+    }
+    EXPECT_GT(same, all * 9 / 10) << same << " of " << all << " pixels as on the screen";
+    // "Terminer la session" closes the viewer's window.
+    ClickImageButton(FindControl(app.form, IDC_fin_session));
+    EXPECT_TRUE(WaitUntil([&] { return RealViewerWindow() == 0; }, 15s));
+}
+
 TEST(RemoteSession, AWrongPasswordIsRefused) {
     Technician technician;
     Started app(technician.Port());
