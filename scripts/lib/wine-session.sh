@@ -238,6 +238,15 @@ kv_stop_session() {
   kv_stop_process "$KV_XVFB_PID"
 }
 
+# Writes a VNC viewer's password file for the server of the Windows build BUILD_DIR: the password
+# scrambled as the server stores it, the first 16 hex digits of the build's VncServerPassword.
+kv_vnc_password_file() { # kv_vnc_password_file BUILD_DIR FILE
+  local stored
+  stored=$(sed -n 's/.*VncServerPassword = L"\([0-9A-F]*\)".*/\1/p' "$1/generated/kalvane_settings.h")
+  [ ${#stored} -ge 16 ] || return 1
+  printf '%s' "${stored:0:16}" | xxd -r -p >"$2"
+}
+
 # Configures the preset into DIR and builds the targets there (KALVANE_JOBS jobs, default 2).
 kv_build() { # kv_build PRESET DIR TARGET...
   local preset=$1 dir=$2

@@ -8,6 +8,8 @@
 #   KALVANE_WINE names the loader (default /usr/lib/wine/wine64).
 set -eu
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=../../scripts/lib/wine-session.sh
+source "$root/scripts/lib/wine-session.sh"
 build=$(cd "$1" && pwd)
 prefix=$2
 shift 2
@@ -23,12 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The viewer's password file holds the password scrambled as the server stores it: the first
-# 16 hex digits of the build's VncServerPassword.
-stored=$(sed -n 's/.*VncServerPassword = L"\([0-9A-F]*\)".*/\1/p' \
-    "$build/generated/kalvane_settings.h")
-[ ${#stored} -ge 16 ] || { echo "run_e2e_viewer: no VncServerPassword in $build" >&2; exit 1; }
-printf '%s' "${stored:0:16}" | xxd -r -p >"$work/passwd"
+kv_vnc_password_file "$build" "$work/passwd" ||
+    { echo "run_e2e_viewer: no VncServerPassword in $build" >&2; exit 1; }
 
 python3 "$root/tools/repeater/repeater.py" --server-port 0 --viewer-port 0 >"$work/repeater.log" 2>&1 &
 repeater_pid=$!
