@@ -160,9 +160,14 @@ KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tools/trustca/tr
 # screen; "Terminer la session" closes it. The repeater stand-in pairs the server with the viewer
 # on 5500 for every channel of the advanced mode.
 kv_vnc_password_file "$build" "$demo/viewer-passwd" || fail "no server password in $build"
-xtightvncviewer -listen 0 -passwd "$demo/viewer-passwd" >"$logs/viewer-5500.log" 2>&1 &
+# The viewer's window opens in the lower right part of the screen and shows the screen from its
+# top left corner: the upper left part of Kalvane's window, beside Kalvane itself.
+viewer_geometry=600x440+424+328
+xtightvncviewer -listen 0 -passwd "$demo/viewer-passwd" -geometry "$viewer_geometry" \
+  >"$logs/viewer-5500.log" 2>&1 &
 KV_VIEWER_PIDS+=($!)
-xtightvncviewer -listen 1 -passwd "$demo/viewer-passwd" >"$logs/viewer-5501.log" 2>&1 &
+xtightvncviewer -listen 1 -passwd "$demo/viewer-passwd" -geometry "$viewer_geometry" \
+  >"$logs/viewer-5501.log" 2>&1 &
 KV_VIEWER_PIDS+=($!)
 channels=()
 for channel in $(seq 1 10); do channels+=(--viewer "ID:88$channel=127.0.0.1:5500"); done

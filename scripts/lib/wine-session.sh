@@ -118,8 +118,11 @@ kv_wait_ready() { # kv_wait_ready PID WHAT COMMAND...
 # Starts a small window manager on $DISPLAY: windows get a frame, so that Wine need not wait
 # for closed message boxes to be withdrawn, and, with TITLEBAR yes, a title bar with the
 # window's caption and a close button, for a person watching.
+# The window of the VNC viewer that the demo's server connects to ("TightVNC: WinVNC") is left
+# where it asks to be, as a dialog, instead of filling the screen over the window it shows.
 kv_start_window_manager() { # kv_start_window_manager [TITLEBAR yes|no]
-  matchbox-window-manager -use_titlebar "${1:-no}" -use_cursor yes >/dev/null 2>&1 &
+  matchbox-window-manager -use_titlebar "${1:-no}" -use_cursor yes -use_dialog_mode free \
+    -force_dialogs "TightVNC: WinVNC" >/dev/null 2>&1 &
   KV_WM_PID=$!
   kv_wait_ready "$KV_WM_PID" "the window manager on $DISPLAY" kv_window_manager_running
 }

@@ -129,11 +129,11 @@ TEST(RemoteSession, ThroughTheRepeaterOnTheChosenChannel) {
     EXPECT_GT(colours.size(), 2u);
 }
 
-// The real viewer's window: its X window id (by the server's name in its title), 0 if none.
+// The real viewer's window: its X window id (titled with the server's name), 0 if none.
 unsigned long RealViewerWindow() {
     const fs::path file = ArtifactsDir() / L"rfb-viewer-window.txt";
-    RunUnix(L"/usr/bin/xdotool search --onlyvisible --name 'WinVNC on' > '" + UnixPathOf(file) +
-            L"'");
+    RunUnix(L"/usr/bin/xdotool search --onlyvisible --name '^TightVNC: WinVNC$' > '" +
+            UnixPathOf(file) + L"'");
     return std::strtoul(ReadFileBytes(file).c_str(), nullptr, 10);
 }
 

@@ -39,13 +39,6 @@ bool RandomChallenge(rfb::Challenge& challenge) {
                            BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
 }
 
-std::string ComputerName() {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = DWORD(std::size(name));
-    if (!GetComputerNameW(name, &size)) return "Windows";
-    return Utf8(std::wstring(name, size));
-}
-
 // The desktop copied into a 32-bit DIB section of the screen's size, top row first.
 class ScreenReader {
   public:
@@ -201,7 +194,8 @@ std::string ServeRfb(SOCKET connection, const std::wstring& folder, HANDLE stop)
     config.access = AccessFromSettings(folder);
     config.width = uint16_t(width);
     config.height = uint16_t(height);
-    config.name = "WinVNC on " + ComputerName();
+    // A fixed name: viewers title their window with it, which the demo and the tests look for.
+    config.name = "WinVNC";
     rfb::Challenge challenge{};
     // Without randomness a recorded answer could be replayed: nobody is let in then.
     if (!RandomChallenge(challenge)) return "no random challenge";
