@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kalvane needs on Debian 12: the i686 mingw-w64 cross
 # compiler (and the x86_64 one that the test builds use), Wine for 32- and 64-bit Windows
-# programs, a virtual screen and the tools the tests drive it with.
+# programs, a virtual screen and the tools the tests drive it with, and a real VNC viewer
+# (xtightvncviewer) for the remote session tests and the demo.
 # Where the kernel cannot run 32-bit x86 programs, also an emulator for them. Does nothing when
 # everything is already there.
 set -euo pipefail
@@ -15,7 +16,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   wine wine64 wine32:i386 fonts-wine
   xvfb xdotool x11-utils imagemagick sox openssl python3 procps
-  matchbox-window-manager x11vnc
+  matchbox-window-manager x11vnc xtightvncviewer iproute2 xxd
   osslsigncode shellcheck
 )
 

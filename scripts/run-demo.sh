@@ -93,10 +93,11 @@ printf '[identification]\r\nent_ref=DEMO42\r\n' >"$demo/qorvel.ini"
 
 KV_X11VNC_PID=""
 KV_APP_PID=""
-KV_VIEWER_PID=""
+KV_VIEWER_PIDS=()
 kv_more_cleanup() {
   kv_demo_https_stop
-  kv_stop_process "$KV_VIEWER_PID"
+  local pid
+  for pid in "${KV_VIEWER_PIDS[@]}"; do kv_stop_process "$pid"; done
   if [ -n "$KV_APP_PID" ]; then kill "$KV_APP_PID" 2>/dev/null || true; fi
   kv_stop_process "$KV_X11VNC_PID"
 }
@@ -153,12 +154,27 @@ KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tools/trustca/tr
   kv_demo_https_start "$KV_PREFIX" "$demo/certs" "$demo/served-kalvane.ini" 2>>"$logs/https.log" ||
   kv_log "the directory server could not start (port 47443 taken?): the update button will report the error"
 
-# The technicians' viewers (Alice Martin and Chloé Bernard on 5500, Bruno Lefèvre on display 1)
-# and the repeater: a stand-in that accepts and holds the server's connections, so that the
-# band shows the session. Its log says when connections come and go.
-python3 scripts/lib/hold_connections.py 5500 5501 "$demo_repeater_port" >"$logs/viewers.log" 2>&1 &
-KV_VIEWER_PID=$!
-kv_log "viewer stand-ins listening on 127.0.0.1:5500, 5501 and $demo_repeater_port (the repeater): demo/logs/viewers.log"
+# The technicians' viewers: Debian's real VNC viewer waiting in listen mode on this screen, for
+# Alice Martin and Chloé Bernard on 5500 (display 0) and for Bruno Lefèvre on 5501 (display 1),
+# with the build's password. After "Lancer la kalvane" its window opens and shows the customer's
+# screen; "Terminer la session" closes it. The repeater stand-in pairs the server with the viewer
+# on 5500 for every channel of the advanced mode.
+kv_vnc_password_file "$build" "$demo/viewer-passwd" || fail "no server password in $build"
+# The viewer's window opens in the lower right part of the screen and shows the screen from its
+# top left corner: the upper left part of Kalvane's window, beside Kalvane itself.
+viewer_geometry=600x440+424+328
+xtightvncviewer -listen 0 -passwd "$demo/viewer-passwd" -geometry "$viewer_geometry" \
+  >"$logs/viewer-5500.log" 2>&1 &
+KV_VIEWER_PIDS+=($!)
+xtightvncviewer -listen 1 -passwd "$demo/viewer-passwd" -geometry "$viewer_geometry" \
+  >"$logs/viewer-5501.log" 2>&1 &
+KV_VIEWER_PIDS+=($!)
+channels=()
+for channel in $(seq 1 10); do channels+=(--viewer "ID:88$channel=127.0.0.1:5500"); done
+python3 tools/repeater/repeater.py --server-port "$demo_repeater_port" \
+  --viewer-port $((demo_repeater_port + 1)) "${channels[@]}" >"$logs/repeater.log" 2>&1 &
+KV_VIEWER_PIDS+=($!)
+kv_log "viewers listening on 127.0.0.1:5500 and 5501, the repeater on $demo_repeater_port: demo/logs/viewer-*.log, repeater.log"
 
 # The main window, once it is on the screen and drawn: its X window, named by its caption.
 main_window() {

@@ -106,6 +106,10 @@ windows_suite() { # windows_suite LABEL BUILD_DIR
   # A short random stream of real input; a failure prints the seed (scripts/monkey.sh replays it).
   step "monkey test, ${KALVANE_MONKEY_EVENTS:-300} events ($label)" flock "$https_lock" \
     bash tests/https/run_e2e_monkey.sh "$build" "$WINEPREFIX"
+  # A technician's viewer sees the screen and clicks in it, through the repeater too; Debian's
+  # real viewer shows Kalvane's window (its screenshot: rfb-real-viewer.png in the artifacts).
+  step "remote session: test viewer, repeater, xtightvncviewer ($label)" \
+    bash tests/rfb/run_e2e_viewer.sh "$build" "$WINEPREFIX"
   # These need the test build's short download deadline and its directory address for the
   # proxy, which the customer's program does not take: they drive the test build's kalvane.exe.
   step "HTTPS end-to-end network tests: deadline, proxy ($label)" \

@@ -118,8 +118,11 @@ kv_wait_ready() { # kv_wait_ready PID WHAT COMMAND...
 # Starts a small window manager on $DISPLAY: windows get a frame, so that Wine need not wait
 # for closed message boxes to be withdrawn, and, with TITLEBAR yes, a title bar with the
 # window's caption and a close button, for a person watching.
+# The window of the VNC viewer that the demo's server connects to ("TightVNC: WinVNC") is left
+# where it asks to be, as a dialog, instead of filling the screen over the window it shows.
 kv_start_window_manager() { # kv_start_window_manager [TITLEBAR yes|no]
-  matchbox-window-manager -use_titlebar "${1:-no}" -use_cursor yes >/dev/null 2>&1 &
+  matchbox-window-manager -use_titlebar "${1:-no}" -use_cursor yes -use_dialog_mode free \
+    -force_dialogs "TightVNC: WinVNC" >/dev/null 2>&1 &
   KV_WM_PID=$!
   kv_wait_ready "$KV_WM_PID" "the window manager on $DISPLAY" kv_window_manager_running
 }
@@ -255,6 +258,15 @@ kv_stop_session() {
   done
   kv_stop_process "$KV_WM_PID"
   kv_stop_process "$KV_XVFB_PID"
+}
+
+# Writes a VNC viewer's password file for the server of the Windows build BUILD_DIR: the password
+# scrambled as the server stores it, the first 16 hex digits of the build's VncServerPassword.
+kv_vnc_password_file() { # kv_vnc_password_file BUILD_DIR FILE
+  local stored
+  stored=$(sed -n 's/.*VncServerPassword = L"\([0-9A-F]*\)".*/\1/p' "$1/generated/kalvane_settings.h")
+  [ ${#stored} -ge 16 ] || return 1
+  printf '%s' "${stored:0:16}" | xxd -r -p >"$2"
 }
 
 # Configures the preset into DIR and builds the targets there (KALVANE_JOBS jobs, default 2).

@@ -5,6 +5,8 @@
 
 #include <cwctype>
 
+#include "tools/vncstub/RfbServer.h"
+
 namespace vncstub {
 
 namespace {
@@ -117,7 +119,7 @@ void OutgoingConnections::Open(const ConnectRequest& request) {
         started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         if (!started_) return;
     }
-    connections_.push_back(Connection{request});
+    connections_.emplace_back().request = request;
     Start(connections_.back());
 }
 
@@ -160,11 +162,21 @@ void OutgoingConnections::OnSocketMessage(WPARAM socket, LPARAM event) {
 }
 
 void OutgoingConnections::OnConnected(Connection& connection) {
+    // The socket leaves the window: a blocking socket of the serving thread from now on.
+    WSAAsyncSelect(connection.socket, window_, 0, 0);
+    u_long nonBlocking = 0;
+    ioctlsocket(connection.socket, FIONBIO, &nonBlocking);
     // The repeater hears which server this is before anything else.
     if (!connection.request.repeaterId.empty()) {
         const std::string block = RepeaterIdBlock(connection.request.repeaterId);
         send(connection.socket, block.data(), static_cast<int>(block.size()), 0);
     }
+    connection.stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    connection.server = std::thread([window = window_, socket = connection.socket, folder = folder_,
+                                     stop = connection.stop.Get()] {
+        ServeRfb(socket, folder, stop);
+        PostMessageW(window, ServedMessage, WPARAM(socket), 0);
+    });
 }
 
 void OutgoingConnections::OnReceived(Connection& connection) {
@@ -173,7 +185,24 @@ void OutgoingConnections::OnReceived(Connection& connection) {
     if (received == 0) Ended(connection);
 }
 
+void OutgoingConnections::OnServed(WPARAM socket) {
+    for (Connection& connection : connections_) {
+        if (connection.socket == static_cast<SOCKET>(socket) && connection.server.joinable()) {
+            Ended(connection);
+            return;
+        }
+    }
+}
+
+void OutgoingConnections::StopServing(Connection& connection) {
+    if (!connection.server.joinable()) return;
+    SetEvent(connection.stop.Get());
+    connection.server.join();
+    connection.stop.Reset();
+}
+
 void OutgoingConnections::Ended(Connection& connection) {
+    StopServing(connection);
     if (connection.socket != INVALID_SOCKET) {
         closesocket(connection.socket);
         connection.socket = INVALID_SOCKET;
@@ -200,6 +229,7 @@ void OutgoingConnections::CloseAll() {
     for (Connection& connection : connections_) {
         if (connection.retryTimer) KillTimer(window_, connection.retryTimer);
         connection.retryTimer = 0;
+        StopServing(connection);
         if (connection.socket != INVALID_SOCKET) closesocket(connection.socket);
         connection.socket = INVALID_SOCKET;
     }

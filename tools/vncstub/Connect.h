@@ -2,11 +2,10 @@
 // viewer, or to a repeater after the repeater's identifier block. Loopback targets only: the
 // stand-in connects nowhere else (every command is recorded in commands.log all the same).
 //
-// Everything runs on the "-run" instance's window thread: the sockets report to that window
-// (WSAAsyncSelect), and the window passes SocketMessage and the retry timers on to here. A
-// connection is held, reading and dropping whatever the peer sends, until the peer closes it or
-// "-kill" ends the instance. The protocol spoken on it (none yet) goes into OnConnected and
-// OnReceived.
+// Connecting runs on the "-run" instance's window thread: the sockets report to that window
+// (WSAAsyncSelect), and the window passes SocketMessage and the retry timers on to here. Once
+// connected, a connection is served by the VNC server of RfbServer.h on a thread of its own, until
+// the viewer or the protocol ends the session (ServedMessage) or "-kill" ends the instance.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +14,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/Handles.h"
 
 namespace vncstub {
 
@@ -42,10 +44,14 @@ std::string RepeaterIdBlock(const std::string& id);
 
 // The window message the sockets report with.
 inline constexpr UINT SocketMessage = WM_APP + 1;
+// The window message a serving thread posts when its session has ended (WPARAM: the socket).
+inline constexpr UINT ServedMessage = WM_APP + 2;
 
 class OutgoingConnections {
   public:
-    explicit OutgoingConnections(HWND window) : window_(window) {}
+    // `folder`: the server's folder, with UltraVNC.ini (trailing backslash included).
+    OutgoingConnections(HWND window, std::wstring folder)
+        : window_(window), folder_(std::move(folder)) {}
     ~OutgoingConnections();
     OutgoingConnections(const OutgoingConnections&) = delete;
     OutgoingConnections& operator=(const OutgoingConnections&) = delete;
@@ -53,6 +59,8 @@ class OutgoingConnections {
     void Open(const ConnectRequest& request);
     // SocketMessage: a connection was made or refused, data arrived, the peer closed.
     void OnSocketMessage(WPARAM socket, LPARAM event);
+    // ServedMessage: the session on `socket` is over.
+    void OnServed(WPARAM socket);
     // A timer of ours (true): a kept connection is tried again.
     bool OnTimer(UINT_PTR id);
     // Closes every connection (the peers see them close).
@@ -63,13 +71,18 @@ class OutgoingConnections {
         ConnectRequest request;
         SOCKET socket = INVALID_SOCKET;
         UINT_PTR retryTimer = 0;
+        std::thread server;          // the VNC session, once connected
+        platform::OwnedHandle stop;  // set to end the session
     };
     void Start(Connection& connection);
     void Ended(Connection& connection);
     void OnConnected(Connection& connection);
     void OnReceived(Connection& connection);
+    // Stops the connection's session, if it has one, and waits for its thread.
+    static void StopServing(Connection& connection);
 
     HWND window_;
+    std::wstring folder_;
     std::vector<Connection> connections_;
     UINT_PTR nextTimer_ = 100;
     bool started_ = false;  // Windows Sockets

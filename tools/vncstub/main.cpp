@@ -3,8 +3,9 @@
 // "-kill" for the same folder arrives; every other command returns at once.
 //
 // "-connect" (with "-id:" and "-autoreconnect" as the server takes them) hands its target to the
-// running "-run" instance of the same folder, which connects out for real and holds the
-// connection until the peer closes it or "-kill" arrives (Connect.h). Only loopback targets are
+// running "-run" instance of the same folder, which connects out for real and serves the
+// connection as a VNC server (RFB, with the password of UltraVNC.ini beside it: RfbServer.h)
+// until the viewer closes it or "-kill" arrives (Connect.h). Only loopback targets are
 // connected to (127.0.0.0/8, "localhost", names ending in ".localhost", which mean 127.0.0.1);
 // any other is only recorded.
 //
@@ -194,6 +195,9 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (auto* connections = ConnectionsOf(window))
                 connections->OnSocketMessage(wParam, lParam);
             return 0;
+        case vncstub::ServedMessage:
+            if (auto* connections = ConnectionsOf(window)) connections->OnServed(wParam);
+            return 0;
         case WM_DESTROY:
             // The connections close with the server: their peers see them end.
             if (auto* connections = ConnectionsOf(window)) connections->CloseAll();
@@ -213,7 +217,7 @@ int RunUntilKilled(HINSTANCE instance, const std::wstring& folder) {
     HWND window = CreateWindowExW(0, kWindowClass, folder.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, instance, nullptr);
     if (!window) return 1;
-    vncstub::OutgoingConnections connections(window);
+    vncstub::OutgoingConnections connections(window, folder);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&connections));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
