@@ -16,6 +16,7 @@
 #include "directory/DownloadLimits.h"
 #include "platform/Failure.h"
 #include "tests/https/ServerAnswer.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace directory;
 
@@ -33,15 +34,6 @@ std::string Gzip(const std::string& data) {
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
-}
-
-std::wstring FailureOf(auto&& action) {
-    try {
-        action();
-    } catch (const platform::Failure& failure) {
-        return failure.Message();
-    }
-    return L"(no failure)";
 }
 
 TEST(FetchDecode, BodyByCharset) {

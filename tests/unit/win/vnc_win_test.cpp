@@ -10,6 +10,7 @@
 
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
+#include "tests/unit/FailureOf.h"
 #include "vnc/Launcher.h"
 #include "vnc/ServerSetup.h"
 
@@ -77,13 +78,8 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesAndKeepsTheRest) {
 }
 
 TEST_F(WriteServerSettingsTest, FailsWithoutTheBuildFolderInTheWorkingDirectory) {
-    try {
-        WriteServerSettings();
-        ADD_FAILURE() << "no failure";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.Message(),
-                  L"Impossible d'\u00e9crire dans .\\" + GetSystemBits() + L"\\UltraVNC.ini");
-    }
+    EXPECT_EQ(FailureOf([] { WriteServerSettings(); }),
+              L"Impossible d'\u00e9crire dans .\\" + GetSystemBits() + L"\\UltraVNC.ini");
     EXPECT_FALSE(fs::exists(folder_ / GetSystemBits()));
 }
 
