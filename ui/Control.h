@@ -1,6 +1,7 @@
 // The base of every control of our window layer: a real child window with its place as
 // designed, its dock and anchors, the registry that finds the control object behind a window,
-// and the host that a control asks for what only the window that holds it knows.
+// the host that a control asks for what only the window that holds it knows, and the handlers
+// that the one window procedure of all controls calls, one per message (OnPaint, OnMouseMove...).
 // Positions are given at 96 dots per inch, as designed, and scaled by the host.
 #pragma once
 
@@ -133,6 +134,7 @@ class Control {
     // reach the handlers below.
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     HWND ParentHandle() const;
+
     // ---- Messages ----
     // Every window of a control, of our own classes and of the system's, has one window
     // procedure: it hands each message to the handler of that message below, under the name of
@@ -141,8 +143,7 @@ class Control {
     virtual LRESULT OnPaint() { return Default(); }
     virtual LRESULT OnEraseBackground(HDC) { return Default(); }
     virtual LRESULT OnHitTest() { return Default(); }
-    virtual LRESULT OnSetCursor(WPARAM window, LPARAM hitTestAndMessage) {
-        (void)window, (void)hitTestAndMessage;
+    virtual LRESULT OnSetCursor(WPARAM /*window*/, LPARAM /*hitTestAndMessage*/) {
         return Default();
     }
     virtual LRESULT OnMouseMove(POINT) { return Default(); }
