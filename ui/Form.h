@@ -1,6 +1,7 @@
 // The top-level form: owns the window, the fonts at the current DPI, the layout of its
-// controls (docking and anchors), tooltips and timers, and dispatches every message of its
-// controls, each handler under the error boundary (Guard.h). It is the host of its controls.
+// controls (docking and anchors), tooltips and timers, and its keyboard (FormKeyboard.cpp). It
+// handles the notifications of all its controls, which its containers pass on, each handler
+// under the error boundary (Guard.h). It is the host of its controls.
 #pragma once
 
 #include <windows.h>
