@@ -30,4 +30,6 @@ enum ControlId : int {
     IDC_Memo2,
     IDC_Button1,
     IDC_Button3,
+    IDC_etat_lbl,
+    IDC_fin_session,
 };

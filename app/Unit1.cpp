@@ -4,38 +4,24 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <cwchar>
 
-#include "app/Clock.h"
 #include "app/ControlIds.h"
-#include "app/IpAddresses.h"
 #include "app/MediaPlayer.h"
 #include "app/Pictures.h"
-#include "directory/AddressRule.h"
-#include "directory/Crypt32.h"
-#include "directory/DirectoryReader.h"
+#include "app/SingleInstance.h"
 #include "directory/Fetch.h"
-#include "directory/SaveFile.h"
 #include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
-#include "platform/Failure.h"
-#include "platform/Handles.h"
-#include "platform/IniFile.h"
 #include "platform/PathText.h"
 #include "ui/Application.h"
-#include "vnc/CommandLines.h"
-#include "vnc/LaunchResult.h"
 #include "vnc/Launcher.h"
-#include "vnc/ServerSetup.h"
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
 namespace {
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);
-constexpr wchar_t kTechnicians[] = L"techniciens";
-constexpr wchar_t kNoTechnicianMessage[] =
-    L"Le texte ne contient aucun technicien : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.";
-
 // The look that every action button of the window shares: a hand over it, its glyph on the
 // face colour.
 TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
@@ -48,30 +34,30 @@ TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
 // The directory file: the program's path with its extension replaced by ".ini".
 std::wstring DirectoryPath() { return platform::WithExtension(ui::ExeName(), L".ini"); }
 
-bool FileExists(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-double NowTimeOfDay() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return clock_text::TimeOfDay(t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-}
-
-std::wstring TimeSeparator() {
-    wchar_t separator[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STIME, separator, 8) > 1) return separator;
-    return L":";
+// The port on which the session counts the repeater's connection. The test build lets its
+// end-to-end tests and the demo put the repeater on a free loopback port (the stand-in server
+// takes the same variable); the customer's build follows port 80 alone.
+uint16_t RepeaterPortToFollow() {
+#ifdef KALVANE_TEST_REPEATER_PORT_FROM_ENVIRONMENT
+    if (const wchar_t* text = _wgetenv(L"KALVANE_TEST_REPEATER_PORT"); text && *text) {
+        const unsigned long port = std::wcstoul(text, nullptr, 10);
+        if (port > 0 && port <= 65535) return static_cast<uint16_t>(port);
+    }
+#endif
+    return vnc::RepeaterPort;
 }
 
 }  // namespace
 
-TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::move(appVersion)) {
+TForm1::TForm1(std::wstring appVersion)
+    : ui::Form(423, 292),
+      AppVersion(std::move(appVersion)),
+      session_(port_, {AppVersion, settings::RepeaterHost, RepeaterPortToFollow()}) {
     // Shared: the window class keeps the icon for the program's life, and the system frees it.
     HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
                                                0, 0, LR_DEFAULTSIZE | LR_SHARED));
     CreateWindowHandle(L"Kalvane vx.xx", icon);
+    single_instance::MarkMainWindow(Handle());
 
     // Top band.
     Panel3 = Add<ui::Panel>({.parent = this,
@@ -94,6 +80,9 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
                              .caption = L"Temps de connexion :"});
     Label2 = Add<ui::Label>(
         {.parent = Panel3, .bounds = {172, 31, 44, 13}, .id = IDC_Label2, .caption = L"00:00:00"});
+    // Beside the clock, up to the end button; a long technician name ends in "…".
+    etat_lbl = Add<ui::Label>(
+        {.parent = Panel3, .bounds = {222, 31, 114, 13}, .id = IDC_etat_lbl, .endEllipsis = true});
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
                                           .bounds = {380, 11, 36, 28},
@@ -101,6 +90,14 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
                                           .anchorRight = true,
                                           .glyph = LoadPictureResource(L"GLYPH_DOWNLOAD"),
                                           .hint = L"Mise \u00e0 jour"}));
+    fin_session = Add<TImgBtn>(ActionButton({.parent = Panel3,
+                                             .bounds = {340, 11, 36, 28},
+                                             .id = IDC_fin_session,
+                                             .anchorRight = true,
+                                             .glyph = LoadPictureResource(L"GLYPH_END"),
+                                             .hint = L"Terminer la session"}));
+    // Usable only while a session is being made or runs.
+    fin_session->SetEnabled(false);
     // The band comes last in the keyboard order: the window opens with the focus in the log
     // pane.
     Panel3->SetKeyboardOrderLast();
@@ -251,55 +248,28 @@ TForm1::TForm1(std::wstring appVersion) : ui::Form(423, 292), AppVersion(std::mo
     imgbtn_1->onClick = [this] { imgbtn_1Click(); };
     list_process->onClick = [this] { list_processClick(); };
     Timer1->onTimer = [this] { Timer1Timer(); };
+    fin_session->onClick = [this] { fin_sessionClick(); };
 
     Relayout();
 }
 
 TForm1::~TForm1() = default;
 
-// ---- Log pane and clock -------------------------------------------------------------------------
+// ---- Log pane and session ---------------------------------------------------------------------
 
 void TForm1::AppendLine(const std::wstring& line) { Memo2->AppendLine(line); }
 
 void TForm1::Button1Click() { Memo2->Clear(); }
 
-void TForm1::Timer1Timer() {
-    Label2->SetCaption(clock_text::ElapsedText(ConnectionStart, NowTimeOfDay(), TimeSeparator()));
-}
+void TForm1::Timer1Timer() { session_.Follow(); }
+
+void TForm1::fin_sessionClick() { session_.End(); }
 
 // ---- Startup ------------------------------------------------------------------------------------
 
-void TForm1::FormShow() {
-    SetText(L"Kalvane v" + AppVersion + L"  OS=" + vnc::GetSystemBits());
-    PageControl1->SetActivePage(0);
-    vnc::WriteServerSettings();
-    VncDir = vnc::VncDirFor(ui::ExeFolder());
-    watchdog::RemoveLeftoverVncProcesses(watchdog_);
-    vnc::LaunchProgram(VncDir + L"WinVNC.exe", L"-run", VncDir, vnc::TLaunchShowState::lsNormal,
-                       ui::ApplicationHandle());
-
-    auto addresses = LocalIpAddresses();
-    // A failed host lookup ends the start here without a word, as it always has: a PC that cannot
-    // resolve its own name has no network a technician could reach it through. The server runs;
-    // the list is loaded by the first confirmed save of the directory ("S", the update button).
-    if (!addresses) return;
-    for (const auto& address : *addresses) AppendLine(L"Adresse IP:" + address);
-
-    LoadDirectory();
-
-    platform::IniFile hostSettings(ui::ExeFolder() + L"..\\qorvel.ini");
-    entref_lbl->SetCaption(L"Code Client:" +
-                           hostSettings.ReadString(L"identification", L"ent_ref", L"000"));
-}
+void TForm1::FormShow() { session_.Start(); }
 
 // ---- Technician directory -----------------------------------------------------------------------
-
-void TForm1::LoadDirectory() {
-    DirectoryIni.reset();
-    DirectoryIni = std::make_unique<directory::DirectoryFile>(DirectoryPath());
-    ListBox1->SetItems(DirectoryIni->ReadSectionKeys(kTechnicians));
-    ListBox1->SetItemIndex(0);
-}
 
 namespace {
 
@@ -322,75 +292,28 @@ void TForm1::FetchDirectory() {
     }));
 }
 
-void TForm1::Button3Click() {
-    if (ui::Confirm(L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?", true) !=
-        ui::Answer::Yes)
-        return;
-    const std::wstring text = Memo2->Text();
-    // One slip (a cleared pane, Enter on the question) must not wipe every technician: a text
-    // without any never replaces a directory that has some.
-    if (!directory::SavedTextNamesATechnician(text) &&
-        !directory::DirectoryFile(DirectoryPath()).ReadSectionKeys(kTechnicians).empty())
-        throw platform::Failure(kNoTechnicianMessage);
-    directory::SaveTextFileUtf8(DirectoryPath(), text);
-    LoadDirectory();
-}
+void TForm1::Button3Click() { session_.ConfirmAndSaveDirectory(); }
 
-void TForm1::ImgBtn1Click() {
-    FetchDirectory();
-    Button3Click();
-    Memo2->Clear();
-    AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
-}
+void TForm1::ImgBtn1Click() { session_.FetchConfirmSaveDirectory(); }
 
 // ---- Connections --------------------------------------------------------------------------------
 
-void TForm1::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
-    AppendLine(vnc::LaunchReportLine(file, parameters));
-    uint32_t result = vnc::LaunchProgram(file, parameters, VncDir, vnc::TLaunchShowState::lsNormal,
-                                         ui::ApplicationHandle());
-    AppendLine(vnc::DescribeLaunchResult(result));
+namespace {
+
+// The selected item's text, or nullopt when none is selected.
+std::optional<std::wstring> Chosen(const ui::ListBox& list) {
+    if (list.ItemIndex() < 0) return std::nullopt;
+    return list.SelectedText();
 }
 
+}  // namespace
+
 void TForm1::connect_quindoClick() {
-    // The clock restarts on every click, also when a check below stops without a launch.
-    Timer1->SetEnabled(true);
-    ConnectionStart = NowTimeOfDay();
-    const std::wstring file = VncDir + L"WinVNC.exe";
-    if (!FileExists(file)) {
-        ui::ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + VncDir +
-                        L"\r" + L"R\u00e9installer le programme ");
-        return;
-    }
-    const std::wstring technician = ListBox1->SelectedText();
-    const std::wstring scrambled =
-        DirectoryIni ? DirectoryIni->ReadString(kTechnicians, technician, L"") : L"";
-    if (scrambled.empty()) {
-        ui::ShowMessage(L"Technicien non configur\u00e9 !");
-        return;
-    }
-    const std::wstring address = directory::DecryptAnsiString(
-        scrambled, settings::DirectoryStartKey, settings::DirectoryKeyMultiplier,
-        settings::DirectoryKeyAddend);
-    // Text from a downloaded file must not add options of its own to the server's command line.
-    if (!directory::IsAcceptableTechnicianAddress(address)) {
-        ui::ShowMessage(directory::InvalidAddressMessage(address));
-        return;
-    }
-    ReportLaunch(file, vnc::StandardModeParameters(address, chk_gardeconnection->Checked()));
+    session_.ConnectStandard(Chosen(*ListBox1), chk_gardeconnection->Checked());
 }
 
 void TForm1::connect_rpeteurClick() {
-    const std::wstring file = VncDir + L"WinVNC.exe";
-    if (!FileExists(file)) {
-        ui::ShowMessage(
-            L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le "
-            L"programme ");
-        return;
-    }
-    const std::wstring channel = id_display->SelectedText();
-    ReportLaunch(file, vnc::AdvancedModeParameters(channel, chk_gardeconnection2->Checked(),
-                                                   settings::RepeaterHost));
+    session_.ConnectAdvanced(Chosen(*id_display), chk_gardeconnection2->Checked());
 }
 
 // ---- Web shortcuts and alert sound --------------------------------------------------------------
@@ -440,19 +363,17 @@ bool TForm1::ScanVncProcesses() {
     return found;
 }
 
-void TForm1::list_processClick() {
-    const std::wstring entry = list_process->SelectedText();
-    if (ui::Confirm(watchdog::StopQuestion(entry), false) == ui::Answer::Yes)
-        KillListedProcess(entry);
-    ScanVncProcesses();
-}
+void TForm1::list_processClick() { session_.StopProcess(list_process->SelectedText()); }
 
-void TForm1::KillListedProcess(const std::wstring& entry) { watchdog_.KillListedProcess(entry); }
+void TForm1::KillListedProcess(const std::wstring& entry) { port_.KillListedProcess(entry); }
 
 void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
 // ---- Shutdown -----------------------------------------------------------------------------------
 
-void TForm1::FormCloseQuery(bool& canClose) { canClose = shutdown_.Run(watchdog_); }
+void TForm1::FormCloseQuery(bool& canClose) { canClose = session_.Close(); }
 
-void TForm1::FormClose() { DirectoryIni.reset(); }
+void TForm1::FormClose() {
+    single_instance::UnmarkMainWindow(Handle());
+    session_.Release();
+}

@@ -1,19 +1,17 @@
-// The main window TForm1: its controls, the event wiring, the log pane, the connection clock,
-// the startup and shutdown sequences and the handlers of every button, and the state that the
-// handlers share.
+// The main window TForm1: its controls, the event wiring, and the handlers, which hand each
+// action to the session core (app/Session.h) through the window's port (FormSessionPort).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/FormWatchdogPort.h"
+#include "app/FormSessionPort.h"
+#include "app/Session.h"
 #include "controls/ImgButton.h"
-#include "directory/DirectoryFile.h"
 #include "ui/Containers.h"
 #include "ui/Form.h"
 #include "ui/LeafControls.h"
-#include "watchdog/Shutdown.h"
 
 class MediaPlayer;
 
@@ -30,6 +28,8 @@ class TForm1 : public ui::Form {
     ui::Label* entref_lbl;    // "Code Client:" and the client code from qorvel.ini
     ui::Label* Label3;        // "Temps de connexion :"
     ui::Label* Label2;        // the connection clock
+    ui::Label* etat_lbl;      // what goes on with the session, in words
+    TImgBtn* fin_session;     // "Terminer la session": ends the session at once
     TImgBtn* live_btn;        // downloads the newest program
     ui::GroupBox* grp_1;      // the log group, "Boite de dialogue"
     ui::Memo* Memo2;          // the log pane, also the editor of the directory file
@@ -52,7 +52,7 @@ class TForm1 : public ui::Form {
     TImgBtn* voir_ip;           // opens the internet connection test in the browser
     ui::Label* Label8;          // "Charger TeamViewer"
     TImgBtn* imgbtn_1;          // opens the TeamViewer site in the browser
-    Timer* Timer1;              // ticks the connection clock every second
+    Timer* Timer1;              // once a second while a session is being made or runs: follows it
     std::unique_ptr<MediaPlayer> MediaPlayer1;  // plays alerte.wav
 
     // Event handlers.
@@ -71,26 +71,24 @@ class TForm1 : public ui::Form {
     void imgbtn_1Click();
     void list_processClick();
     void Timer1Timer();
+    void fin_sessionClick();
 
     // Watchdog and directory update.
     bool ScanVncProcesses();
     void KillListedProcess(const std::wstring& entry);
     void FetchDirectory();
 
-    // State that the handlers share.
     std::wstring AppVersion;  // "2.06": the window's caption
-    std::wstring VncDir;      // the server's folder, with its trailing backslash
-    std::unique_ptr<directory::DirectoryFile> DirectoryIni;  // the directory, once loaded
-    double ConnectionStart = 0;  // time of day of the last standard-mode connect click
+    // The state that the handlers share (VncDir, DirectoryIni, ConnectionStart, the session)
+    // and the rules that change it.
+    session::Session& Session() { return session_; }
 
   protected:
     const wchar_t* ClassName() const override { return L"TForm1"; }
 
   private:
-    void LoadDirectory();
-    void ReportLaunch(const std::wstring& file, const std::wstring& parameters);
     void AppendLine(const std::wstring& line);
 
-    FormWatchdogPort watchdog_{*this};  // what the watchdog's sequences ask of this window
-    watchdog::ShutdownGuard shutdown_;
+    FormSessionPort port_{*this};  // what the session core asks of this window and the system
+    session::Session session_;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "app/SingleInstance.h"
 #include "app/Unit1.h"
 #include "app/VersionRecord.h"
 #include "kalvane_version.h"
@@ -24,6 +25,9 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything else: a second start must not write the version record, clean up VNC
+    // processes or start the server while a session of the first may run.
+    if (!single_instance::TakeOrHandOver()) return 0;
     // Before anything can load a DLL: none from the program's folder, wherever it was run from.
     platform::KeepDllSearchToSystemFolder();
     const std::wstring appVersion = KALVANE_VERSION_WIDE;

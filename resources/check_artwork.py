@@ -19,7 +19,7 @@ import draw_artwork  # noqa: E402
 
 FRAME_W, FRAME_H = 36, 28
 STRIPS = ["glyph_download.bmp", "glyph_refresh.bmp", "glyph_tick.bmp", "glyph_signal.bmp",
-          "glyph_web.bmp"]
+          "glyph_web.bmp", "glyph_end.bmp"]
 # A pixel of a symbol as the button's high-contrast face finds it (IsSymbolInk in the button's
 # state rules): this far from grey.
 INK_SATURATION = 16

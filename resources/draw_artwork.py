@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Kalvane's pictures (logo, the five button glyph strips, the application icon)
+"""Draws Kalvane's pictures (logo, the six button glyph strips, the application icon)
 and writes them beside this script. Standard library only, so any Python 3 can rebuild them.
 
 Run:  python3 resources/draw_artwork.py      (then commit the written files)
@@ -242,6 +242,16 @@ def draw_web(c, top):
     c.paint(grid, blue, box)
 
 
+def draw_end(c, top):
+    """The end of the session: a red disc crossed by a white bar, as a sign that stops."""
+    red, dark = (214, 48, 40), (150, 24, 20)
+    box = (1, top + 1, FRAME_W - 1, top + FRAME_H - 1)
+    cx, cy = 18.0, top + 14.0
+    c.paint(lambda x, y: math.hypot(x - cx, y - cy) <= 10.0, dark, box)
+    c.paint(lambda x, y: math.hypot(x - cx, y - cy) <= 8.8, red, box)
+    c.paint(lambda x, y: abs(x - cx) <= 5.5 and abs(y - cy) <= 1.8, WHITE, box)
+
+
 def glyph_strip(draw_symbol):
     """36x112 strip: normal, hot, pressed, disabled frames from top to bottom."""
     c = Canvas(FRAME_W, 4 * FRAME_H, (0, 0, 0))
@@ -400,6 +410,7 @@ def render_all():
         "glyph_tick.bmp": bmp24(glyph_strip(draw_tick)),
         "glyph_signal.bmp": bmp24(glyph_strip(draw_signal)),
         "glyph_web.bmp": bmp24(glyph_strip(draw_web)),
+        "glyph_end.bmp": bmp24(glyph_strip(draw_end)),
         "kalvane.ico": ico32(icon()),
     }
 

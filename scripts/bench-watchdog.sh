@@ -49,20 +49,7 @@ kv_build win64-test "$build" kalvane vncstub watchdog_bench
 kv_bench_prefix_ready
 kv_start_xvfb
 
-# The wineserver of this prefix is the one whose working directory is the prefix's server
-# folder, .../server-DEVICE-INODE (hexadecimal) of the prefix directory, under /tmp/.wine-UID
-# or, on Debian, a /tmp/wine-XXXXXX of its own.
-wineserver_pid() {
-  local name pid
-  name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
-    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
-      */"$name") echo "$pid"; return 0 ;;
-    esac
-  done
-  return 0
-}
-server_pid=$(wineserver_pid)
+server_pid=$(kv_wineserver_pid)
 [ -n "$server_pid" ] || kv_log "wineserver of the prefix not found: its time is not reported"
 
 # The stand-in's target builds one program in its folder, named as the server it stands for.

@@ -59,6 +59,13 @@ cp "$build/tools/vncstub/WinVNC.exe" "$program/32/"
 cp "$build/tools/vncstub/WinVNC.exe" "$program/64/"
 cp resources/alerte.wav "$program/"
 rm -f "$program/32/commands.log" "$program/64/commands.log"
+# Nothing may listen on the repeater's port 80 here: the stand-in connects to this port instead,
+# where the demo's repeater stand-in listens (and so does the test build's window, through
+# KALVANE_TEST_REPEATER_PORT).
+demo_repeater_port=47080
+echo "$demo_repeater_port" >"$program/32/repeater-port.txt"
+echo "$demo_repeater_port" >"$program/64/repeater-port.txt"
+export KALVANE_TEST_REPEATER_PORT=$demo_repeater_port
 
 technicians=$(mktemp)
 cat >"$technicians" <<'EOF'
@@ -86,8 +93,10 @@ printf '[identification]\r\nent_ref=DEMO42\r\n' >"$demo/qorvel.ini"
 
 KV_X11VNC_PID=""
 KV_APP_PID=""
+KV_VIEWER_PID=""
 kv_more_cleanup() {
   kv_demo_https_stop
+  kv_stop_process "$KV_VIEWER_PID"
   if [ -n "$KV_APP_PID" ]; then kill "$KV_APP_PID" 2>/dev/null || true; fi
   kv_stop_process "$KV_X11VNC_PID"
 }
@@ -143,6 +152,13 @@ kv_log "serving the technician directory on https://localhost:47443 (test CA tru
 KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tools/trustca/trustca.exe" \
   kv_demo_https_start "$KV_PREFIX" "$demo/certs" "$demo/served-kalvane.ini" 2>>"$logs/https.log" ||
   kv_log "the directory server could not start (port 47443 taken?): the update button will report the error"
+
+# The technicians' viewers (Alice Martin and Chloé Bernard on 5500, Bruno Lefèvre on display 1)
+# and the repeater: a stand-in that accepts and holds the server's connections, so that the
+# band shows the session. Its log says when connections come and go.
+python3 scripts/lib/hold_connections.py 5500 5501 "$demo_repeater_port" >"$logs/viewers.log" 2>&1 &
+KV_VIEWER_PID=$!
+kv_log "viewer stand-ins listening on 127.0.0.1:5500, 5501 and $demo_repeater_port (the repeater): demo/logs/viewers.log"
 
 # The main window, once it is on the screen and drawn: its X window, named by its caption.
 main_window() {

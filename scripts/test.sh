@@ -164,13 +164,22 @@ summary() {
   echo "  Windows tests: $tested"
   echo "  total time: $((SECONDS / 60)) min $((SECONDS % 60)) s; artifacts: $artifacts"
   echo "========================================="
-  echo "tests: $tests_passed passed, $tests_failed failed"
+  # The last line counts every step, not only what ctest ran: a failed step outside ctest (the
+  # HTTPS tests, formatting) never leaves a run that failed reading "0 failed".
+  local passed=0 failures=0
+  for s in "${steps[@]}"; do
+    case $s in
+      PASS*) passed=$((passed + 1)) ;;
+      FAIL*) failures=$((failures + 1)) ;;
+    esac
+  done
+  echo "steps: $passed passed, $failures failed; ctest: $tests_passed passed, $tests_failed failed"
 }
 
 # The quick loop: both builds, the unit tests on Linux and under Wine, and the end-to-end test
 # of the start-up and the connect buttons, in one fresh 64-bit prefix.
 quick_run() {
-  tested="quick loop: the 64-bit build (win64-test) in a 64-bit prefix, unit tests and e2e_connection_test"
+  tested="quick loop: the 64-bit build (win64-test) in a 64-bit prefix, unit tests and e2e_connection_test; win32-test compiled"
   export KALVANE_WINE=$KV_WINE64
   KV_PREFIX_IS_TEMP=1
   kv_start_xvfb || record FAIL "start Xvfb"
@@ -182,6 +191,12 @@ quick_run() {
       step "build $preset" build_preset "$preset" || true
     fi
   done
+  # The customer's program is the 32-bit one: its unit and end-to-end test programs are compiled
+  # here too, so that a fault only the 32-bit compiler sees shows within minutes.
+  if step "configure win32-test" configure_preset win32-test; then
+    step "build win32-test: win_tests and the end-to-end programs" \
+      cmake --build --preset win32-test -j "$jobs" --target win_tests e2e_tests -- -k 0 || true
+  fi
   step "host tests" run_ctest build/host
   if step "Wine prefix (64-bit)" prefix_ready && [ $win_ok = 1 ] && [ -n "$KV_XVFB_PID" ]; then
     step "Windows unit tests and the connection end-to-end test (64-bit)" run_ctest build/win64 \
@@ -225,6 +240,8 @@ else
 fi
 kv_log "Windows tests: $tested"
 https_lock=/tmp/kalvane-https-47443.lock
+# How much longer the harness waits for 32-bit programs that run through an emulator.
+emulated_factor=10
 
 # The screen and the prefixes get ready while the builds run.
 KV_PREFIX_IS_TEMP=1
@@ -239,15 +256,23 @@ done
 
 # A preset that configured is tested even when some of its targets failed to build: the tests
 # whose programs are missing fail in ctest, and the others still tell what works.
-host_ok=0 win_ok=0 win32_ok=0
-for preset in host "$win_preset" win32-release; do
+# The 32-bit tests are compiled on every machine, also where they cannot all run: compiling needs
+# no 32-bit kernel, and a fault that only the 32-bit compiler sees (a callback without its calling
+# convention) must fail every run.
+host_ok=0 win_ok=0 win32_ok=0 win32_test_ok=0
+presets=(host "$win_preset")
+[ "$win_preset" = win32-test ] || presets+=(win32-test)
+presets+=(win32-release)
+for preset in "${presets[@]}"; do
   if step "configure $preset" configure_preset "$preset"; then
     case $preset in
       host) host_ok=1 ;;
       win32-release) win32_ok=1 ;;
-      *) win_ok=1 ;;
+      "$win_preset") win_ok=1 ;;
     esac
-    step "build $preset" build_preset "$preset" || true
+    if step "build $preset" build_preset "$preset" && [ "$preset" = win32-test ]; then
+      win32_test_ok=1
+    fi
   fi
 done
 
@@ -289,8 +314,15 @@ for i in "${!configurations[@]}"; do
       build/win32/app/kalvane.exe build/win64/tools/vncstub/WinVNC.exe
     # Its start and close with DLLs planted beside it, driven by the 64-bit planting test.
     step "32-bit kalvane.exe under Wine: planted DLLs, start and close" \
-      env KALVANE_EXE="$root/build/win32/app/kalvane.exe" KALVANE_E2E_TIME_FACTOR=10 \
+      env KALVANE_EXE="$root/build/win32/app/kalvane.exe" KALVANE_E2E_TIME_FACTOR=$emulated_factor \
       bash tests/https/run_e2e_plant.sh "$win_build" "$WINEPREFIX" --start-and-close
+  fi
+  # The 32-bit layout of structures and calls, exercised here too: the Windows unit tests of
+  # win32-test are one process, run once through the emulator under WOW64.
+  if [ $runs_32bit = 0 ] && [ $win32_test_ok = 1 ]; then
+    step "32-bit Windows unit tests (win_tests.exe of win32-test, emulated, under WOW64)" \
+      env KALVANE_E2E_TIME_FACTOR=$emulated_factor \
+      "$KV_WINE32" "$root/build/win32-test/tests/win_tests.exe" --gtest_brief=1
   fi
   # Whatever a test left on the screen, for a person to look at.
   import -window root "$KALVANE_ARTIFACTS_DIR/screen-at-end.png" 2>/dev/null || true

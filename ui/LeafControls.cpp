@@ -42,7 +42,10 @@ LRESULT Label::OnSetText(const wchar_t*) {
 }
 
 Label::Label(const CreateArgs& args)
-    : Control(PlacementOf(args)), autoSize_(args.autoSize), textColor_(args.textColor) {
+    : Control(PlacementOf(args)),
+      autoSize_(args.autoSize),
+      textColor_(args.textColor),
+      endEllipsis_(args.endEllipsis) {
     RegisterClassOnce(kLabelClass);
     Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT);
 }
@@ -80,7 +83,8 @@ void Label::DrawOnContainer(HDC dc) const {
     const platform::SelectedObject font(dc, TextFont());
     SetTextColor(dc, textColor_);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX |
+                  (endEllipsis_ ? DT_END_ELLIPSIS : DT_NOCLIP));
 }
 
 void Label::PlaceAt(const RECT& r) {

@@ -27,6 +27,7 @@ class Label : public Control {
         std::wstring caption{};
         bool autoSize = false;  // the width follows the text
         COLORREF textColor = RGB(0, 0, 0);
+        bool endEllipsis = false;  // a text wider than the label ends in "…" at its edge
     };
     explicit Label(const CreateArgs& args);
     void SetCaption(const std::wstring& caption);
@@ -52,6 +53,7 @@ class Label : public Control {
 
     bool autoSize_;
     COLORREF textColor_;
+    bool endEllipsis_;
     RECT lastPlace_{};
     platform::BorrowedFont font_;  // the form's, set by WM_SETFONT
 };

@@ -35,9 +35,10 @@ std::wstring GetSystemBits() {
 #endif
 }
 
-void WriteServerSettings() {
-    // Relative on purpose: resolved against the working directory, not the program folder.
-    platform::IniFile ini(L".\\" + GetSystemBits() + L"\\UltraVNC.ini");
+void WriteServerSettings(const std::wstring& serverFolder) {
+    // The server reads its settings beside itself: a program started from another folder (the
+    // host application, a command prompt) must neither fail nor write them somewhere else.
+    platform::IniFile ini(serverFolder + L"UltraVNC.ini");
     ini.WriteString(L"UltraVNC", L"passwd", settings::VncServerPassword);
     ini.WriteBool(L"admin", L"Pollfullscreen", true);
     ini.WriteBool(L"admin", L"RemoveWallpaper", true);

@@ -14,9 +14,10 @@ bool RunsUnderWow64();
 // on every call.
 std::wstring GetSystemBits();
 
-// Writes the six server settings into ".\<bits>\UltraVNC.ini", relative to the working
-// directory; a refused write throws Failure "Impossible d'écrire dans <path>".
-void WriteServerSettings();
+// Writes the six server settings into UltraVNC.ini beside the server, in serverFolder (VncDir,
+// with its trailing backslash), whatever the working directory; a refused write throws Failure
+// "Impossible d'écrire dans <path>".
+void WriteServerSettings(const std::wstring& serverFolder);
 
 // The VNC folder: exeFolder (with its trailing backslash) + bits + "\".
 std::wstring VncDirFor(const std::wstring& exeFolder);

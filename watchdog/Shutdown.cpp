@@ -5,7 +5,7 @@
 
 namespace watchdog {
 
-bool RunShutdownSequence(WatchdogPort& port) {
+bool StopVncProcesses(WatchdogPort& port) {
     port.AppendLine(StopRequestedLine);
     port.RequestServerStop();  // not checked: without a server the polling sees it all the same
     const uint32_t start = port.Tick();
@@ -27,8 +27,11 @@ bool RunShutdownSequence(WatchdogPort& port) {
         port.AppendLine(KillingPrefix + entry);
         port.KillListedProcess(entry);
     }
-    if (!port.ScanVncProcesses()) return true;
-    return port.AskQuitAnyway();
+    return !port.ScanVncProcesses();
+}
+
+bool RunShutdownSequence(WatchdogPort& port) {
+    return StopVncProcesses(port) || port.AskQuitAnyway();
 }
 
 void RemoveLeftoverVncProcesses(WatchdogPort& port) {

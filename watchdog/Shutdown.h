@@ -52,8 +52,11 @@ inline constexpr wchar_t LeftoverMessage[] =
 inline constexpr uint32_t PollPauseMs = 500;
 inline constexpr uint32_t PollBoundMs = 5000;
 
-// Asks the server to stop, polls until no VNC process is left or the bound has passed, kills
-// what remains and, if one survives, asks. Returns whether the window may close.
+// Asks the server to stop, polls until no VNC process is left or the bound has passed, and
+// kills what remains. Returns whether no VNC process survived.
+bool StopVncProcesses(WatchdogPort& port);
+
+// StopVncProcesses and, if a VNC process survives, asks. Returns whether the window may close.
 bool RunShutdownSequence(WatchdogPort& port);
 
 // Start: kills every VNC process the scan lists, rescans and shows LeftoverMessage once if one

@@ -13,14 +13,18 @@ void SystemWatchdogPort::ProcessMessagesOnce() { platform::ProcessMessagesOnce()
 
 void SystemWatchdogPort::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(boundMs); }
 
-void SystemWatchdogPort::KillListedProcess(const std::wstring& entry) {
+void KillListedProcessAndWait(WatchdogPort& port, const std::wstring& entry) {
     if (!HasOpeningParenthesis(entry)) {
-        ShowCannotStop(entry);
+        port.ShowCannotStop(entry);
         return;
     }
     TerminateProcessId(ProcessIdOfEntry(entry));
     // The wait lets the ended process leave the system's list before the caller rescans.
-    WaitPumping(2000);
+    port.WaitPumping(2000);
+}
+
+void SystemWatchdogPort::KillListedProcess(const std::wstring& entry) {
+    KillListedProcessAndWait(*this, entry);
 }
 
 }  // namespace watchdog

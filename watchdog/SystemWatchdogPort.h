@@ -8,6 +8,12 @@
 
 namespace watchdog {
 
+// Ends the process that a listed entry names, then lets 2000 ms pass on port.WaitPumping so that
+// it leaves the system's list before the caller rescans; an entry that names none (no "(") is
+// told to the user through port.ShowCannotStop instead. The system's KillListedProcess, for
+// every port on the real system.
+void KillListedProcessAndWait(WatchdogPort& port, const std::wstring& entry);
+
 class SystemWatchdogPort : public WatchdogPort {
   public:
     uint32_t Tick() override;

@@ -137,7 +137,7 @@ inline HWND FindControl(HWND root, int id) {
 }
 
 // A fresh program folder as it is deployed: the program, with the server folders 32 and 64
-// beside it (the start-up writes 64\UltraVNC.ini relative to the working directory). The
+// beside it (the start-up writes UltraVNC.ini into the server's folder). The
 // version record goes one folder up, so each run gets a parent of its own too.
 class ProgramFolder {
   public:

@@ -167,24 +167,22 @@ int wmain(int argc, wchar_t** argv) {
                  floorMs = Median(results[2].startMs), controlsMs = Median(results[3].startMs);
     const double kalvaneMb = Median(results[0].peakMb), minimalMb = Median(results[1].peakMb),
                  floorMb = Median(results[2].peakMb), controlsMb = Median(results[3].peakMb);
-    if (minimalMs > 0 && floorMs > 0) {
-        std::printf("start to window, kalvane / floor: %.2f (goal: at most 1.10)\n",
-                    kalvaneMs / floorMs);
+    // The goals are set against the controls floor: a program that shows this window's standard
+    // controls, bare, at their places. What is left above it is Kalvane's own share.
+    if (minimalMs > 0 && floorMs > 0 && controlsMs > 0) {
+        std::printf("start to window, kalvane / controls floor: %.2f (goal: at most 1.10)\n",
+                    kalvaneMs / controlsMs);
         std::printf(
-            "  the floor (system DLLs and start-up calls) / minimal: %.2f,"
+            "  kalvane / floor: %.2f, the controls floor / floor: %.2f,"
+            " the floor (system DLLs and start-up calls) / minimal: %.2f,"
             " kalvane / minimal: %.2f\n",
-            floorMs / minimalMs, kalvaneMs / minimalMs);
-        std::printf(
-            "  the controls floor (the floor with Windows' standard controls of the window) / "
-            "floor:"
-            " %.2f, kalvane / controls floor: %.2f\n",
-            controlsMs / floorMs, kalvaneMs / controlsMs);
+            kalvaneMs / floorMs, controlsMs / floorMs, floorMs / minimalMs, kalvaneMs / minimalMs);
     }
-    std::printf("peak working set, kalvane - floor: %+.2f MB (goal: at most 1 MB)\n",
-                kalvaneMb - floorMb);
-    std::printf("  the floor - minimal: %+.2f MB, kalvane - minimal: %+.2f MB\n",
-                floorMb - minimalMb, kalvaneMb - minimalMb);
-    std::printf("  the controls floor - floor: %+.2f MB, kalvane - controls floor: %+.2f MB\n",
-                controlsMb - floorMb, kalvaneMb - controlsMb);
+    std::printf("peak working set, kalvane - controls floor: %+.2f MB (goal: at most +0.30 MB)\n",
+                kalvaneMb - controlsMb);
+    std::printf(
+        "  kalvane - floor: %+.2f MB, the controls floor - floor: %+.2f MB,"
+        " the floor - minimal: %+.2f MB, kalvane - minimal: %+.2f MB\n",
+        kalvaneMb - floorMb, controlsMb - floorMb, floorMb - minimalMb, kalvaneMb - minimalMb);
     return 0;
 }

@@ -220,6 +220,24 @@ kv_prefix_screen_dpi() { # kv_prefix_screen_dpi DPI
     >/dev/null 2>&1
 }
 
+# The end-to-end harness runs Unix commands through a bash of its own (and its "tail -f"), which
+# are Linux processes: stopping the prefix's Windows processes leaves them running. Each records
+# its process ids in a "kalvane-e2e-shell-*.pids" file in the prefix's temporary folder; those
+# still running a shell bridge are stopped by id.
+kv_stop_shell_bridges() { # kv_stop_shell_bridges PREFIX
+  local file pid pids
+  while IFS= read -r -d '' file; do
+    pids=()
+    read -r -a pids <"$file" 2>/dev/null || true
+    for pid in "${pids[@]}"; do
+      [[ $pid =~ ^[0-9]+$ ]] || continue
+      grep -aqs kalvane-e2e-shell "/proc/$pid/cmdline" && kill "$pid" 2>/dev/null
+    done
+    rm -f "$file"
+  done < <(find "$1/drive_c/users" -maxdepth 6 -name 'kalvane-e2e-shell-*.pids' -print0 2>/dev/null)
+  return 0
+}
+
 kv_stop_session() {
   local prefix boot
   for boot in "${KV_BOOT_PID[@]}"; do
@@ -227,6 +245,7 @@ kv_stop_session() {
   done
   for prefix in "${KV_PREFIXES[@]}" "$KV_PREFIX"; do
     if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+      kv_stop_shell_bridges "$prefix"
       WINEPREFIX=$prefix "$KV_WINESERVER" -k 2>/dev/null || true
       WINEPREFIX=$prefix "$KV_WINESERVER" -w 2>/dev/null || true
       if [ "$KV_PREFIX_IS_TEMP" = 1 ]; then
@@ -288,4 +307,18 @@ kv_bench_prefix_ready() {
     # One wineserver for the whole run (a server still running is fine too).
     "$KV_WINESERVER" -p 2>/dev/null || true
   fi
+}
+
+# The Unix pid of the current prefix's wineserver (empty when not found): the one whose working
+# directory is the prefix's server folder, .../server-DEVICE-INODE (hexadecimal) of the prefix
+# directory, under /tmp/.wine-UID or, on Debian, a /tmp/wine-XXXXXX of its own.
+kv_wineserver_pid() {
+  local name pid
+  name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
+      */"$name") echo "$pid"; return 0 ;;
+    esac
+  done
+  return 0
 }

@@ -17,9 +17,6 @@ using namespace e2e;
 
 namespace {
 
-// The default error box shows the message with a final period.
-const std::wstring kIndexError = L"Index de liste hors limites (-1).";
-
 // A directory file: one "name=value" line per technician, values written as given.
 std::string DirectoryFile(const std::vector<std::pair<std::string, std::string>>& technicians) {
     std::string text = "[techniciens]\r\n";
@@ -46,14 +43,6 @@ std::vector<std::wstring> Received(const fs::path& serverDir) {
 
 bool WaitForReceived(const fs::path& serverDir, size_t count) {
     return WaitUntil([&] { return Received(serverDir).size() >= count; }, 10s);
-}
-
-// "HH:MM:SS" as seconds, or -1 for anything else.
-int ClockSeconds(const std::wstring& text) {
-    static const std::wregex clock(LR"((\d\d)\D(\d\d)\D(\d\d))");
-    std::wsmatch m;
-    if (!std::regex_match(text, m, clock)) return -1;
-    return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
 }
 
 // Whether the message box shows an icon (the error box does, a plain box does not).
@@ -211,54 +200,69 @@ TEST(Startup, ClientCodeDefaultsTo000AndMayBeEmpty) {
     }
 }
 
-// The settings file follows the working directory; the server, the directory and qorvel.ini
-// follow the program's own path.
-TEST(Startup, SettingsFileIsWrittenUnderTheWorkingDirectoryKeepingItsOtherKeys) {
-    App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
-            "[identification]\r\nent_ref=4711\r\n");
-    const fs::path work = app.folder.Root() / L"ailleurs" / L"travail";
-    const fs::path settingsFile = work / WindowsBits() / L"UltraVNC.ini";
-    WriteFileBytes(settingsFile,
-                   "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
-                   "[poll]\r\nTurboMode=1\r\n"
-                   "[admin]\r\nPollfullscreen=0\r\nPortNumber=5900\r\n");
-    WriteFileBytes(work / L"kalvane.ini", DirectoryFile({{"Leurre", Scramble("x.example.com")}}));
-    WriteFileBytes(work.parent_path() / L"qorvel.ini", "[identification]\r\nent_ref=999\r\n");
-    app.Start(work);
-    ASSERT_NE(app.form, nullptr);
+// Started from another working folder, with or without server folders of its own: the settings
+// go beside the server, the server runs, and nothing else follows the working folder.
+TEST(Startup, SettingsFileIsWrittenBesideTheServerWhateverTheWorkingFolder) {
+    for (const bool workHasServerFolders : {true, false}) {
+        SCOPED_TRACE(workHasServerFolders ? "working folder with 64 and 32"
+                                          : "bare working folder");
+        App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
+                "[identification]\r\nent_ref=4711\r\n");
+        const fs::path settingsFile = app.ServerDir() / L"UltraVNC.ini";
+        WriteFileBytes(settingsFile,
+                       "[UltraVNC]\r\npasswd=ANCIEN\r\npasswd2=AUTRE\r\n"
+                       "[poll]\r\nTurboMode=1\r\n"
+                       "[admin]\r\nPollfullscreen=0\r\nPortNumber=5900\r\n");
+        const fs::path work = app.folder.Root() / L"ailleurs" / L"travail";
+        fs::create_directories(work);
+        if (workHasServerFolders) {
+            fs::create_directories(work / L"64");
+            fs::create_directories(work / L"32");
+        }
+        WriteFileBytes(work / L"kalvane.ini",
+                       DirectoryFile({{"Leurre", Scramble("x.example.com")}}));
+        WriteFileBytes(work.parent_path() / L"qorvel.ini", "[identification]\r\nent_ref=999\r\n");
+        app.Start(work);
+        ASSERT_NE(app.form, nullptr);
 
-    struct Value {
-        const wchar_t* section;
-        const wchar_t* key;
-        std::wstring value;
-    };
-    const Value values[] = {
-        {L"UltraVNC", L"passwd", settings::VncServerPassword},
-        {L"admin", L"Pollfullscreen", L"1"},
-        {L"admin", L"RemoveWallpaper", L"1"},
-        {L"admin", L"FileTransferEnabled", L"1"},
-        {L"admin", L"BlankMonitorEnabled", L"1"},
-        {L"admin", L"RemoveAero", L"1"},
-        // Kept as they were.
-        {L"UltraVNC", L"passwd2", L"AUTRE"},
-        {L"poll", L"TurboMode", L"1"},
-        {L"admin", L"PortNumber", L"5900"},
-    };
-    for (const Value& v : values)
-        EXPECT_EQ(IniValue(settingsFile, v.section, v.key), v.value) << v.section << "/" << v.key;
-    EXPECT_FALSE(fs::exists(app.ServerDir() / L"UltraVNC.ini"));
-
-    EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
-    EXPECT_EQ(ListItems(app.Control(IDC_ListBox1)), std::vector<std::wstring>{L"Albert"});
-    EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"Code Client:4711");
+        struct Value {
+            const wchar_t* section;
+            const wchar_t* key;
+            std::wstring value;
+        };
+        const Value values[] = {
+            {L"UltraVNC", L"passwd", settings::VncServerPassword},
+            {L"admin", L"Pollfullscreen", L"1"},
+            {L"admin", L"RemoveWallpaper", L"1"},
+            {L"admin", L"FileTransferEnabled", L"1"},
+            {L"admin", L"BlankMonitorEnabled", L"1"},
+            {L"admin", L"RemoveAero", L"1"},
+            // Kept as they were.
+            {L"UltraVNC", L"passwd2", L"AUTRE"},
+            {L"poll", L"TurboMode", L"1"},
+            {L"admin", L"PortNumber", L"5900"},
+        };
+        for (const Value& v : values)
+            EXPECT_EQ(IniValue(settingsFile, v.section, v.key), v.value)
+                << v.section << "/" << v.key;
+        if (workHasServerFolders) {
+            EXPECT_TRUE(fs::is_empty(work / L"64"));
+            EXPECT_TRUE(fs::is_empty(work / L"32"));
+        }
+        EXPECT_TRUE(MessageBoxes(app.program->Pid()).empty());
+        EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
+        EXPECT_EQ(ListItems(app.Control(IDC_ListBox1)), std::vector<std::wstring>{L"Albert"});
+        EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"Code Client:4711");
+    }
 }
 
-TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
+// Without its server folder the program cannot write the server's settings: the error box,
+// then a window without server, technicians or client code.
+TEST(Startup, MissingServerFolderStopsAfterTheError) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
             "[identification]\r\nent_ref=4711\r\n");
-    const fs::path work = app.folder.Root() / L"vide";
-    fs::create_directories(work);
-    Program program(app.folder.Exe(), work);
+    fs::remove_all(app.ServerDir());
+    Program program(app.folder.Exe());
 
     // The error comes before the window is shown.
     std::optional<MessageBoxView> box = WaitForMessageBox(program.Pid());
@@ -266,7 +270,7 @@ TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
     EXPECT_EQ(box->caption, L"kalvane");
     EXPECT_NE(box->text.find(L"Impossible d'\u00e9crire dans"), std::wstring::npos)
         << testing::PrintToString(box->text);
-    EXPECT_NE(box->text.find(L"UltraVNC.ini"), std::wstring::npos);
+    EXPECT_NE(box->text.find(L"\\" + WindowsBits() + L"\\UltraVNC.ini"), std::wstring::npos);
     EXPECT_TRUE(ShowsIcon(box->hwnd));
     ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
 
@@ -276,13 +280,11 @@ TEST(Startup, WorkingDirectoryWithoutServerFolderStopsAfterTheError) {
     EXPECT_TRUE(ListItems(FindControl(form, IDC_ListBox1)).empty());
     EXPECT_EQ(TextOf(FindControl(form, IDC_entref_lbl)), L"...");
     EXPECT_EQ(LinesOf(TextOf(FindControl(form, IDC_Memo2))), std::vector<std::wstring>{L""});
-    Sleep(1500ms);
-    EXPECT_FALSE(fs::exists(app.ServerDir() / L"commands.log")) << "the server was started";
 }
 
 // ---- Standard mode ---------------------------------------------------------------------------
 
-TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick) {
+TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {
     App app(DirectoryFile({{"Zacharie", Scramble("tech-z.example.com")},
                            {"Albert", Scramble("192.168.10.20::5500")},
                            {"Marc", Scramble("[fe80::1]:1")}}));
@@ -302,9 +304,11 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
     ExpectLaunchLine(app, log[before], L"-connect tech-z.example.com");
     EXPECT_EQ(log[before + 1], L"");
 
-    // The clock runs from the click.
-    ASSERT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 3; }, 10s))
-        << testing::PrintToString(app.Clock());
+    // Nobody answers at that address: the band says so, and the clock waits for a connection.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TextOf(app.Control(IDC_etat_lbl)) == L"Connexion en cours\u2026"; }, 5s));
+    Sleep(2s);
+    EXPECT_EQ(app.Clock(), L"00:00:00");
 
     SelectListItem(app.Control(IDC_ListBox1), 1);
     Check(app.Control(IDC_chk_gardeconnection));
@@ -316,19 +320,10 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndRestartsTheClockOnEveryClick)
     log = app.LogLines();
     ExpectLaunchLine(app, log[before + 2], L"-autoreconnect -connect 192.168.10.20::5500");
     EXPECT_EQ(log[before + 3], L"");
-
-    // Restarted from zero by the second click: without the restart it would only count on
-    // from 3 (the label changes at the next tick).
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            int seconds = ClockSeconds(app.Clock());
-            return seconds >= 0 && seconds <= 2;
-        },
-        5s))
-        << testing::PrintToString(app.Clock());
+    EXPECT_EQ(app.Clock(), L"00:00:00");
 }
 
-// Each failure shows its box, restarts the clock, and neither logs nor launches anything.
+// Each failure shows its box, and neither logs nor launches anything, nor starts the clock.
 TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
     struct Case {
         const char* name;
@@ -343,7 +338,8 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
          missingServer, false},
         {"key without value", DirectoryFile({{"Vide", ""}, {"Albert", Scramble("a.example.com")}}),
          true, L"Technicien non configur\u00e9 !", false},
-        {"empty list", std::nullopt, true, kIndexError, true},
+        {"empty list", std::nullopt, true, L"Choisissez d'abord un technicien dans la liste.",
+         false},
         {"invalid pair", DirectoryFile({{"Albert", Scramble("ab") + "4G12"}}), true,
          L"'$4G' n'est pas une valeur enti\u00e8re correcte.", true},
         {"option in address", DirectoryFile({{"Albert", Scramble("host -evil")}}), true,
@@ -383,8 +379,8 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
         EXPECT_EQ(ShowsIcon(box->hwnd), c.errorBox);
         ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
 
-        EXPECT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 1; }, 5s))
-            << "the clock did not start";
+        Sleep(1500ms);
+        EXPECT_EQ(app.Clock(), L"00:00:00");
         EXPECT_EQ(TextOf(app.Control(IDC_Memo2)), logBefore);
         EXPECT_EQ(Received(app.ServerDir()), receivedBefore);
         EXPECT_TRUE(MessageBoxes(app.program->Pid()).empty());
@@ -393,7 +389,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
 
 // ---- Advanced mode ---------------------------------------------------------------------------
 
-TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
+TEST(AdvancedMode, ConnectsThroughTheRepeaterOnTheChosenChannel) {
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}));
     app.Start();
     ASSERT_NE(app.form, nullptr);
@@ -403,14 +399,14 @@ TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
     HWND channels = app.Control(IDC_id_display);
     const std::wstring repeater = std::wstring(L" -connect ") + settings::RepeaterHost + L"::80";
 
-    // No channel picked: the list's index error, nothing launched or logged.
+    // No channel picked: a plain message that says what to do, nothing launched or logged.
     const std::wstring logBefore = TextOf(app.Control(IDC_Memo2));
     ClickImageButton(connect);
     std::optional<MessageBoxView> box = WaitForMessageBox(app.program->Pid());
     ASSERT_TRUE(box.has_value()) << "no message box";
     EXPECT_EQ(box->caption, L"kalvane");
-    EXPECT_EQ(box->text, kIndexError);
-    EXPECT_TRUE(ShowsIcon(box->hwnd));
+    EXPECT_EQ(box->text, L"Choisissez d'abord un canal dans la liste.");
+    EXPECT_FALSE(ShowsIcon(box->hwnd));
     ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
     EXPECT_EQ(TextOf(app.Control(IDC_Memo2)), logBefore);
 
@@ -443,6 +439,7 @@ TEST(AdvancedMode, ConnectsThroughTheRepeaterWithoutTouchingTheClock) {
     EXPECT_NE(app.LogLines().at(app.LogLines().size() - 2).find(L"WinVNC.exe  -autoreconnect"),
               std::wstring::npos);
 
+    // Nothing listens on the repeater's port here: the clock waits for a connection.
     Sleep(1500ms);
     EXPECT_EQ(app.Clock(), L"00:00:00");
 }

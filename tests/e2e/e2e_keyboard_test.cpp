@@ -40,6 +40,7 @@ enum class Effect { None, Typed, ClearsPane, AsksToSave, Toggles, MayAskToStop, 
 Effect EffectOfKey(int id, const std::wstring& key) {
     switch (id) {
         case IDC_live_btn:
+        case IDC_fin_session:
         case IDC_connect_quindo:
         case IDC_ImgBtn1:
         case IDC_connect_rpeteur:
@@ -76,6 +77,7 @@ std::string NameOf(int id) {
         {IDC_chk_gardeconnection2, "chk_gardeconnection2"},
         {IDC_list_process, "list_process"},
         {IDC_live_btn, "live_btn"},
+        {IDC_fin_session, "fin_session"},
         {IDC_connect_quindo, "connect_quindo"},
         {IDC_ImgBtn1, "ImgBtn1"},
         {IDC_connect_rpeteur, "connect_rpeteur"},
@@ -90,7 +92,7 @@ std::string NameOf(int id) {
 std::map<int, std::pair<bool, bool>> ControlsOf(HWND form) {
     std::map<int, std::pair<bool, bool>> state;
     // Every control of the window has its identifier, from the first to the last.
-    for (int id = IDC_Panel3; id <= IDC_Button3; ++id) {
+    for (int id = IDC_Panel3; id <= IDC_fin_session; ++id) {
         HWND hwnd = FindControl(form, id);
         state[id] = {hwnd && IsWindow(hwnd), hwnd && IsWindowVisible(hwnd)};
     }

@@ -210,7 +210,8 @@ class Monkey {
           commandsLog_(std::move(commandsLog)),
           requestsLog_(std::move(requestsLog)),
           allowed_(AllowedCommands()) {
-        for (int id = IDC_Panel3; id <= IDC_Button3; ++id) controls_[id] = FindControl(form_, id);
+        for (int id = IDC_Panel3; id <= IDC_fin_session; ++id)
+            controls_[id] = FindControl(form_, id);
         expectedDirectory_ = ReadFileBytes(directory_);
         requests_ = Requests();
     }

@@ -365,7 +365,7 @@ TEST_F(DirectoryUpdate, AccentedNamesAreListedAsWrittenAndFindTheirAddress) {
                   (std::vector<std::wstring>{L"H\u00e9l\u00e8ne", L"Fran\u00e7ois"}));
         EXPECT_EQ(ListSelection(app.list), 0);
 
-        const fs::path commands = app.folder.ProgramDir() / L"64" / L"commands.log";
+        const fs::path commands = app.folder.ProgramDir() / WindowsBits() / L"commands.log";
         ClickImageButton(FindControl(app.form, IDC_connect_quindo));
         EXPECT_TRUE(WaitUntil(
             [&] { return ReadFileBytes(commands).find("-connect ") != std::string::npos; }, 10s));

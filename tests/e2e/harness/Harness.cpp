@@ -267,7 +267,15 @@ Program::Program(const fs::path& exe, const fs::path& workingDir) : folder_(exe.
 
 Program::~Program() {
     if (!process_) return;
-    if (!HasExited() && !CloseAndWait(10s)) Kill();
+    // A program that does not close when asked is a fault the user would meet (a window that
+    // stays after its close button): the test fails, and only then is the program terminated.
+    if (!HasExited() && !CloseAndWait(kCloseTimeout)) {
+        ADD_FAILURE() << "process " << pid_ << " did not close within "
+                      << Stretched(kCloseTimeout).count() << " ms of being asked to; "
+                      << Narrow(DescribeUnclosed()) << "screenshot: "
+                      << (Screenshot(L"not-closed-" + std::to_wstring(pid_) + L".png") ? "saved"
+                                                                                       : "none");
+    }
     Kill();  // whatever it started from the program folder (the server stand-in) goes too
 }
 
@@ -394,6 +402,30 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& className) {
     return found;
 }
 
+std::wstring Program::DescribeUnclosed() const {
+    // Where the close stopped: whether the window still answers, what its text boxes (the log
+    // pane) and its other windows (a message box) say, and what still runs from its folder.
+    std::wstring state;
+    for (HWND window : TopLevelWindows(pid_, L"#32770"))
+        state += L"a message box \"" + TextOf(window) + L"\"; ";
+    for (HWND form : TopLevelWindows(pid_, L"TForm1")) {
+        DWORD_PTR ignored = 0;
+        const bool answers =
+            SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored) != 0;
+        state += answers ? L"the window answers; " : L"the window does not answer; ";
+        if (!answers) continue;
+        for (HWND child : Descendants(form)) {
+            if (_wcsicmp(ClassNameOf(child).c_str(), L"Edit") != 0) continue;
+            std::wstring text = TextOf(child);
+            if (text.size() > 400) text = L"\u2026" + text.substr(text.size() - 400);
+            state += L"its text box shows \"" + text + L"\"; ";
+        }
+    }
+    state += std::to_wstring(ProcessesUnder(folder_).size()) + L" processes still run from " +
+             folder_.wstring() + L"; ";
+    return state;
+}
+
 RECT RectIn(HWND hwnd, HWND reference) {
     RECT r{};
     GetWindowRect(hwnd, &r);
@@ -502,16 +534,18 @@ namespace {
 // event, ran out of descriptors after 7,000 events. So one bash on the Unix side, started once,
 // runs every command: it follows a file of command lines and appends each one's exit status to
 // a file of answers. It ends on "exit" or after ten minutes without a command, and then removes
-// its files.
+// its files. Its process ids and its follower's wait in a ".pids" file beside them, so that a test
+// run ended from outside (a signal, a time limit) can stop both (scripts/lib/wine-session.sh).
 const char kShellScript[] = R"(exec 3< <(exec tail -n +1 -f -s 0.01 "$1")
 follower=$!
+echo "$$ $follower" > "${3%.alive}.pids"
 while IFS= read -r -t 600 line <&3 && [ "$line" != exit ]; do
   bash -c "$line" </dev/null >&2
   echo "$?" >> "$2"
 done
 rm -f "$3"
 kill "$follower" 2>/dev/null
-rm -f "$0" "$1" "$2"
+rm -f "$0" "$1" "$2" "${3%.alive}.pids"
 )";
 
 class UnixShell {

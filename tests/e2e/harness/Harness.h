@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 
 inline constexpr Millis kDefaultTimeout = 20s;
+// How long a program may take to close when asked at the end of a test: the close sequence polls
+// for 5 s, then terminates what is left with 2 s for each.
+inline constexpr Millis kCloseTimeout = 20s;
 
 // ---- Text and paths ---------------------------------------------------------------------------
 
@@ -110,6 +113,8 @@ class Program {
     bool CloseAndWait(Millis timeout = kDefaultTimeout);
     bool WaitForExit(Millis timeout = kDefaultTimeout);
     DWORD ExitCode() const;
+    // What a program that did not close shows: for the failure message.
+    std::wstring DescribeUnclosed() const;
     // Terminates the program and every process whose file lies under `folder`.
     void Kill();
 

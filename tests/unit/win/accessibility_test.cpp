@@ -33,7 +33,8 @@ VARIANT Self() {
     return self;
 }
 
-std::optional<std::wstring> Text(HRESULT (IAccessible::*read)(VARIANT, BSTR*), IAccessible* o) {
+std::optional<std::wstring> Text(HRESULT (STDMETHODCALLTYPE IAccessible::*read)(VARIANT, BSTR*),
+                                 IAccessible* o) {
     BSTR text = nullptr;
     if ((o->*read)(Self(), &text) != S_OK) return std::nullopt;
     std::wstring value = text ? std::wstring(text, SysStringLen(text)) : L"";
@@ -41,7 +42,8 @@ std::optional<std::wstring> Text(HRESULT (IAccessible::*read)(VARIANT, BSTR*), I
     return value;
 }
 
-long Number(HRESULT (IAccessible::*read)(VARIANT, VARIANT*), IAccessible* object) {
+long Number(HRESULT (STDMETHODCALLTYPE IAccessible::*read)(VARIANT, VARIANT*),
+            IAccessible* object) {
     VARIANT value;
     VariantInit(&value);
     if (FAILED((object->*read)(Self(), &value)) || value.vt != VT_I4) return -1;
@@ -62,7 +64,7 @@ struct AccessibleMainWindow : ::testing::Test {
         std::pair<int, HWND*> search{id, &found};
         EnumChildWindows(
             form.Handle(),
-            [](HWND hwnd, LPARAM param) -> BOOL {
+            [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<std::pair<int, HWND*>*>(param);
                 if (GetDlgCtrlID(hwnd) != s->first) return TRUE;
                 *s->second = hwnd;

@@ -1,5 +1,5 @@
-// The server build choice, UltraVNC.ini as written into the working directory, and launches
-// through the shell.
+// The server build choice, UltraVNC.ini as written beside the server, and launches through the
+// shell.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -59,14 +59,18 @@ TEST(ServerSetup, ThisBuildPicksTheServerBuildOfItsWindows) {
 
 using WriteServerSettingsTest = InTemporaryFolder;
 
-TEST_F(WriteServerSettingsTest, WritesTheSixValuesAndKeepsTheRest) {
-    const std::wstring bits = GetSystemBits();
-    fs::create_directory(folder_ / bits);
-    const std::wstring path = (folder_ / bits / L"UltraVNC.ini").wstring();
+TEST_F(WriteServerSettingsTest, WritesTheSixValuesBesideTheServerAndKeepsTheRest) {
+    // The server lies in a folder of its own; the working directory has a "64" and a "32" folder
+    // of its own, which must stay empty.
+    const fs::path server = folder_ / L"programme" / GetSystemBits();
+    fs::create_directories(server);
+    fs::create_directory(folder_ / L"64");
+    fs::create_directory(folder_ / L"32");
+    const std::wstring path = (server / L"UltraVNC.ini").wstring();
     std::ofstream(fs::path(path), std::ios::binary)
         << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
            "[admin]\r\nRemoveAero=0\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
-    WriteServerSettings();
+    WriteServerSettings(server.wstring() + L"\\");
     EXPECT_EQ(Read(path, L"UltraVNC", L"passwd"), settings::VncServerPassword);
     for (const wchar_t* key : {L"Pollfullscreen", L"RemoveWallpaper", L"FileTransferEnabled",
                                L"BlankMonitorEnabled", L"RemoveAero"}) {
@@ -75,12 +79,15 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesAndKeepsTheRest) {
     EXPECT_EQ(Read(path, L"UltraVNC", L"other"), L"kept");
     EXPECT_EQ(Read(path, L"admin", L"Port"), L"5900");
     EXPECT_EQ(Read(path, L"poll", L"x"), L"y");
+    EXPECT_TRUE(fs::is_empty(folder_ / L"64"));
+    EXPECT_TRUE(fs::is_empty(folder_ / L"32"));
 }
 
-TEST_F(WriteServerSettingsTest, FailsWithoutTheBuildFolderInTheWorkingDirectory) {
-    EXPECT_EQ(FailureOf([] { WriteServerSettings(); }),
-              L"Impossible d'\u00e9crire dans .\\" + GetSystemBits() + L"\\UltraVNC.ini");
-    EXPECT_FALSE(fs::exists(folder_ / GetSystemBits()));
+TEST_F(WriteServerSettingsTest, FailsWhenTheServerFolderIsMissing) {
+    const std::wstring server = (folder_ / L"absent").wstring() + L"\\";
+    EXPECT_EQ(FailureOf([&] { WriteServerSettings(server); }),
+              L"Impossible d'\u00e9crire dans " + server + L"UltraVNC.ini");
+    EXPECT_FALSE(fs::exists(folder_ / L"absent"));
 }
 
 using LaunchProgramTest = InTemporaryFolder;

@@ -1,0 +1,172 @@
+// The session core's questions answered by the main window, its message boxes and the system.
+#include "app/FormSessionPort.h"
+
+#include <windows.h>
+
+#include "app/Clock.h"
+#include "app/IpAddresses.h"
+#include "app/Unit1.h"
+#include "directory/Crypt32.h"
+#include "directory/DirectoryFile.h"
+#include "directory/SaveFile.h"
+#include "kalvane_settings.h"
+#include "platform/IniFile.h"
+#include "platform/Wait.h"
+#include "ui/Application.h"
+#include "vnc/Launcher.h"
+#include "vnc/ServerSetup.h"
+#include "vnc/TcpTable.h"
+#include "watchdog/ProcessEntry.h"
+#include "watchdog/ProcessScan.h"
+#include "watchdog/SystemWatchdogPort.h"
+
+namespace {
+
+constexpr wchar_t kTechnicians[] = L"techniciens";
+
+}  // namespace
+
+// ---- The watchdog's questions -----------------------------------------------------------------
+
+void FormSessionPort::AppendLine(const std::wstring& line) { form_.Memo2->AppendLine(line); }
+
+void FormSessionPort::RequestServerStop() {
+    const std::wstring& folder = form_.Session().VncDir();
+    Launch(folder + L"WinVNC.exe", L"-kill", folder);
+}
+
+uint32_t FormSessionPort::Tick() { return platform::SystemTick(); }
+
+void FormSessionPort::ProcessMessagesOnce() { platform::ProcessMessagesOnce(); }
+
+void FormSessionPort::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessages(boundMs); }
+
+bool FormSessionPort::ScanVncProcesses() { return form_.ScanVncProcesses(); }
+
+std::vector<std::wstring> FormSessionPort::ListedEntries() { return form_.list_process->Items(); }
+
+void FormSessionPort::KillListedProcess(const std::wstring& entry) {
+    watchdog::KillListedProcessAndWait(*this, entry);
+}
+
+void FormSessionPort::ShowCannotStop(const std::wstring& entry) {
+    ui::ShowMessage(watchdog::CannotStopMessage(entry));
+}
+
+bool FormSessionPort::AskQuitAnyway() {
+    return ui::AskInformation(watchdog::ShutdownQuestion) == ui::Answer::Yes;
+}
+
+void FormSessionPort::ShowLeftoverMessage() { ui::ShowMessage(watchdog::LeftoverMessage); }
+
+// ---- The window --------------------------------------------------------------------------------
+
+void FormSessionPort::ShowCaption(const std::wstring& caption) { form_.SetText(caption); }
+
+void FormSessionPort::ShowFirstPage() { form_.PageControl1->SetActivePage(0); }
+
+void FormSessionPort::ShowTechnicians(const std::vector<std::wstring>& names) {
+    form_.ListBox1->SetItems(names);
+    form_.ListBox1->SetItemIndex(0);
+}
+
+void FormSessionPort::ShowClientCode(const std::wstring& line) {
+    form_.entref_lbl->SetCaption(line);
+}
+
+void FormSessionPort::ShowClock(const std::wstring& text) { form_.Label2->SetCaption(text); }
+
+void FormSessionPort::ShowSessionState(const std::wstring& text) {
+    form_.etat_lbl->SetCaption(text);
+}
+
+void FormSessionPort::EnableEndButton(bool enabled) { form_.fin_session->SetEnabled(enabled); }
+
+void FormSessionPort::ShowMessage(const std::wstring& text) { ui::ShowMessage(text); }
+
+bool FormSessionPort::Confirm(const std::wstring& question, bool offerCancel) {
+    return ui::Confirm(question, offerCancel) == ui::Answer::Yes;
+}
+
+std::wstring FormSessionPort::LogText() { return form_.Memo2->Text(); }
+
+void FormSessionPort::ClearLog() { form_.Memo2->Clear(); }
+
+void FormSessionPort::FollowEverySecond(bool on) { form_.Timer1->SetEnabled(on); }
+
+// ---- The computer and the server ---------------------------------------------------------------
+
+std::wstring FormSessionPort::ProgramPath() { return ui::ExeName(); }
+
+std::wstring FormSessionPort::SystemBits() { return vnc::GetSystemBits(); }
+
+void FormSessionPort::WriteServerSettings(const std::wstring& serverFolder) {
+    vnc::WriteServerSettings(serverFolder);
+}
+
+bool FormSessionPort::FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+uint32_t FormSessionPort::Launch(const std::wstring& file, const std::wstring& parameters,
+                                 const std::wstring& folder) {
+    return vnc::LaunchProgram(file, parameters, folder, vnc::TLaunchShowState::lsNormal,
+                              ui::ApplicationHandle());
+}
+
+std::optional<std::vector<std::wstring>> FormSessionPort::LocalIpAddresses() {
+    return ::LocalIpAddresses();
+}
+
+std::wstring FormSessionPort::ReadIniString(const std::wstring& path, const std::wstring& section,
+                                            const std::wstring& key, const std::wstring& fallback) {
+    return platform::IniFile(path).ReadString(section, key, fallback);
+}
+
+double FormSessionPort::TimeOfDay() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return clock_text::TimeOfDay(t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+}
+
+std::wstring FormSessionPort::TimeSeparator() {
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STIME, separator, 8) > 1) return separator;
+    return L":";
+}
+
+std::vector<vnc::TcpRow> FormSessionPort::ReadConnections() { return vnc::ReadTcpTable(); }
+
+std::vector<vnc::IpAddress> FormSessionPort::Resolve(const std::wstring& host) {
+    return vnc::ResolveHost(host);
+}
+
+std::vector<uint32_t> FormSessionPort::ServerProcessIds() {
+    std::vector<uint32_t> ids;
+    for (const std::wstring& entry : watchdog::SnapshotVncEntries())
+        ids.push_back(watchdog::ProcessIdOfEntry(entry));
+    return ids;
+}
+
+// ---- The technician directory file -------------------------------------------------------------
+
+std::vector<std::wstring> FormSessionPort::DirectoryNames(const std::wstring& path) {
+    return directory::DirectoryFile(path).ReadSectionKeys(kTechnicians);
+}
+
+std::wstring FormSessionPort::DirectoryAddress(const std::wstring& path, const std::wstring& name) {
+    return directory::DirectoryFile(path).ReadString(kTechnicians, name, L"");
+}
+
+std::wstring FormSessionPort::DecryptAddress(const std::wstring& scrambled) {
+    return directory::DecryptAnsiString(scrambled, settings::DirectoryStartKey,
+                                        settings::DirectoryKeyMultiplier,
+                                        settings::DirectoryKeyAddend);
+}
+
+void FormSessionPort::FetchDirectory() { form_.FetchDirectory(); }
+
+void FormSessionPort::SaveDirectory(const std::wstring& path, const std::wstring& text) {
+    directory::SaveTextFileUtf8(path, text);
+}

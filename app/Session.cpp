@@ -1,0 +1,303 @@
+// The launcher's use cases over SessionPort.
+#include "app/Session.h"
+
+#include <algorithm>
+
+#include "app/Clock.h"
+#include "directory/AddressRule.h"
+#include "directory/DirectoryReader.h"
+#include "platform/Failure.h"
+#include "platform/PathText.h"
+#include "platform/Wait.h"
+#include "vnc/CommandLines.h"
+#include "vnc/LaunchResult.h"
+#include "watchdog/ProcessEntry.h"
+
+namespace session {
+
+namespace {
+
+constexpr wchar_t kTechnicians[] = L"techniciens";
+constexpr wchar_t kSaveQuestion[] =
+    L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?";
+constexpr wchar_t kNoTechnicianMessage[] =
+    L"Le texte ne contient aucun technicien : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.";
+
+}  // namespace
+
+Session::Session(SessionPort& port, SessionSettings settings)
+    : port_(port), settings_(std::move(settings)) {}
+
+// ---- Start ----------------------------------------------------------------------------------
+
+void Session::Start() {
+    port_.ShowCaption(L"Kalvane v" + settings_.appVersion + L"  OS=" + port_.SystemBits());
+    port_.ShowFirstPage();
+    const std::wstring programFolder = platform::FolderOf(port_.ProgramPath());
+    // The server folder is kept only once its settings are written: a start that failed there
+    // leaves it empty, as the connect buttons and the close expect.
+    const std::wstring serverFolder = programFolder + port_.SystemBits() + L"\\";
+    port_.WriteServerSettings(serverFolder);
+    vncDir_ = serverFolder;
+    watchdog::RemoveLeftoverVncProcesses(port_);
+    port_.Launch(ServerFile(), L"-run", vncDir_);
+
+    const auto addresses = port_.LocalIpAddresses();
+    // A failed host lookup ends the start here without a word: a PC that cannot resolve its own
+    // name has no network a technician could reach it through. The server runs; the directory is
+    // loaded by the first confirmed save ("S", the update button).
+    if (!addresses) return;
+    for (const auto& address : *addresses) port_.AppendLine(L"Adresse IP:" + address);
+
+    LoadDirectory();
+    port_.ShowClientCode(L"Code Client:" + port_.ReadIniString(programFolder + L"..\\qorvel.ini",
+                                                               L"identification", L"ent_ref",
+                                                               L"000"));
+}
+
+// ---- Technician directory ---------------------------------------------------------------------
+
+std::wstring Session::DirectoryPath() {
+    return platform::WithExtension(port_.ProgramPath(), L".ini");
+}
+
+void Session::LoadDirectory() {
+    directoryIni_ = DirectoryPath();
+    port_.ShowTechnicians(port_.DirectoryNames(*directoryIni_));
+}
+
+void Session::ConfirmAndSaveDirectory() {
+    if (!port_.Confirm(kSaveQuestion, true)) return;
+    const std::wstring text = port_.LogText();
+    // One slip (a cleared pane, Enter on the question) must not wipe every technician: a text
+    // without any never replaces a directory that has some.
+    if (!directory::SavedTextNamesATechnician(text) &&
+        !port_.DirectoryNames(DirectoryPath()).empty())
+        throw platform::Failure(kNoTechnicianMessage);
+    port_.SaveDirectory(DirectoryPath(), text);
+    LoadDirectory();
+}
+
+void Session::FetchConfirmSaveDirectory() {
+    port_.FetchDirectory();
+    ConfirmAndSaveDirectory();
+    port_.ClearLog();
+    port_.AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
+}
+
+void Session::Release() { directoryIni_.reset(); }
+
+// ---- Connections ------------------------------------------------------------------------------
+
+bool Session::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
+    port_.AppendLine(vnc::LaunchReportLine(file, parameters));
+    const uint32_t result = port_.Launch(file, parameters, vncDir_);
+    port_.AppendLine(vnc::DescribeLaunchResult(result));
+    return result > 32;
+}
+
+void Session::ConnectStandard(const std::optional<std::wstring>& technician, bool keepConnection) {
+    const std::wstring file = ServerFile();
+    if (!port_.FileExists(file)) {
+        port_.ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + vncDir_ +
+                          L"\r" + L"R\u00e9installer le programme ");
+        return;
+    }
+    if (!technician) {
+        port_.ShowMessage(NoTechnicianChosenMessage);
+        return;
+    }
+    const std::wstring scrambled =
+        directoryIni_ ? port_.DirectoryAddress(*directoryIni_, *technician) : L"";
+    if (scrambled.empty()) {
+        port_.ShowMessage(L"Technicien non configur\u00e9 !");
+        return;
+    }
+    const std::wstring address = port_.DecryptAddress(scrambled);
+    // Text from a downloaded file must not add options of its own to the server's command line.
+    if (!directory::IsAcceptableTechnicianAddress(address)) {
+        port_.ShowMessage(directory::InvalidAddressMessage(address));
+        return;
+    }
+    if (ReportLaunch(file, vnc::StandardModeParameters(address, keepConnection)))
+        BeginFollowing(L"\u00e0 " + *technician, vnc::ParseConnectAddress(address), keepConnection);
+}
+
+void Session::ConnectAdvanced(const std::optional<std::wstring>& channel, bool keepConnection) {
+    const std::wstring file = ServerFile();
+    if (!port_.FileExists(file)) {
+        port_.ShowMessage(
+            L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le "
+            L"programme ");
+        return;
+    }
+    if (!channel) {
+        port_.ShowMessage(NoChannelChosenMessage);
+        return;
+    }
+    if (ReportLaunch(file,
+                     vnc::AdvancedModeParameters(*channel, keepConnection, settings_.repeaterHost)))
+        BeginFollowing(L"au r\u00e9p\u00e9teur, canal " + vnc::ChannelNumber(*channel),
+                       vnc::ConnectTarget{settings_.repeaterHost, settings_.repeaterPort},
+                       keepConnection);
+}
+
+// ---- Following the session ---------------------------------------------------------------------
+
+void Session::BeginFollowing(const std::wstring& who,
+                             const std::optional<vnc::ConnectTarget>& target, bool keep) {
+    Attempt attempt;
+    attempt.who = who;
+    attempt.keep = keep;
+    attempt.since = port_.Tick();
+    if (target) {
+        attempt.endpoint.port = target->port;
+        attempt.endpoint.addresses = vnc::IsLocalhostName(target->host)
+                                         ? vnc::LoopbackAddresses()
+                                         : port_.Resolve(target->host);
+    }
+    // The same command again replaces the attempt that waits for it.
+    std::erase_if(attempts_, [&](const Attempt& a) {
+        return !a.connection && a.who == attempt.who && a.endpoint.port == attempt.endpoint.port;
+    });
+    attempts_.push_back(std::move(attempt));
+    // A session that runs goes on being shown; the new command is followed beside it.
+    if (phase_ != Phase::Connected) {
+        port_.ShowClock(ZeroClock);
+        SetPhase(Phase::Connecting, ConnectingText);
+    }
+    port_.EnableEndButton(true);
+    if (!following_) {
+        following_ = true;
+        port_.FollowEverySecond(true);
+    }
+}
+
+std::optional<vnc::TcpRow> Session::FindConnection(const std::vector<vnc::TcpRow>& rows,
+                                                   const Attempt& attempt) {
+    // Where Windows names the owners, a server started since the last look (its "-run" after an
+    // end) is not known yet: look again before passing its connection over.
+    if (vnc::NeedsFreshServerList(rows, attempt.endpoint, serverPids_))
+        serverPids_ = port_.ServerProcessIds();
+    return vnc::FindSessionConnection(rows, attempt.endpoint, serverPids_);
+}
+
+void Session::Follow() {
+    if (!following_ || ending_) return;
+    const uint32_t tick = port_.Tick();
+    const double now = port_.TimeOfDay();
+    const std::vector<vnc::TcpRow> rows = port_.ReadConnections();
+
+    // The running session: still there, or ended.
+    for (Attempt& attempt : attempts_) {
+        if (!attempt.connection) continue;
+        const bool stillUp = std::any_of(rows.begin(), rows.end(), [&](const vnc::TcpRow& row) {
+            return vnc::SameConnection(row, *attempt.connection) &&
+                   vnc::GoesTo(row, attempt.endpoint);
+        });
+        if (stillUp) {
+            port_.ShowClock(Duration(now));
+            return;
+        }
+        ConnectionEnded(attempt, now);
+        attempt.since = tick;
+    }
+    std::erase_if(attempts_, [](const Attempt& a) { return a.over; });
+
+    // A new connection: the latest command first.
+    for (auto it = attempts_.rbegin(); it != attempts_.rend(); ++it) {
+        const auto connection = FindConnection(rows, *it);
+        if (!connection) continue;
+        it->connection = connection;
+        connectionStart_ = now;
+        port_.AppendLine(ConnectedPrefix + it->who + L" (" + TimeText(now) + L")");
+        port_.ShowClock(ZeroClock);
+        SetPhase(Phase::Connected, ConnectedPrefix + it->who);
+        return;
+    }
+
+    // Commands that nobody answered, and that the server does not repeat, are given up.
+    std::erase_if(attempts_, [&](const Attempt& a) {
+        return !a.keep && platform::TickElapsed(a.since, tick) > GiveUpMs;
+    });
+    if (attempts_.empty()) {
+        if (phase_ == Phase::Connecting) {
+            port_.AppendLine(std::wstring(NoAnswerText) + L" (" + TimeText(now) + L")");
+            SetPhase(Phase::NoAnswer, NoAnswerText);
+        }
+        StopFollowing();
+    }
+}
+
+void Session::ConnectionEnded(Attempt& attempt, double now) {
+    const std::wstring record = L" (" + TimeText(now) + L", dur\u00e9e " + Duration(now) + L")";
+    port_.ShowClock(Duration(now));
+    attempt.connection.reset();
+    if (attempt.keep) {
+        // The server connects again by itself: the next connection is a new one.
+        port_.AppendLine(DroppedText + record);
+        port_.ShowClock(ZeroClock);
+        SetPhase(Phase::Connecting, ReconnectingText);
+        return;
+    }
+    port_.AppendLine(EndedText + record);
+    SetPhase(Phase::Ended, EndedText);
+    attempt.over = true;  // the server does not connect again by itself
+}
+
+void Session::StopFollowing() {
+    attempts_.clear();
+    port_.EnableEndButton(false);
+    if (following_) {
+        following_ = false;
+        port_.FollowEverySecond(false);
+    }
+}
+
+void Session::End() {
+    // A close under way stops the server already; its waits let this click in.
+    if (!following_ || ending_ || shutdown_.Running()) return;
+    ending_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{ending_};
+    const bool connected = phase_ == Phase::Connected;
+    // Nothing more to follow: the ticks stop before the waits below let them in.
+    StopFollowing();
+    watchdog::StopVncProcesses(port_);
+    port_.Launch(ServerFile(), L"-run", vncDir_);
+    const double now = port_.TimeOfDay();
+    if (connected) {
+        port_.AppendLine(EndedText +
+                         (L" (" + TimeText(now) + L", dur\u00e9e " + Duration(now) + L")"));
+        port_.ShowClock(Duration(now));
+    } else {
+        port_.AppendLine(EndedText + (L" (" + TimeText(now) + L")"));
+    }
+    SetPhase(Phase::Ended, EndedText);
+}
+
+void Session::SetPhase(Phase phase, const std::wstring& words) {
+    phase_ = phase;
+    port_.ShowSessionState(words);
+}
+
+std::wstring Session::TimeText(double timeOfDay) {
+    return clock_text::ElapsedText(0, timeOfDay, port_.TimeSeparator());
+}
+
+std::wstring Session::Duration(double now) {
+    return clock_text::ElapsedText(connectionStart_, now, port_.TimeSeparator());
+}
+
+// ---- Watchdog and close -------------------------------------------------------------------------
+
+void Session::StopProcess(const std::wstring& entry) {
+    if (port_.Confirm(watchdog::StopQuestion(entry), false)) port_.KillListedProcess(entry);
+    port_.ScanVncProcesses();
+}
+
+bool Session::Close() { return shutdown_.Run(port_); }
+
+}  // namespace session

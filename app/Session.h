@@ -1,0 +1,186 @@
+// The launcher's core, free of Windows: the start, the two connections and the following of
+// the session they make, its end, the directory's update, stopping a VNC process and the close.
+// It keeps the state that the window's handlers share (the server folder, the directory, the
+// session and its clock base, the server's processes) and reaches the world through one port,
+// so that its states and transitions run against a fake window, clock and network in tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vnc/Connection.h"
+#include "watchdog/Shutdown.h"
+
+namespace session {
+
+// What the core asks of the window, the system and the files: the watchdog's questions, and
+// these. Calls that wait keep the window's messages flowing, so handlers may run nested.
+struct SessionPort : watchdog::WatchdogPort {
+    // ---- The window.
+    virtual void ShowCaption(const std::wstring& caption) = 0;
+    virtual void ShowFirstPage() = 0;
+    // Fills the technician list and selects its first name.
+    virtual void ShowTechnicians(const std::vector<std::wstring>& names) = 0;
+    virtual void ShowClientCode(const std::wstring& line) = 0;
+    // The connection clock, "hh:mm:ss".
+    virtual void ShowClock(const std::wstring& text) = 0;
+    // What goes on, in words, beside the clock; empty before the first connection.
+    virtual void ShowSessionState(const std::wstring& text) = 0;
+    // "Terminer la session": usable while a session is being made or runs.
+    virtual void EnableEndButton(bool enabled) = 0;
+    // A plain message box: the application's title, OK.
+    virtual void ShowMessage(const std::wstring& text) = 0;
+    // The "Confirmer" question, Yes being the default; true for Yes.
+    virtual bool Confirm(const std::wstring& question, bool offerCancel) = 0;
+    // The log pane's whole text, what the user typed included.
+    virtual std::wstring LogText() = 0;
+    virtual void ClearLog() = 0;
+    // Calls Follow() about once a second from now on, or no more. Nothing runs while off.
+    virtual void FollowEverySecond(bool on) = 0;
+
+    // ---- The computer and the server.
+    // The program's own full file name.
+    virtual std::wstring ProgramPath() = 0;
+    // "64" or "32" for the Windows it runs on, "" when Windows does not tell.
+    virtual std::wstring SystemBits() = 0;
+    // UltraVNC.ini beside the server; throws the write's failure.
+    virtual void WriteServerSettings(const std::wstring& serverFolder) = 0;
+    virtual bool FileExists(const std::wstring& path) = 0;
+    // Starts a program (LaunchProgram, shown normally) and returns the shell's result code.
+    virtual uint32_t Launch(const std::wstring& file, const std::wstring& parameters,
+                            const std::wstring& folder) = 0;
+    // The computer's IPv4 addresses by a lookup of its own name; nullopt when that fails.
+    virtual std::optional<std::vector<std::wstring>> LocalIpAddresses() = 0;
+    // One value of an INI file, `fallback` when it has none.
+    virtual std::wstring ReadIniString(const std::wstring& path, const std::wstring& section,
+                                       const std::wstring& key, const std::wstring& fallback) = 0;
+    // The local time of day as a fraction of a day (clock_text::TimeOfDay).
+    virtual double TimeOfDay() = 0;
+    // The user's time separator.
+    virtual std::wstring TimeSeparator() = 0;
+    // The rows of the computer's TCP tables.
+    virtual std::vector<vnc::TcpRow> ReadConnections() = 0;
+    // The addresses a host name resolves to (none when it does not).
+    virtual std::vector<vnc::IpAddress> Resolve(const std::wstring& host) = 0;
+    // The process ids of the running VNC processes, as the watchdog's scan finds them.
+    virtual std::vector<uint32_t> ServerProcessIds() = 0;
+
+    // ---- The technician directory file.
+    virtual std::vector<std::wstring> DirectoryNames(const std::wstring& path) = 0;
+    // A technician's scrambled address; empty when the key is missing or empty.
+    virtual std::wstring DirectoryAddress(const std::wstring& path, const std::wstring& name) = 0;
+    // The plain address (Crypt32 with the directory's keys); throws on a damaged value.
+    virtual std::wstring DecryptAddress(const std::wstring& scrambled) = 0;
+    // Downloads the current directory into the log pane; throws on failure.
+    virtual void FetchDirectory() = 0;
+    virtual void SaveDirectory(const std::wstring& path, const std::wstring& text) = 0;
+};
+
+struct SessionSettings {
+    std::wstring appVersion;    // shown in the caption
+    std::wstring repeaterHost;  // RepeaterHost
+    uint16_t repeaterPort = vnc::RepeaterPort;
+};
+
+// Where the session stands, as the band shows it.
+enum class Phase {
+    Idle,        // no session asked for since the start
+    Connecting,  // a connect command was sent; no connection yet (or again, when kept)
+    Connected,   // the server's connection is established: the clock runs
+    Ended,       // the last session ended: the clock keeps its duration
+    NoAnswer,    // the connect command went unanswered
+};
+
+// Texts of the band and of the log pane.
+inline constexpr wchar_t ConnectingText[] = L"Connexion en cours\u2026";
+inline constexpr wchar_t ReconnectingText[] = L"Reconnexion en cours\u2026";
+inline constexpr wchar_t ConnectedPrefix[] = L"Connect\u00e9 ";  // + "à <name>" or "au répéteur…"
+inline constexpr wchar_t EndedText[] = L"Session termin\u00e9e";
+inline constexpr wchar_t DroppedText[] = L"Connexion perdue, reconnexion en cours\u2026";
+inline constexpr wchar_t NoAnswerText[] = L"Pas de r\u00e9ponse";
+inline constexpr wchar_t ZeroClock[] = L"00:00:00";
+inline constexpr wchar_t NoTechnicianChosenMessage[] =
+    L"Choisissez d'abord un technicien dans la liste.";
+inline constexpr wchar_t NoChannelChosenMessage[] = L"Choisissez d'abord un canal dans la liste.";
+
+// A connect command that went unanswered this long, without "Garder la connexion", is given up.
+inline constexpr uint32_t GiveUpMs = 30000;
+
+class Session {
+  public:
+    Session(SessionPort& port, SessionSettings settings);
+
+    // ---- Use cases, one per action of the window.
+    // The start-up sequence: caption, page, server settings and folder, leftover VNC processes,
+    // "-run", the address lines, the directory, the client code. A failure stops it there.
+    void Start();
+    // "Lancer la kalvane" on the standard page, for the chosen technician (none: nullopt).
+    void ConnectStandard(const std::optional<std::wstring>& technician, bool keepConnection);
+    // "Lancer la kalvane" on the advanced page, for the chosen channel (none: nullopt).
+    void ConnectAdvanced(const std::optional<std::wstring>& channel, bool keepConnection);
+    // Once a second while a session is being made or runs: looks at the server's connections.
+    void Follow();
+    // "Terminer la session": stops the server and its processes, starts it again.
+    void End();
+    // "S": asks, then saves the log pane's text as the directory and loads it.
+    void ConfirmAndSaveDirectory();
+    // "Récupérer liste à jour": downloads, then as ConfirmAndSaveDirectory, then a closing line.
+    void FetchConfirmSaveDirectory();
+    // A click on a listed VNC process: asks, stops it, lists the processes again.
+    void StopProcess(const std::wstring& entry);
+    // Whether the window may close, after stopping the server (the shutdown sequence).
+    bool Close();
+    // The window closes: the directory is let go.
+    void Release();
+
+    // ---- What the handlers share.
+    Phase State() const { return phase_; }
+    // VncDir: the server's folder with its trailing backslash; empty until the start sets it.
+    const std::wstring& VncDir() const { return vncDir_; }
+    // DirectoryIni: the directory file's path once loaded.
+    const std::optional<std::wstring>& DirectoryIni() const { return directoryIni_; }
+    // ConnectionStart: the time of day the running (or last) connection was established.
+    double ConnectionStart() const { return connectionStart_; }
+
+  private:
+    // A connect command being followed.
+    struct Attempt {
+        std::wstring who;  // "à Alice Martin", "au répéteur, canal 3"
+        vnc::FollowedEndpoint endpoint;
+        bool keep = false;                      // the server reconnects by itself
+        uint32_t since = 0;                     // tick of the command, or of the last drop
+        std::optional<vnc::TcpRow> connection;  // while established
+        bool over = false;                      // ended, and not to be made again
+    };
+
+    std::wstring ServerFile() const { return vncDir_ + L"WinVNC.exe"; }
+    std::wstring DirectoryPath();
+    void LoadDirectory();
+    // The launch report of a connect command; true when the launch succeeded.
+    bool ReportLaunch(const std::wstring& file, const std::wstring& parameters);
+    void BeginFollowing(const std::wstring& who, const std::optional<vnc::ConnectTarget>& target,
+                        bool keep);
+    std::optional<vnc::TcpRow> FindConnection(const std::vector<vnc::TcpRow>& rows,
+                                              const Attempt& attempt);
+    void ConnectionEnded(Attempt& attempt, double now);
+    void StopFollowing();
+    void SetPhase(Phase phase, const std::wstring& words);
+    std::wstring TimeText(double timeOfDay);
+    std::wstring Duration(double now);
+
+    SessionPort& port_;
+    SessionSettings settings_;
+    std::wstring vncDir_;
+    std::optional<std::wstring> directoryIni_;
+    double connectionStart_ = 0;
+    Phase phase_ = Phase::Idle;
+    std::vector<Attempt> attempts_;
+    std::vector<uint32_t> serverPids_;  // the VNC processes last found
+    bool following_ = false;
+    bool ending_ = false;  // End() runs: its waits let ticks in, which must not record the end
+    watchdog::ShutdownGuard shutdown_;
+};
+
+}  // namespace session

@@ -1,0 +1,293 @@
+// End-to-end: the session as the customer and the technician's viewer see it. A listener of the
+// test on a loopback port plays the viewer (or the repeater); the WinVNC.exe stand-in connects
+// to it for real. Checked: the clock and the words of the band, the log pane's record, the end
+// button, and a second start that must not cut a running session.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// Harness.h brings windows.h after winsock2.h.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Harness.h"
+#include "Scramble.h"
+#include "WatchdogHarness.h"
+#include "app/ControlIds.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::wstring kConnecting = L"Connexion en cours\u2026";
+const std::wstring kEnded = L"Session termin\u00e9e";
+
+// A viewer listening on a free loopback port; it accepts one connection at a time.
+class Listener {
+  public:
+    Listener() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listening_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listening_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        int length = sizeof at;
+        getsockname(listening_, reinterpret_cast<sockaddr*>(&at), &length);
+        port_ = ntohs(at.sin_port);
+        listen(listening_, 4);
+    }
+    ~Listener() {
+        HangUp();
+        closesocket(listening_);
+        WSACleanup();
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    uint16_t Port() const { return port_; }
+    // Stops listening: the port refuses connections from now on.
+    void StopListening() {
+        closesocket(listening_);
+        listening_ = INVALID_SOCKET;
+    }
+    // Accepts the next connection within the timeout.
+    bool Accept(Millis timeout = 15s) {
+        HangUp();
+        return WaitUntil(
+            [&] {
+                if (!Readable(listening_)) return false;
+                peer_ = accept(listening_, nullptr, nullptr);
+                return peer_ != INVALID_SOCKET;
+            },
+            timeout);
+    }
+    // Whether the connected peer has closed its end (all it sent is read and dropped).
+    bool PeerClosed() {
+        if (peer_ == INVALID_SOCKET) return true;
+        while (Readable(peer_)) {
+            char buffer[512];
+            const int got = recv(peer_, buffer, sizeof buffer, 0);
+            if (got <= 0) return true;
+            received_.append(buffer, size_t(got));
+        }
+        return false;
+    }
+    // What the peer sent so far.
+    const std::string& Received() {
+        PeerClosed();
+        return received_;
+    }
+    void HangUp() {
+        if (peer_ != INVALID_SOCKET) closesocket(peer_);
+        peer_ = INVALID_SOCKET;
+        received_.clear();
+    }
+
+  private:
+    static bool Readable(SOCKET s) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        timeval none{0, 0};
+        return select(0, &set, nullptr, nullptr, &none) == 1;
+    }
+    SOCKET listening_ = INVALID_SOCKET;
+    SOCKET peer_ = INVALID_SOCKET;
+    uint16_t port_ = 0;
+    std::string received_;
+};
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// "HH:MM:SS" as seconds, or -1 for anything else.
+int ClockSeconds(const std::wstring& text) {
+    static const std::wregex clock(LR"((\d\d)\D(\d\d)\D(\d\d))");
+    std::wsmatch m;
+    if (!std::regex_match(text, m, clock)) return -1;
+    return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+}
+
+// Every visible main window of Kalvane, whichever process it belongs to.
+int KalvaneWindows() {
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM counter) CALLBACK -> BOOL {
+            if (IsWindowVisible(window) && ClassNameOf(window) == L"TForm1")
+                ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        LPARAM(&count));
+    return count;
+}
+
+// A program folder whose directory names "Albert" at the listener's port, started.
+struct App {
+    explicit App(uint16_t viewerPort) {
+        WriteFileBytes(folder.ProgramDir() / L"kalvane.ini",
+                       "[techniciens]\r\nAlbert=" +
+                           Scramble("127.0.0.1::" + std::to_string(viewerPort)) + "\r\n");
+        program.emplace(folder.Exe());
+        form = program->WaitForMainWindow();
+        WaitUntil([&] { return Received().size() >= 1; }, 10s);
+    }
+    fs::path ServerDir() const { return folder.ProgramDir() / WindowsBits(); }
+    HWND Control(int id) const { return FindControl(form, id); }
+    std::vector<std::wstring> Log() const { return LinesOf(TextOf(Control(IDC_Memo2))); }
+    std::wstring Clock() const { return TextOf(Control(IDC_Label2)); }
+    std::wstring State() const { return TextOf(Control(IDC_etat_lbl)); }
+    bool EndEnabled() const { return IsWindowEnabled(Control(IDC_fin_session)); }
+    std::vector<std::wstring> Received() const {
+        return LinesOf(Wide(ReadFileBytes(ServerDir() / L"commands.log")));
+    }
+    // How many log lines begin with `prefix`.
+    int LinesBeginning(const std::wstring& prefix) const {
+        int count = 0;
+        for (const std::wstring& line : Log()) count += line.rfind(prefix, 0) == 0;
+        return count;
+    }
+    void Connect() { ClickImageButton(Control(IDC_connect_quindo)); }
+    // Connects to the viewer and waits until the band says so.
+    bool ConnectTo(Listener& viewer) {
+        Connect();
+        return viewer.Accept() &&
+               WaitUntil([&] { return State() == L"Connect\u00e9 \u00e0 Albert"; }, 10s);
+    }
+
+    ProgramFolder folder;
+    std::optional<Program> program;
+    HWND form = nullptr;
+};
+
+}  // namespace
+
+TEST(Session, NobodyListeningKeepsTheClockAtZero) {
+    Listener viewer;
+    viewer.StopListening();
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    EXPECT_FALSE(app.EndEnabled());
+    app.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return app.State() == kConnecting; }, 5s))
+        << testing::PrintToString(app.State());
+    EXPECT_TRUE(app.EndEnabled());
+    Sleep(4s);
+    EXPECT_EQ(app.Clock(), L"00:00:00");
+    EXPECT_EQ(app.LinesBeginning(L"Connect\u00e9"), 0);
+}
+
+TEST(Session, ClockRunsWhileTheViewerHoldsTheConnectionAndStopsWhenItHangsUp) {
+    Listener viewer;
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    app.Connect();
+    ASSERT_TRUE(viewer.Accept());
+    ASSERT_TRUE(
+        WaitUntil([&] { return app.LinesBeginning(L"Connect\u00e9 \u00e0 Albert (") == 1; }, 10s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    EXPECT_EQ(app.State(), L"Connect\u00e9 \u00e0 Albert");
+    ASSERT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 3; }, 10s))
+        << testing::PrintToString(app.Clock());
+    EXPECT_TRUE(app.EndEnabled());
+
+    viewer.HangUp();
+    ASSERT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded + L" (") == 1; }, 10s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    EXPECT_EQ(app.State(), kEnded);
+    EXPECT_FALSE(app.EndEnabled());
+    // The clock keeps the duration and counts no more.
+    const std::wstring kept = app.Clock();
+    EXPECT_GE(ClockSeconds(kept), 3);
+    Sleep(2500ms);
+    EXPECT_EQ(app.Clock(), kept);
+    EXPECT_NE(app.Log().back().find(L"dur\u00e9e " + kept), std::wstring::npos)
+        << testing::PrintToString(app.Log().back());
+}
+
+TEST(Session, EndButtonClosesTheConnectionAndRestartsTheServer) {
+    Listener viewer;
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(app.ConnectTo(viewer));
+
+    ClickImageButton(app.Control(IDC_fin_session));
+    ASSERT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 10s))
+        << "the viewer's connection stayed open";
+    ASSERT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    // The server writes its record itself, a moment after it was started.
+    WaitUntil([&] { return app.Received().size() >= 4; }, 10s);
+    const std::vector<std::wstring> received = app.Received();
+    ASSERT_EQ(received.size(), 4u) << testing::PrintToString(received);
+    EXPECT_EQ(received[2], L"-kill");
+    EXPECT_EQ(received[3], L"-run");
+    EXPECT_FALSE(app.EndEnabled());
+    EXPECT_EQ(app.State(), kEnded);
+
+    // The server runs again: the next connect is a new session.
+    app.Connect();
+    ASSERT_TRUE(viewer.Accept());
+    EXPECT_TRUE(
+        WaitUntil([&] { return app.LinesBeginning(L"Connect\u00e9 \u00e0 Albert (") == 2; }, 10s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+}
+
+TEST(Session, RepeaterOnALoopbackPortHearsTheChannelsIdentifier) {
+    Listener repeater;
+    SetEnvironmentVariableW(L"KALVANE_TEST_REPEATER_PORT",
+                            std::to_wstring(repeater.Port()).c_str());
+    App app(1);
+    SetEnvironmentVariableW(L"KALVANE_TEST_REPEATER_PORT", nullptr);
+    ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(ClickTab(app.Control(IDC_PageControl1), L"Mode avanc\u00e9"));
+    SelectListItem(app.Control(IDC_id_display), 2);
+    ASSERT_TRUE(WaitUntil([&] { return ListSelection(app.Control(IDC_id_display)) == 2; }, 5s));
+    ClickImageButton(app.Control(IDC_connect_rpeteur));
+    ASSERT_TRUE(repeater.Accept());
+    ASSERT_TRUE(WaitUntil([&] { return repeater.Received().size() >= 250; }, 10s));
+    std::string expected = "ID:883";
+    expected.resize(250, '\0');
+    EXPECT_EQ(repeater.Received().substr(0, 250), expected);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return app.LinesBeginning(L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 (") == 1; },
+        10s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    EXPECT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 2; }, 10s));
+}
+
+// A second start, from the same folder or from a copy elsewhere, while the technician works:
+// it only brings the running window forward and ends, cutting nothing.
+TEST(Session, SecondStartLeavesTheRunningSessionAlone) {
+    Listener viewer;
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(app.ConnectTo(viewer));
+    ShowWindow(app.form, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.form) != FALSE; }, 5s));
+
+    ProgramFolder copy;
+    for (const fs::path& exe : {app.folder.Exe(), copy.Exe()}) {
+        SCOPED_TRACE(testing::PrintToString(exe.wstring()));
+        // Started by hand: Program would stop what runs from its folder when it goes.
+        StartedProcess second = StartProcess(exe, L"", exe.parent_path());
+        ASSERT_TRUE(second.process);
+        ASSERT_EQ(WaitForSingleObject(second.process.Get(), DWORD(Stretched(20s).count())),
+                  WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(second.process.Get(), &code);
+        EXPECT_EQ(code, 0u);
+        EXPECT_TRUE(WaitUntil([&] { return !IsIconic(app.form); }, 5s))
+            << "the running window was not restored";
+        ShowWindow(app.form, SW_MINIMIZE);
+    }
+    Sleep(2s);
+    EXPECT_FALSE(viewer.PeerClosed()) << "the session was cut";
+    EXPECT_EQ(app.Received(),
+              (std::vector<std::wstring>{
+                  L"-run", L"-connect 127.0.0.1::" + std::to_wstring(viewer.Port())}));
+    EXPECT_FALSE(fs::exists(copy.ProgramDir() / WindowsBits() / L"commands.log"));
+    EXPECT_FALSE(fs::exists(copy.Root() / L"versions.ini"));
+    EXPECT_EQ(KalvaneWindows(), 1);
+    EXPECT_EQ(app.LinesBeginning(kEnded), 0);
+    ShowWindow(app.form, SW_RESTORE);
+}

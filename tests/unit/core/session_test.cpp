@@ -1,0 +1,470 @@
+// The launcher's core against a fake world: a fake window that records what it shows, a fake
+// clock (tick and time of day move together), a fake TCP table and fake VNC processes. Each test
+// walks one use case through its states.
+#include "app/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "platform/Failure.h"
+
+using namespace session;
+using vnc::IpAddress;
+using vnc::TcpRow;
+
+namespace {
+
+const IpAddress kLoopback = IpAddress::V4(127, 0, 0, 1);
+const IpAddress kTechnician = IpAddress::V4(203, 0, 113, 7);
+const IpAddress kHere = IpAddress::V4(192, 168, 1, 20);
+constexpr wchar_t kProgram[] = L"C:\\Outils\\kalvane.exe";
+constexpr wchar_t kServer[] = L"C:\\Outils\\64\\WinVNC.exe";
+constexpr uint32_t kServerPid = 4100;
+
+TcpRow Established(IpAddress remote, uint16_t port, uint16_t localPort = 50001,
+                   uint32_t owner = 0) {
+    return TcpRow{kHere, localPort, remote, port, vnc::TcpEstablished, owner};
+}
+
+class FakeWorld : public SessionPort {
+  public:
+    // ---- WatchdogPort: VNC processes that stop at "-kill".
+    void AppendLine(const std::wstring& line) override { log.push_back(line); }
+    void RequestServerStop() override {
+        events.push_back(L"-kill");
+        vncRunning = false;
+        rows.clear();  // the server's connections close with it
+    }
+    uint32_t Tick() override { return tick; }
+    void ProcessMessagesOnce() override {}
+    void WaitPumping(uint32_t boundMs) override {
+        Advance(boundMs + 1);
+        if (duringWait) duringWait();
+    }
+    bool ScanVncProcesses() override {
+        listed = vncRunning ? std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(4100)"}
+                            : std::vector<std::wstring>{L"Pas de processus VNC d\u00e9tect\u00e9"};
+        return vncRunning;
+    }
+    std::vector<std::wstring> ListedEntries() override { return listed; }
+    void KillListedProcess(const std::wstring& entry) override {
+        events.push_back(L"kill " + entry);
+        vncRunning = false;
+    }
+    void ShowCannotStop(const std::wstring&) override {}
+    bool AskQuitAnyway() override { return true; }
+    void ShowLeftoverMessage() override { events.push_back(L"leftover"); }
+
+    // ---- The window.
+    void ShowCaption(const std::wstring& text) override { caption = text; }
+    void ShowFirstPage() override { events.push_back(L"first page"); }
+    void ShowTechnicians(const std::vector<std::wstring>& names) override { technicians = names; }
+    void ShowClientCode(const std::wstring& line) override { clientCode = line; }
+    void ShowClock(const std::wstring& text) override { clock = text; }
+    void ShowSessionState(const std::wstring& text) override { state = text; }
+    void EnableEndButton(bool enabled) override { endEnabled = enabled; }
+    void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
+    bool Confirm(const std::wstring& question, bool) override {
+        events.push_back(L"ask " + question);
+        return answerYes;
+    }
+    std::wstring LogText() override { return pane; }
+    void ClearLog() override { log.clear(); }
+    void FollowEverySecond(bool on) override { following = on; }
+
+    // ---- The computer.
+    std::wstring ProgramPath() override { return kProgram; }
+    std::wstring SystemBits() override { return L"64"; }
+    void WriteServerSettings(const std::wstring& folder) override {
+        if (settingsFail) throw platform::Failure(L"Impossible d'\u00e9crire dans " + folder);
+        settingsFolder = folder;
+    }
+    bool FileExists(const std::wstring& path) override { return path == kServer && serverThere; }
+    uint32_t Launch(const std::wstring& file, const std::wstring& parameters,
+                    const std::wstring& folder) override {
+        EXPECT_EQ(folder, L"C:\\Outils\\64\\");
+        events.push_back(parameters);
+        if (file == kServer && parameters == L"-run") vncRunning = true;
+        return launchResult;
+    }
+    std::optional<std::vector<std::wstring>> LocalIpAddresses() override { return addresses; }
+    std::wstring ReadIniString(const std::wstring& path, const std::wstring&, const std::wstring&,
+                               const std::wstring& fallback) override {
+        EXPECT_EQ(path, L"C:\\Outils\\..\\qorvel.ini");
+        return fallback;
+    }
+    double TimeOfDay() override { return (dayStartMs + (tick - firstTick)) / 86400000.0; }
+    std::wstring TimeSeparator() override { return L":"; }
+    std::vector<TcpRow> ReadConnections() override {
+        ++tableReads;
+        return rows;
+    }
+    std::vector<IpAddress> Resolve(const std::wstring& host) override {
+        resolved.push_back(host);
+        return host == L"tech.example.com" ? std::vector<IpAddress>{kTechnician}
+                                           : std::vector<IpAddress>{};
+    }
+    std::vector<uint32_t> ServerProcessIds() override {
+        ++processScans;
+        return serverPids;
+    }
+
+    // ---- The directory.
+    std::vector<std::wstring> DirectoryNames(const std::wstring& path) override {
+        EXPECT_EQ(path, L"C:\\Outils\\kalvane.ini");
+        std::vector<std::wstring> names;
+        for (const auto& [name, value] : directory) names.push_back(name);
+        return names;
+    }
+    std::wstring DirectoryAddress(const std::wstring&, const std::wstring& name) override {
+        const auto found = directory.find(name);
+        return found == directory.end() ? L"" : found->second;
+    }
+    // The fake scrambling: the plain address behind a "~".
+    std::wstring DecryptAddress(const std::wstring& scrambled) override {
+        if (scrambled[0] != L'~') throw platform::Failure(L"damaged");
+        return scrambled.substr(1);
+    }
+    void FetchDirectory() override { events.push_back(L"fetch"); }
+    void SaveDirectory(const std::wstring&, const std::wstring& text) override {
+        events.push_back(L"save");
+        saved = text;
+    }
+
+    // One second passes, then the window's timer asks the session to look, when it runs.
+    void Second(Session& session) {
+        Advance(1000);
+        if (following) session.Follow();
+    }
+    void Advance(uint32_t ms) { tick += ms; }
+
+    // The world.
+    uint32_t firstTick = 0xFFFFF000u;  // the tick counter wraps during the tests
+    uint32_t tick = firstTick;
+    uint32_t dayStartMs = 14 * 3600000;  // 14:00:00
+    std::vector<TcpRow> rows;
+    std::vector<uint32_t> serverPids;
+    bool vncRunning = false;
+    bool serverThere = true;
+    bool settingsFail = false;
+    bool answerYes = true;
+    uint32_t launchResult = 42;
+    std::optional<std::vector<std::wstring>> addresses = std::vector<std::wstring>{L"10.0.0.5"};
+    std::map<std::wstring, std::wstring> directory{{L"Alice Martin", L"~tech.example.com"}};
+    std::wstring pane;
+    std::function<void()> duringWait;
+
+    // What it was shown and asked.
+    std::wstring caption, clientCode, clock = L"00:00:00", state, settingsFolder, saved;
+    std::vector<std::wstring> technicians, log, events, messages, listed, resolved;
+    bool endEnabled = false;
+    bool following = false;
+    int tableReads = 0;
+    int processScans = 0;
+};
+
+SessionSettings Settings() { return {L"2.06", L"repeater.localhost", 47080}; }
+
+// A session started in a world where the start went well.
+struct Started {
+    Started() {
+        session.Start();
+        world.log.clear();
+        world.events.clear();
+    }
+    FakeWorld world;
+    Session session{world, Settings()};
+};
+
+bool Begins(const std::wstring& text, const std::wstring& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+TEST(SessionStart, RunsTheStartUpInOrder) {
+    FakeWorld world;
+    world.vncRunning = true;  // a server left over from an earlier run
+    Session session(world, Settings());
+    session.Start();
+    EXPECT_EQ(world.caption, L"Kalvane v2.06  OS=64");
+    EXPECT_EQ(world.settingsFolder, L"C:\\Outils\\64\\");
+    EXPECT_EQ(session.VncDir(), L"C:\\Outils\\64\\");
+    const std::vector<std::wstring> events{L"first page", L"kill WinVNC.exe-WinVNC.exe(4100)",
+                                           L"-run"};
+    EXPECT_EQ(world.events, events);
+    EXPECT_EQ(world.log, std::vector<std::wstring>{L"Adresse IP:10.0.0.5"});
+    EXPECT_EQ(world.technicians, std::vector<std::wstring>{L"Alice Martin"});
+    EXPECT_EQ(session.DirectoryIni(), L"C:\\Outils\\kalvane.ini");
+    EXPECT_EQ(world.clientCode, L"Code Client:000");
+    // Nothing is followed while no session is asked for: no timer, no table read.
+    EXPECT_FALSE(world.following);
+    EXPECT_EQ(world.tableReads, 0);
+    EXPECT_EQ(session.State(), Phase::Idle);
+}
+
+TEST(SessionStart, FailuresStopTheStartWhereTheyHappen) {
+    {
+        SCOPED_TRACE("settings refused");
+        FakeWorld world;
+        world.settingsFail = true;
+        Session session(world, Settings());
+        EXPECT_THROW(session.Start(), platform::Failure);
+        EXPECT_EQ(session.VncDir(), L"");
+        EXPECT_EQ(world.events, std::vector<std::wstring>{L"first page"});
+        EXPECT_FALSE(session.DirectoryIni());
+    }
+    {
+        SCOPED_TRACE("host lookup failed");
+        FakeWorld world;
+        world.addresses.reset();
+        Session session(world, Settings());
+        session.Start();
+        EXPECT_EQ(world.events.back(), L"-run");
+        EXPECT_TRUE(world.log.empty());
+        EXPECT_FALSE(session.DirectoryIni());
+        EXPECT_EQ(world.clientCode, L"");
+    }
+}
+
+TEST(SessionConnect, ChecksComeBeforeAnyLaunch) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeWorld&)> arrange;
+        std::optional<std::wstring> technician;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"no server", [](FakeWorld& w) { w.serverThere = false; }, L"Alice Martin",
+         L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:C:\\Outils\\64\\\r"
+         L"R\u00e9installer le programme "},
+        {"no technician chosen", [](FakeWorld&) {}, std::nullopt, NoTechnicianChosenMessage},
+        {"no address", [](FakeWorld&) {}, L"Bruno", L"Technicien non configur\u00e9 !"},
+        {"an option in the address",
+         [](FakeWorld& w) { w.directory[L"Alice Martin"] = L"~host -evil"; }, L"Alice Martin",
+         L"Adresse du technicien invalide : host -evil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started s;
+        c.arrange(s.world);
+        s.session.ConnectStandard(c.technician, false);
+        EXPECT_EQ(s.world.messages, std::vector<std::wstring>{c.message});
+        EXPECT_TRUE(s.world.events.empty());
+        EXPECT_TRUE(s.world.log.empty());
+        EXPECT_FALSE(s.world.following);
+        EXPECT_EQ(s.world.clock, L"00:00:00");
+    }
+    Started s;
+    s.world.directory[L"Alice Martin"] = L"damaged";
+    EXPECT_THROW(s.session.ConnectStandard(L"Alice Martin", false), platform::Failure);
+    EXPECT_TRUE(s.world.events.empty());
+
+    Started advanced;
+    advanced.session.ConnectAdvanced(std::nullopt, false);
+    EXPECT_EQ(advanced.world.messages, std::vector<std::wstring>{NoChannelChosenMessage});
+    EXPECT_TRUE(advanced.world.events.empty());
+}
+
+TEST(SessionFollow, ClockRunsOnlyWhileTheConnectionIsEstablished) {
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    EXPECT_EQ(w.events, std::vector<std::wstring>{L"-connect tech.example.com"});
+    EXPECT_EQ(w.resolved, std::vector<std::wstring>{L"tech.example.com"});
+    EXPECT_EQ(w.log.size(), 2u);  // the launch report
+    EXPECT_TRUE(w.following);
+    EXPECT_TRUE(w.endEnabled);
+    EXPECT_EQ(w.state, ConnectingText);
+
+    // Nobody there yet, or another port: the clock stays at zero.
+    w.rows = {Established(kTechnician, 5501)};
+    for (int i = 0; i < 3; ++i) w.Second(s.session);
+    EXPECT_EQ(w.clock, L"00:00:00");
+    EXPECT_EQ(s.session.State(), Phase::Connecting);
+
+    // The viewer answers at 14:00:04.
+    w.rows.push_back(Established(kTechnician, 5500));
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:04)");
+    EXPECT_EQ(w.state, L"Connect\u00e9 \u00e0 Alice Martin");
+    EXPECT_EQ(w.clock, L"00:00:00");
+    for (int i = 0; i < 65; ++i) w.Second(s.session);
+    EXPECT_EQ(w.clock, L"00:01:05");
+    const size_t lines = w.log.size();
+
+    // The viewer hangs up: one line, the clock keeps the duration, the watching stops.
+    w.rows.clear();
+    w.Second(s.session);
+    ASSERT_EQ(w.log.size(), lines + 1);
+    EXPECT_EQ(w.log.back(), L"Session termin\u00e9e (14:01:10, dur\u00e9e 00:01:06)");
+    EXPECT_EQ(w.clock, L"00:01:06");
+    EXPECT_EQ(w.state, EndedText);
+    EXPECT_EQ(s.session.State(), Phase::Ended);
+    EXPECT_FALSE(w.following);
+    EXPECT_FALSE(w.endEnabled);
+    const int reads = w.tableReads;
+    w.Second(s.session);
+    EXPECT_EQ(w.tableReads, reads);
+}
+
+TEST(SessionFollow, UnansweredCommandIsGivenUpUnlessTheServerKeepsTrying) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        Started s;
+        s.session.ConnectStandard(L"Alice Martin", keep);
+        for (int i = 0; i < 31; ++i) s.world.Second(s.session);
+        EXPECT_EQ(s.world.clock, L"00:00:00");
+        if (keep) {
+            EXPECT_EQ(s.session.State(), Phase::Connecting);
+            EXPECT_TRUE(s.world.following);
+        } else {
+            EXPECT_EQ(s.session.State(), Phase::NoAnswer);
+            EXPECT_EQ(s.world.log.back(), L"Pas de r\u00e9ponse (14:00:31)");
+            EXPECT_FALSE(s.world.following);
+            EXPECT_FALSE(s.world.endEnabled);
+        }
+        for (const std::wstring& line : s.world.log) EXPECT_FALSE(Begins(line, L"Connect"));
+    }
+}
+
+TEST(SessionFollow, KeptConnectionThatDropsIsANewConnectionWhenItComesBack) {
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectStandard(L"Alice Martin", true);
+    w.rows = {Established(kTechnician, 5500, 50001)};
+    for (int i = 0; i < 10; ++i) w.Second(s.session);
+    w.rows.clear();
+    w.Second(s.session);
+    EXPECT_EQ(w.log.back(),
+              L"Connexion perdue, reconnexion en cours\u2026 (14:00:11, dur\u00e9e 00:00:10)");
+    EXPECT_EQ(w.state, ReconnectingText);
+    EXPECT_EQ(w.clock, L"00:00:00");
+    EXPECT_TRUE(w.endEnabled);
+    // Long after the give-up time, the server still reconnects: then a new connection.
+    for (int i = 0; i < 40; ++i) w.Second(s.session);
+    w.rows = {Established(kTechnician, 5500, 50002)};
+    w.Second(s.session);
+    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:52)");
+    // Dropped and made again between two looks: another local port is another connection.
+    w.Second(s.session);
+    w.rows = {Established(kTechnician, 5500, 50003)};
+    w.Second(s.session);
+    const std::vector<std::wstring> tail(w.log.end() - 2, w.log.end());
+    EXPECT_TRUE(Begins(tail[0], DroppedText));
+    EXPECT_EQ(tail[1], L"Connect\u00e9 \u00e0 Alice Martin (14:00:54)");
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+}
+
+TEST(SessionFollow, RepeaterChannelAndItsPort) {
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectAdvanced(L"Canal 3", false);
+    EXPECT_EQ(w.events, std::vector<std::wstring>{L"-id:883 -connect repeater.localhost::80"});
+    EXPECT_TRUE(w.resolved.empty());        // a localhost name is this computer, without a lookup
+    w.rows = {Established(kLoopback, 80)};  // not the port the repeater is followed on here
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connecting);
+    w.rows = {Established(kLoopback, 47080)};
+    w.Second(s.session);
+    EXPECT_EQ(w.log.back(), L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 (14:00:02)");
+    EXPECT_EQ(w.state, L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3");
+}
+
+TEST(SessionFollow, OwnersThatWindowsNamesMustBeTheServersProcesses) {
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    // Another program's connection to the same viewer: the server list is read again, and the
+    // connection is still not the session.
+    w.rows = {Established(kTechnician, 5500, 50001, 7777)};
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connecting);
+    EXPECT_EQ(w.processScans, 1);
+    // The server's own, once its process is known.
+    w.serverPids = {kServerPid};
+    w.rows.push_back(Established(kTechnician, 5500, 50002, kServerPid));
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+}
+
+TEST(SessionEnd, StopsTheServerStartsItAgainAndRecordsTheEndOnce) {
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectStandard(L"Alice Martin", true);
+    w.rows = {Established(kTechnician, 5500)};
+    for (int i = 0; i < 5; ++i) w.Second(s.session);
+    w.events.clear();
+    // The waits let the timer in: it must not record the end a second time.
+    int nestedLooks = 0;
+    w.duringWait = [&] {
+        ++nestedLooks;
+        s.session.Follow();
+    };
+    s.session.End();
+    EXPECT_GT(nestedLooks, 0);
+    EXPECT_EQ(w.events, (std::vector<std::wstring>{L"-kill", L"-run"}));
+    EXPECT_EQ(w.log.back(), L"Session termin\u00e9e (14:00:05, dur\u00e9e 00:00:04)");
+    EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),
+                            [](const std::wstring& l) { return Begins(l, EndedText); }),
+              1);
+    EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),
+                            [](const std::wstring& l) { return Begins(l, DroppedText); }),
+              0);
+    EXPECT_EQ(w.clock, L"00:00:04");
+    EXPECT_EQ(s.session.State(), Phase::Ended);
+    EXPECT_FALSE(w.following);
+    EXPECT_FALSE(w.endEnabled);
+
+    // The server runs again: a new connect is followed as a new session.
+    w.events.clear();
+    w.duringWait = nullptr;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    EXPECT_EQ(w.events, std::vector<std::wstring>{L"-connect tech.example.com"});
+    EXPECT_EQ(w.clock, L"00:00:00");
+    w.rows = {Established(kTechnician, 5500, 50009)};
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+}
+
+TEST(SessionEnd, WhileConnectingEndsWithoutADuration) {
+    Started s;
+    s.session.ConnectAdvanced(L"Canal 10", false);
+    s.session.End();
+    EXPECT_TRUE(Begins(s.world.log.back(), L"Session termin\u00e9e (14:00:"));
+    EXPECT_EQ(s.world.log.back().find(L"dur\u00e9e"), std::wstring::npos);
+    EXPECT_EQ(s.world.clock, L"00:00:00");
+    EXPECT_FALSE(s.world.endEnabled);
+}
+
+TEST(SessionConnect, AFailedLaunchIsNotFollowed) {
+    Started s;
+    s.world.launchResult = 2;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    EXPECT_EQ(s.world.log.back(), L"\tThe specified file was not found.");
+    EXPECT_FALSE(s.world.following);
+    EXPECT_EQ(s.session.State(), Phase::Idle);
+}
+
+TEST(SessionDirectory, SaveKeepsADirectoryFromATextWithoutTechnicians) {
+    Started s;
+    s.world.pane = L"\r\n";
+    EXPECT_THROW(s.session.ConfirmAndSaveDirectory(), platform::Failure);
+    EXPECT_EQ(s.world.saved, L"");
+
+    s.world.pane = L"[techniciens]\r\nBruno=~b.example.com\r\n";
+    s.session.FetchConfirmSaveDirectory();
+    EXPECT_EQ(s.world.saved, s.world.pane);
+    EXPECT_EQ(s.world.log, std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
+
+    s.world.answerYes = false;
+    s.world.saved.clear();
+    s.session.FetchConfirmSaveDirectory();
+    EXPECT_EQ(s.world.saved, L"");
+    EXPECT_EQ(s.world.log, std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
+}
+
+}  // namespace
