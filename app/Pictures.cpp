@@ -8,6 +8,7 @@
 
 #include "app/BmpFile.h"
 #include "directory/Gzip.h"
+#include "platform/Failure.h"
 
 platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     const HMODULE program = GetModuleHandleW(nullptr);
@@ -19,7 +20,9 @@ platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     std::string file;
     try {
         file = directory::InflateGzip(std::string(static_cast<const char*>(data), size));
-    } catch (...) {
+    } catch (const platform::Failure&) {
+        // Swallowed on purpose: a picture that does not inflate is one that cannot be read,
+        // which gives none, as a missing one does; the control then shows nothing.
         return {};
     }
     const auto layout = bmp_file::Read(file);

@@ -68,7 +68,7 @@ TForm1::TForm1(std::wstring appVersion)
     Image1 = Add<ui::Image>({.parent = Panel3,
                              .bounds = {3, 4, 148, 40},
                              .id = IDC_Image1,
-                             .bitmap = LoadPictureResource(L"LOGO").Release()});
+                             .bitmap = LoadPictureResource(L"LOGO")});
     entref_lbl = Add<ui::Label>({.parent = Panel3,
                                  .bounds = {166, 4, 12, 13},
                                  .id = IDC_entref_lbl,
@@ -90,13 +90,13 @@ TForm1::TForm1(std::wstring appVersion)
                                           .bounds = {380, 11, 36, 28},
                                           .id = IDC_live_btn,
                                           .anchorRight = true,
-                                          .glyph = LoadPictureResource(L"GLYPH_DOWNLOAD").Get(),
+                                          .glyph = LoadPictureResource(L"GLYPH_DOWNLOAD"),
                                           .hint = L"Mise \u00e0 jour"}));
     fin_session = Add<TImgBtn>(ActionButton({.parent = Panel3,
                                              .bounds = {340, 11, 36, 28},
                                              .id = IDC_fin_session,
                                              .anchorRight = true,
-                                             .glyph = LoadPictureResource(L"GLYPH_END").Get(),
+                                             .glyph = LoadPictureResource(L"GLYPH_END"),
                                              .hint = L"Terminer la session"}));
     // Usable only while a session is being made or runs.
     fin_session->SetEnabled(false);
@@ -162,12 +162,12 @@ TForm1::TForm1(std::wstring appVersion)
     connect_quindo = Add<TImgBtn>(ActionButton({.parent = Panel2,
                                                 .bounds = {6, 0, 36, 28},
                                                 .id = IDC_connect_quindo,
-                                                .glyph = LoadPictureResource(L"GLYPH_TICK").Get(),
+                                                .glyph = LoadPictureResource(L"GLYPH_TICK"),
                                                 .hint = L"Lancer la kalvane"}));
     ImgBtn1 = Add<TImgBtn>(ActionButton({.parent = Panel2,
                                          .bounds = {6, 34, 36, 28},
                                          .id = IDC_ImgBtn1,
-                                         .glyph = LoadPictureResource(L"GLYPH_REFRESH").Get(),
+                                         .glyph = LoadPictureResource(L"GLYPH_REFRESH"),
                                          .hint = L"R\u00e9cup\u00e9rer liste \u00e0 jour"}));
 
     tab_repeteur = Add<ui::TabSheet>({.parent = PageControl1,
@@ -193,7 +193,7 @@ TForm1::TForm1(std::wstring appVersion)
     connect_rpeteur = Add<TImgBtn>(ActionButton({.parent = tab_repeteur,
                                                  .bounds = {376, 20, 36, 28},
                                                  .id = IDC_connect_rpeteur,
-                                                 .glyph = LoadPictureResource(L"GLYPH_TICK").Get(),
+                                                 .glyph = LoadPictureResource(L"GLYPH_TICK"),
                                                  .hint = L"Lancer la kalvane"}));
 
     TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1,
@@ -214,7 +214,7 @@ TForm1::TForm1(std::wstring appVersion)
     voir_ip = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
                                          .bounds = {156, 3, 36, 28},
                                          .id = IDC_voir_ip,
-                                         .glyph = LoadPictureResource(L"GLYPH_SIGNAL").Get(),
+                                         .glyph = LoadPictureResource(L"GLYPH_SIGNAL"),
                                          .hint = L"Tester la connexion internet"}));
     Label8 = Add<ui::Label>({.parent = TabSheet1,
                              .bounds = {3, 43, 100, 13},
@@ -224,7 +224,7 @@ TForm1::TForm1(std::wstring appVersion)
     imgbtn_1 = Add<TImgBtn>(ActionButton({.parent = TabSheet1,
                                           .bounds = {156, 37, 36, 28},
                                           .id = IDC_imgbtn_1,
-                                          .glyph = LoadPictureResource(L"GLYPH_WEB").Get(),
+                                          .glyph = LoadPictureResource(L"GLYPH_WEB"),
                                           .hint = L"Acc\u00e8s au site TeamViewer"}));
     PageControl1->SetActivePage(0);
     // The lists have no label of their own: readers name them after what they list.

@@ -3,6 +3,10 @@
 // tooltip and its accessible name. A click of the mouse does not focus it; the keyboard does
 // (Tab), and then Enter or Space clicks it, through the same handler as the mouse. Under a
 // high-contrast theme it draws its face and symbol in the system's colours.
+//
+// Its work is shared out by job: ImgButton.cpp (the button and its properties),
+// ImgButtonFrames.cpp (the glyph cut into frames, the size they give), ImgButtonPaint.cpp
+// (painting) and ImgButtonInput.cpp (mouse and keyboard).
 #pragma once
 
 #include <windows.h>
@@ -23,9 +27,9 @@ class TImgBtn : public ui::Control {
         int id = 0;
         ui::Align align = ui::Align::None;
         bool anchorRight = false;
-        // The strip of four frames, stored with the window: copied (the caller keeps it) and cut
-        // into frames at the first paint.
-        HBITMAP glyph = nullptr;
+        // The strip of four frames, stored with the window: read into the button's own copy
+        // (the lender keeps it) and cut into frames at the first paint.
+        platform::BorrowedBitmap glyph{};
         std::wstring hint{};  // the window text and the tooltip
         HCURSOR cursor = nullptr;
         std::optional<COLORREF> transparentColor{};  // none: the glyph's top-left pixel
@@ -38,7 +42,8 @@ class TImgBtn : public ui::Control {
     static constexpr wchar_t ClassName[] = L"TImgBtn";
 
     // Assigning the glyph applies it: frame size, button size, transparent colour, frames.
-    void SetGlyph(HBITMAP strip);
+    void SetGlyph(platform::BorrowedBitmap strip);
+    // The transparent colour: once the button has painted, the glyph's top-left colour again.
     void SetTransparentColor(COLORREF color);
     COLORREF TransparentColor() const { return FColor; }
     void SetTransparent(bool transparent);
@@ -48,9 +53,9 @@ class TImgBtn : public ui::Control {
     void SetHint(const std::wstring& hint);
     void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
     float ScaleFactor() const { return scaleFactor_; }
-    int State() const { return ImgValeur; }
 
     std::function<void()> onClick;
+    // After the pointer entered, and left, the enabled button.
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
 
@@ -59,50 +64,71 @@ class TImgBtn : public ui::Control {
     long AccessibleState(long standardState) const override;
     std::optional<long> DoAccessibleAction() override;
 
-    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+  protected:
+    // Painting (ImgButtonPaint.cpp).
+    LRESULT OnPaint() override;
+    LRESULT OnEraseBackground(HDC) override { return 1; }  // the paint covers every pixel
+    LRESULT OnUpdateUiState() override;
+    // Mouse and keyboard (ImgButtonInput.cpp).
+    LRESULT OnSetCursor(WPARAM window, LPARAM hitTestAndMessage) override;
+    LRESULT OnMouseMove(POINT at) override;
+    LRESULT OnLeave() override;
+    LRESULT OnLeftButtonDown(POINT at, bool doubleClick) override;
+    LRESULT OnLeftButtonUp(POINT at) override;
+    LRESULT OnOtherButton(bool down) override;
+    LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
+    LRESULT OnKeyUp(WPARAM key, LPARAM flags) override;
+    // Enter reaches the button as BM_CLICK from the window's keyboard.
+    LRESULT OnGetDlgCode() override { return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON; }
+    LRESULT OnButtonClick() override;
+    LRESULT OnFocusChange(bool gained) override;
 
   private:
-    class Cutting;
-    void ApplyGlyph();
-    void RestoreDerived();
-    void BuildFrames(Cutting& cutting);
-    void FitToFrame();
+    // ---- Frames (ImgButtonFrames.cpp) ----
     // The glyph kept as a copy of STRIP, not applied yet.
-    void StoreGlyph(HBITMAP strip);
-    // The size that applying the kept glyph will give, before its frames are cut.
-    void FitToStrip();
+    void StoreGlyph(platform::BorrowedBitmap strip);
+    // Applies the kept glyph: cuts its frames, then sizes the button to them.
+    void ApplyGlyph();
+    // Cuts the kept glyph into the four frames, and takes its frame size and top-left colour.
+    void CutFrames();
+    // The frame size that the kept glyph gives: one quarter of the strip, rows below four whole
+    // frames left out.
+    SIZE StripFrame() const;
+    // The button's size: one frame (or, before the frames are cut, the kept strip's frame)
+    // times the scale factor.
+    void FitToFrame();
     void Resize(int width, int height);
+
+    // ---- Painting (ImgButtonPaint.cpp) ----
     void Paint(HDC dc);
+    // Straight onto the window, outside the regular paint cycle.
     void PaintNow();
+    // The face in the system's colours, for high-contrast themes: the frame's coloured symbol
+    // drawn in the text colour on the face colour, in a border that tells the state.
+    void PaintHighContrast(HDC dc, HBITMAP frame, const RECT& to, bool enabled);
+    // The focus rectangle, when the button has the focus and the window shows keyboard cues.
+    void DrawFocusCue(HDC dc);
+
+    // ---- Input (ImgButtonInput.cpp) ----
     void MouseDown(bool leftButton);
     void MouseUp(bool leftButton);
-    void MouseEntered();
-    void MouseLeft();
+    // The pointer entered (or left) the button; nothing while the button is disabled.
+    void MouseCrossed(bool entered);
     // A click by keyboard (Enter, Space, a reader's default action): the pressed frame while
     // the handler runs, as for the mouse.
     void ClickByKey();
-    // The face in the system's colours, for high-contrast themes: the frame's coloured symbol
-    // drawn in the text colour on the face colour, in a border that tells the state.
-    void PaintHighContrast(HDC dc, HBITMAP frame, int w, int h, const RECT& to, bool enabled);
-    // The focus rectangle, when the button has the focus and the window shows keyboard cues.
-    void DrawFocusCue(HDC dc);
-    LRESULT OnKey(UINT msg, WPARAM key, LPARAM flags);
-    LRESULT OnFocusChange(bool gained);
-    LRESULT OnPaint();
-    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
-    LRESULT OnMouseMove();
-    LRESULT OnLeave();
-    LRESULT OnLeftButtonDown(bool secondOfDoubleClick);
-    LRESULT OnLeftButtonUp(POINT at);
-    LRESULT OnOtherButton(bool down);
+    // Normal, or hot while the pointer is over the button.
+    imgbtn::State RestingState() const;
 
-    int ImgValeur = imgbtn::kNormal;
+    imgbtn::State ImgValeur = imgbtn::State::Normal;
     platform::OwnedBitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;
     COLORREF FColor = RGB(255, 0, 255);
     bool FTransparent = true;
-    // What the glyph gave when it was last applied: one frame's size and its top-left colour.
-    SIZE frameSize_{0, 0};
+    // What the glyph gave when its frames were cut: one frame's size and its top-left colour.
+    SIZE frameSize_{25, 25};
     COLORREF glyphCorner_ = RGB(255, 0, 255);
+    // The pointer is over the enabled button (between its enter and its leave).
+    bool mouseInside_ = false;
 
     float scaleFactor_ = 1.0f;
     HCURSOR cursor_ = nullptr;

@@ -5,10 +5,10 @@
 
 namespace imgbtn {
 
-Frame FrameToShow(bool enabled, int imgValeur) {
+Frame FrameToShow(bool enabled, State imgValeur) {
     if (!enabled) return Frame::Disabled;
-    if (imgValeur == kPressed) return Frame::Down;
-    if (imgValeur == kHot) return Frame::Hot;
+    if (imgValeur == State::Pressed) return Frame::Down;
+    if (imgValeur == State::Hot) return Frame::Hot;
     return Frame::Up;
 }
 
@@ -17,10 +17,12 @@ int ScaledSize(int frameSize, float scaleFactor) {
     return static_cast<int>(std::nearbyint(static_cast<double>(frameSize) * scaleFactor));
 }
 
-int AfterMouseDown(int imgValeur, bool leftButton) { return leftButton ? kPressed : imgValeur; }
+State AfterMouseDown(State imgValeur, bool leftButton) {
+    return leftButton ? State::Pressed : imgValeur;
+}
 
-int AfterMouseUp(bool leftButton, bool mouseInside) {
-    return leftButton && mouseInside ? kHot : kNormal;
+State AfterMouseUp(bool leftButton, bool mouseInside) {
+    return leftButton && mouseInside ? State::Hot : State::Normal;
 }
 
 }  // namespace imgbtn

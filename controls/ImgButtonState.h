@@ -5,15 +5,14 @@
 
 namespace imgbtn {
 
-// Visual states held in ImgValeur.
-inline constexpr int kNormal = 1;
-inline constexpr int kPressed = 2;
-inline constexpr int kHot = 3;
+// The visual state a button holds in ImgValeur, by its numbers: they do not follow the frame
+// order (pressed shows frame 2, hot frame 1).
+enum class State : int { Normal = 1, Pressed = 2, Hot = 3 };
 
 // Frames of the glyph strip, top to bottom.
 enum class Frame { Up = 0, Hot = 1, Down = 2, Disabled = 3 };
 
-Frame FrameToShow(bool enabled, int imgValeur);
+Frame FrameToShow(bool enabled, State imgValeur);
 
 // Frame size × scale factor, the exact product rounded to the nearest integer, a half going
 // to the even neighbour.
@@ -31,9 +30,10 @@ inline bool IsSymbolInk(int red, int green, int blue) {
     return high - low >= 16;
 }
 
-// New ImgValeur after each event; `unchanged` is returned for a press of another button.
-int AfterMouseDown(int imgValeur, bool leftButton);
-int AfterMouseUp(bool leftButton, bool mouseInside);
+// The state after a press: pressed for the left button, `imgValeur` unchanged for another.
+State AfterMouseDown(State imgValeur, bool leftButton);
+// The state after a release: hot for the left button with the pointer inside, else normal.
+State AfterMouseUp(bool leftButton, bool mouseInside);
 
 // The one extra regular paint after a change between enabled and disabled. Kept per button,
 // so that buttons in different states never keep asking each other for repaints.

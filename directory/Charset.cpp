@@ -5,17 +5,11 @@
 #include <cwctype>
 #include <string_view>
 
+#include "directory/Blanks.h"
+
 namespace directory {
 
 namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring_view Trim(std::wstring_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::wstring Lower(std::wstring_view text) {
     std::wstring lower(text);

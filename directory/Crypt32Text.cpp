@@ -1,25 +1,23 @@
-// The Windows half of Crypt32: decrypted bytes become text through a Windows code page.
+// The Windows half of Crypt32: decrypted bytes become text through a Windows code page
+// (CodePageText.h).
 #include <windows.h>
 
+#include "directory/CodePageText.h"
 #include "directory/Crypt32.h"
 #include "platform/Failure.h"
 
 namespace directory {
 
 std::wstring BytesToText(const std::vector<uint8_t>& bytes, unsigned int codePage) {
-    if (bytes.empty()) return std::wstring();
-    const auto* source = reinterpret_cast<const char*>(bytes.data());
-    const int sourceLength = static_cast<int>(bytes.size());
-    // Default flags: unmapped bytes give the code page's default character, not an error.
-    const int length = MultiByteToWideChar(codePage, 0, source, sourceLength, nullptr, 0);
-    if (length <= 0) {
+    // Bytes that the code page does not map give its default character, without error.
+    const std::optional<std::wstring> text = DecodeCodePage(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), codePage);
+    if (!text) {
         throw platform::Failure(
             L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
             L"multi-octet cible");
     }
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, source, sourceLength, text.data(), length);
-    return text;
+    return *text;
 }
 
 std::wstring DecryptString(const std::wstring& text, unsigned int codePage, uint32_t startKey,

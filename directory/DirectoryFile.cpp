@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "directory/CodePageText.h"
 #include "directory/DirectoryReader.h"
 #include "platform/FileRead.h"
 
@@ -29,13 +30,9 @@ std::vector<IniKey> ReadSection(const std::wstring& path, const std::wstring& se
 
 std::wstring DecodeAnsi(std::string_view bytes) {
     static const UINT ansiCodePage = GetACP();
-    if (bytes.empty()) return {};
-    const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(ansiCodePage, 0, bytes.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(ansiCodePage, 0, bytes.data(), size, text.data(), length);
-    return text;
+    // Bytes that the code page cannot convert at all are no text: the directory reads as
+    // empty, as an unreadable file does.
+    return DecodeCodePage(bytes, ansiCodePage).value_or(std::wstring());
 }
 
 std::vector<std::wstring> DirectoryFile::ReadSectionKeys(const std::wstring& section) const {

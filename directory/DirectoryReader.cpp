@@ -3,17 +3,11 @@
 
 #include <unordered_set>
 
+#include "directory/Blanks.h"
+
 namespace directory {
 
 namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f'; }
-
-std::wstring_view Trim(std::wstring_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Simple upper-to-lower case folding over the letters a French or European name uses.
 wchar_t FoldCase(wchar_t c) {

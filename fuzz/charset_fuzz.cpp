@@ -2,19 +2,16 @@
 // (or none), and the names that mean UTF-8 map to the UTF-8 code page.
 #include <cstdlib>
 
+#include "directory/Blanks.h"
 #include "directory/Charset.h"
 #include "fuzz/FuzzText.h"
-
-namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring contentType = fuzz::AnyText(data, size);
     const std::wstring charset = directory::CharsetParameter(contentType);
-    if (!charset.empty() && (IsBlank(charset.front()) || IsBlank(charset.back()))) std::abort();
+    if (!charset.empty() &&
+        (directory::IsBlank(charset.front()) || directory::IsBlank(charset.back())))
+        std::abort();
     if (charset.size() > contentType.size()) std::abort();
 
     const unsigned codePage = directory::CodePageForCharset(charset);

@@ -4,13 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "directory/Blanks.h"
 #include "directory/DirectoryReader.h"
-
-namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f'; }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -29,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const directory::IniKey& key = keys[i];
         if (key.line <= previousLine || key.line > static_cast<int>(lineCount)) std::abort();
         previousLine = key.line;
-        if (!key.name.empty() && (IsBlank(key.name.front()) || IsBlank(key.name.back())))
+        if (!key.name.empty() &&
+            (directory::IsBlank(key.name.front()) || directory::IsBlank(key.name.back())))
             std::abort();
         if (key.name.find_first_of(L"\r\n") != std::wstring::npos ||
             key.name.find(L'\0') != std::wstring::npos)

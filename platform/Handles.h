@@ -154,6 +154,11 @@ struct CertStoreTraits {
 
 using OwnedCertStore = Owned<CertStoreTraits>;
 
+// ---- Window hooks -----------------------------------------------------------------------------
+
+// A hook from SetWindowsHookEx, unhooked when its owner goes.
+using OwnedHook = Owned<NullIsEmpty<HHOOK, &UnhookWindowsHookEx>>;
+
 // ---- GDI ---------------------------------------------------------------------------------------
 
 template <class H>
@@ -162,6 +167,8 @@ using GdiObjectTraits = NullIsEmpty<H, &DeleteObject>;
 using OwnedBitmap = Owned<GdiObjectTraits<HBITMAP>>;
 using OwnedFont = Owned<GdiObjectTraits<HFONT>>;
 using OwnedBrush = Owned<GdiObjectTraits<HBRUSH>>;
+// A bitmap that is only read: the one who lends it keeps and deletes it.
+using BorrowedBitmap = Borrowed<GdiObjectTraits<HBITMAP>>;
 using BorrowedFont = Borrowed<GdiObjectTraits<HFONT>>;
 
 // A device context of our own, from CreateCompatibleDC.
@@ -178,7 +185,6 @@ class PaintDC {
     PaintDC& operator=(const PaintDC&) = delete;
     HDC Get() const { return dc_; }
     operator HDC() const { return dc_; }
-    const RECT& Invalid() const { return paint_.rcPaint; }
 
   private:
     HWND hwnd_;

@@ -17,7 +17,7 @@
 #     over both phases is shown beside (it serves every program of the prefix).
 #   - the time of one scan (SnapshotVncEntries of watchdog/ProcessScan.h) with 50 stand-in
 #     processes running: the processes-only snapshot the program uses against the full
-#     snapshot of flags 15 (heap lists, processes, threads, modules); medians and their ratio.
+#     snapshot (TH32CS_SNAPALL: heap lists, processes, threads, modules); medians and their ratio.
 #
 # The 64-bit build is what runs: machines such as ours cannot execute 32-bit x86 code natively,
 # and 32-bit Wine through emulation would measure the emulator (see scripts/bench-startup.sh).

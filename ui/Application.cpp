@@ -4,15 +4,14 @@
 
 #include <vector>
 
+#include "platform/Handles.h"
 #include "platform/PathText.h"
 
 namespace ui {
 
 namespace {
 
-// Renames the standard buttons of the next message box of this thread when it activates.
-thread_local HHOOK captionHook = nullptr;
-
+// Renames the standard buttons of a message box of this thread when it activates.
 LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         HWND box = reinterpret_cast<HWND>(wParam);
@@ -23,23 +22,18 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
             SetDlgItemTextW(box, IDNO, L"&Non");
             SetDlgItemTextW(box, IDCANCEL, L"Annuler");
             SetDlgItemTextW(box, IDOK, L"OK");
-            UnhookWindowsHookEx(captionHook);
-            captionHook = nullptr;
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 int Box(const std::wstring& text, const std::wstring& caption, UINT flags) {
-    captionHook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
+    // For as long as the box is shown; a box shown from inside it has a hook of its own.
+    const platform::OwnedHook renaming(
+        SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId()));
     HWND owner = MainWindowHandle();
     if (owner && !IsWindowVisible(owner)) owner = ApplicationHandle();
-    int result = MessageBoxW(owner, text.c_str(), caption.c_str(), flags | MB_TASKMODAL);
-    if (captionHook) {
-        UnhookWindowsHookEx(captionHook);
-        captionHook = nullptr;
-    }
-    return result;
+    return MessageBoxW(owner, text.c_str(), caption.c_str(), flags | MB_TASKMODAL);
 }
 
 Answer ToAnswer(int result) {

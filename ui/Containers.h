@@ -29,6 +29,10 @@ class Panel : public Control {
     HBRUSH Brush();
     HBRUSH OnColorStatic(HDC dc, Control* child) override;
 
+  protected:
+    LRESULT OnEraseBackground(HDC dc) override;
+    LRESULT OnPaint() override;
+
   private:
     std::optional<COLORREF> color_;
     platform::OwnedBrush brush_;
@@ -46,6 +50,10 @@ class GroupBox : public Control {
     };
     explicit GroupBox(const CreateArgs& args);
     RECT ChildArea() const override;
+
+  protected:
+    LRESULT OnEraseBackground(HDC dc) override;
+    LRESULT OnPaint() override;
 };
 
 class TabSheet;
@@ -61,12 +69,18 @@ class PageControl : public Control {
     int PageCount() const { return static_cast<int>(pages_.size()); }
     // The user picks the page: it is shown and onChange runs, as for a click on its tab.
     void PickPage(int index);
-    // The page after (or before) the active one, around the ends, picked by the user.
-    void PickNextPage(bool backward);
-    static LRESULT CALLBACK KeyboardSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    // The page after (or before) the active one, around the ends, picked by the user. A control
+    // of the page that it hides keeps no focus: the tabs take it, as after a click.
+    bool TurnPage(bool backward) override;
     LRESULT OnNotify(NMHDR* header) override;
     RECT ChildArea() const override;
     void PlaceAt(const RECT& r) override;
+    // Pages are placed by their page control, not by docking.
+    bool DocksChildren() const override { return false; }
+
+  protected:
+    LRESULT OnEraseBackground(HDC dc) override;
+    LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
 
   private:
     void ShowActivePage();
@@ -83,6 +97,10 @@ class TabSheet : public Control {
         int designWidth = 0, designHeight = 0;
     };
     explicit TabSheet(const CreateArgs& args);
+
+  protected:
+    LRESULT OnEraseBackground(HDC dc) override;
+    LRESULT OnPaint() override;
 };
 
 }  // namespace ui

@@ -1,8 +1,6 @@
-// The control base: the registry from window to control object, creation, placing, text, the
-// host found through the parents, and the accessible text answered for readers.
+// The control base: the registry from window to control object, placing, text, the host found
+// through the parents, and the accessible text. Its window is ControlWindow.cpp.
 #include "ui/Control.h"
-
-#include <commctrl.h>
 
 #include <unordered_map>
 #include <utility>
@@ -10,8 +8,6 @@
 namespace ui {
 
 namespace {
-
-HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // Kept in the process rather than as window properties: every message to our windows looks
 // its control up, and a window property is a round trip to the window manager each time.
@@ -28,18 +24,6 @@ class NoHost final : public ControlHost {
     int Dpi() const override { return 96; }
     void AddTooltip(HWND, const std::wstring&) override {}
 };
-
-// Any control with its own accessible text answers the readers' question for its object.
-LRESULT CALLBACK AccessibleSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                    DWORD_PTR) {
-    if (msg == WM_GETOBJECT) {
-        if (const LRESULT answer = AnswerGetObject(hwnd, wParam, lParam)) return answer;
-    }
-    return DefSubclassProc(hwnd, msg, wParam, lParam);
-}
-
-// A subclass is named by its procedure and this number.
-constexpr UINT_PTR kAccessibleSubclass = 1;
 
 }  // namespace
 
@@ -78,34 +62,11 @@ ControlHost& Control::Host() const {
     return none;
 }
 
-void Control::RegisterClassOnce(const wchar_t* className, WNDPROC proc) {
-    WNDCLASSEXW wc{};
-    if (GetClassInfoExW(Instance(), className, &wc)) return;
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = Instance();
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = className;
-    RegisterClassExW(&wc);
-}
-
 HWND Control::ParentHandle() const { return parent_ ? parent_->Handle() : nullptr; }
-
-void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
-    hwnd_ =
-        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
-                        design_.top, design_.width, design_.height, ParentHandle(),
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
-    BindControl(hwnd_, this);
-    placed_ = hwnd_ != nullptr;
-    placedAt_ =
-        RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
-}
 
 void Control::SetAccessibleText(AccessibleText text) {
     accessible_ = std::move(text);
-    SetWindowSubclass(hwnd_, AccessibleSubclass, kAccessibleSubclass, 0);
+    answersReaders_ = true;
 }
 
 void Control::SetAccessibleName(std::wstring name) {

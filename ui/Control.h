@@ -1,6 +1,7 @@
 // The base of every control of our window layer: a real child window with its place as
 // designed, its dock and anchors, the registry that finds the control object behind a window,
-// and the host that a control asks for what only the window that holds it knows.
+// the host that a control asks for what only the window that holds it knows, and the handlers
+// that the one window procedure of all controls calls, one per message (OnPaint, OnMouseMove...).
 // Positions are given at 96 dots per inch, as designed, and scaled by the host.
 #pragma once
 
@@ -89,7 +90,7 @@ class Control {
     // The rectangle inside which this control's docked children are laid out.
     virtual RECT ChildArea() const;
 
-    // Notifications routed by the form.
+    // Notifications of the control itself, routed by the form from its parent's messages.
     virtual void OnCommand(int /*code*/) {}
     virtual LRESULT OnNotify(NMHDR*) { return 0; }
     // Colours for static-like children (check boxes, group boxes, read-only text boxes): return
@@ -97,6 +98,15 @@ class Control {
     virtual HBRUSH OnColorStatic(HDC, Control* /*child*/) { return nullptr; }
     // The monitor's resolution changed from oldDpi to newDpi.
     virtual void ChangeScale(int /*newDpi*/, int /*oldDpi*/) {}
+    // Whether the form's docking places this control's children; a control that places them
+    // itself (the pages of a page control) says no.
+    virtual bool DocksChildren() const { return true; }
+    // Ctrl+Tab: turns to the next (or previous) page, as the user would; false for a control
+    // without pages.
+    virtual bool TurnPage(bool /*backward*/) { return false; }
+    // Draws the control on its container's context, for a control that its container draws
+    // (a label); the others draw themselves.
+    virtual void DrawOnContainer(HDC) const {}
 
     // What screen readers are told of the control where the system's standard object says
     // otherwise (Accessible.h). Setting it makes the control answer WM_GETOBJECT.
@@ -116,11 +126,75 @@ class Control {
     bool KeyboardOrderLast() const { return keyboardLast_; }
 
   protected:
-    // Registers a window class of ours for this program, once: arrow cursor, redrawn whole on
-    // every change of size.
-    static void RegisterClassOnce(const wchar_t* className, WNDPROC proc);
+    // Registers a window class of ours for this program, once, with the one window procedure of
+    // the controls: by default redrawn whole on every change of size, with the arrow cursor.
+    static void RegisterClassOnce(const wchar_t* className, UINT style = CS_HREDRAW | CS_VREDRAW,
+                                  HCURSOR cursor = LoadCursorW(nullptr, IDC_ARROW));
+    // Creates the window; one of the system's classes is subclassed, so that its messages too
+    // reach the handlers below.
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     HWND ParentHandle() const;
+
+    // ---- Messages ----
+    // Every window of a control, of our own classes and of the system's, has one window
+    // procedure: it hands each message to the handler of that message below, under the name of
+    // the message. A handler that a kind does not override gives the message to the window's
+    // default processing (Default), except where it says otherwise.
+    virtual LRESULT OnPaint() { return Default(); }
+    virtual LRESULT OnEraseBackground(HDC) { return Default(); }
+    virtual LRESULT OnHitTest() { return Default(); }
+    virtual LRESULT OnSetCursor(WPARAM /*window*/, LPARAM /*hitTestAndMessage*/) {
+        return Default();
+    }
+    virtual LRESULT OnMouseMove(POINT) { return Default(); }
+    // WM_MOUSELEAVE, after TrackMouseEvent.
+    virtual LRESULT OnLeave() { return Default(); }
+    // The left button went down; the second press of a double click, in a class that asks for
+    // double clicks, arrives with doubleClick.
+    virtual LRESULT OnLeftButtonDown(POINT, bool /*doubleClick*/) { return Default(); }
+    virtual LRESULT OnLeftButtonUp(POINT) { return Default(); }
+    // The right or middle button.
+    virtual LRESULT OnOtherButton(bool /*down*/) { return Default(); }
+    virtual LRESULT OnKeyDown(WPARAM /*key*/, LPARAM /*flags*/) { return Default(); }
+    virtual LRESULT OnKeyUp(WPARAM /*key*/, LPARAM /*flags*/) { return Default(); }
+    virtual LRESULT OnGetDlgCode() { return Default(); }
+    virtual LRESULT OnFocusChange(bool /*gained*/) { return Default(); }
+    virtual LRESULT OnUpdateUiState() { return Default(); }
+    virtual LRESULT OnSetFont(HFONT, bool /*redraw*/) { return Default(); }
+    virtual LRESULT OnGetFont() { return Default(); }
+    virtual LRESULT OnSetText(const wchar_t*) { return Default(); }
+    // BM_CLICK: a click asked for by the keyboard or a reader.
+    virtual LRESULT OnButtonClick() { return Default(); }
+    // The notifications of the control's children (WM_COMMAND, WM_NOTIFY, WM_CTLCOLORSTATIC and
+    // WM_CTLCOLORBTN) and a child's question for the next control (WM_NEXTDLGCTL), as a dialog
+    // would be asked. A container passes them on to the form, which handles them for all
+    // (ForChildren).
+    virtual LRESULT OnChildCommand(HWND /*child*/, int /*code*/) { return ForChildren(); }
+    virtual LRESULT OnChildNotify(NMHDR*) { return ForChildren(); }
+    virtual LRESULT OnChildColor(HDC, HWND /*child*/) { return ForChildren(); }
+    virtual LRESULT OnNextDlgCtl(WPARAM /*control*/, bool /*isHandle*/) { return ForChildren(); }
+    // WM_CLOSE. A child asks its parent to close as it would ask a dialog (a multi-line text box
+    // on Escape): a part of the form never closes, only the form does, through its own close
+    // sequence.
+    virtual LRESULT OnCloseRequest() { return 0; }
+    // The top-level window's messages.
+    virtual LRESULT OnSize(WPARAM /*sizing*/) { return Default(); }
+    virtual LRESULT OnDpiChanged(int /*newDpi*/, const RECT& /*suggested*/) { return Default(); }
+    virtual LRESULT OnTimer(WPARAM /*id*/) { return Default(); }
+    virtual LRESULT OnActivate(int /*state*/, bool /*minimized*/) { return Default(); }
+    virtual LRESULT OnQueryEndSession() { return Default(); }
+    virtual LRESULT OnEndSession(bool /*ending*/) { return Default(); }
+    virtual LRESULT OnDestroy() { return Default(); }
+
+    // The window's default processing of the message being handled (DefWindowProc, or the
+    // system class's own procedure for a subclassed window).
+    static LRESULT Default();
+    // The window's default processing of another message, from inside a handler.
+    static LRESULT DefaultOf(UINT msg, WPARAM wParam, LPARAM lParam);
+    // A message of a child, for a container (passesChildrenToForm_) sent on to the form; for
+    // any other control, the form included, given to Default.
+    LRESULT ForChildren();
+
     // True when the layout last put the control at r (at its top-left corner only, if
     // positionOnly); r becomes the control's place either way. Moving a window costs messages
     // and repaints, so a control already in place stays.
@@ -133,12 +207,27 @@ class Control {
     int designClientWidth_ = 0;
     bool bold_ = false;
     bool usesFont_ = true;
+    bool passesChildrenToForm_ = false;  // a container: its children's messages go to the form
+
+    // The window procedure of the classes of our own controls. A window created with its
+    // control as parameter (lpCreateParams) is bound to it at once, and handles its creation.
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
 
   private:
+    static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    // Whether the class was registered by RegisterClassOnce, with the controls' procedure.
+    static bool IsOurClass(const wchar_t* className);
+    // Puts a window of a system class under the controls' procedure.
+    void Subclass();
+    // Hands one message to its handler.
+    LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetObject(WPARAM flags, LPARAM objectId);
+
     Align align_;
     bool anchorRight_;
     bool keyboardLast_ = false;
     AccessibleText accessible_;
+    bool answersReaders_ = false;  // set with the accessible text
     std::vector<Control*> children_;
     // Where the control was created or the layout last put it.
     bool placed_ = false;

@@ -1,5 +1,5 @@
-// The top-level form: window procedure, layout at the current DPI, fonts, timers, tooltips and
-// its keyboard (tab order, Enter on buttons).
+// The top-level form: its messages, layout at the current DPI, fonts, timers and tooltips. Its
+// keyboard is FormKeyboard.cpp.
 #include "ui/Form.h"
 
 #include <commctrl.h>
@@ -9,7 +9,6 @@
 
 #include "platform/SystemLibrary.h"
 #include "ui/Application.h"
-#include "ui/Containers.h"
 #include "ui/Guard.h"
 
 namespace ui {
@@ -53,7 +52,7 @@ Form::~Form() {
 void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
+    wc.lpfnWndProc = WindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hIcon = icon;
     wc.hIconSm = icon;
@@ -100,8 +99,7 @@ void Form::Relayout() {
 }
 
 void Form::LayoutChildren(Control* container) {
-    // Pages are placed by their page control, not by docking.
-    if (!dynamic_cast<PageControl*>(container)) {
+    if (container->DocksChildren()) {
         const RECT area = container->ChildArea();
         RECT client;
         GetClientRect(container->Handle(), &client);
@@ -211,132 +209,6 @@ void Form::PlaceCentred() {
     SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool Form::HandleKeyboard(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
-    auto* form = dynamic_cast<Form*>(ControlOf(GetAncestor(msg.hwnd, GA_ROOT)));
-    return form && form->OnKeyDown(msg);
-}
-
-bool Form::OnKeyDown(const MSG& msg) {
-    const bool withAlt = GetKeyState(VK_MENU) < 0;
-    const bool withControl = GetKeyState(VK_CONTROL) < 0;
-    switch (msg.wParam) {
-        case VK_TAB:
-            if (withAlt) return false;
-            ShowKeyboardCues();
-            if (withControl)
-                PickNextPage(GetKeyState(VK_SHIFT) < 0);
-            else
-                FocusNextControl(GetKeyState(VK_SHIFT) < 0);
-            return true;
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-            // The control itself answers the arrows; the focus it moves is shown from now on.
-            ShowKeyboardCues();
-            return false;
-        case VK_ESCAPE:
-            // A dialog's Escape closes it, and a multi-line text box asks its parent to close:
-            // in this window Escape closes nothing, it only stops what the window is doing.
-            if (onEscape) Guard(onEscape);
-            return true;
-        case VK_RETURN: {
-            if (withAlt || withControl) return false;
-            const LRESULT code = SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0);
-            if (!(code & DLGC_BUTTON)) return false;
-            // Held down, the key repeats: one click per press.
-            const bool repeated = (msg.lParam & (1L << 30)) != 0;
-            if (!repeated) SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-void Form::ShowKeyboardCues() {
-    // As a dialog does once the keyboard is used: focus rectangles and access keys are drawn.
-    if (SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & (UISF_HIDEFOCUS | UISF_HIDEACCEL))
-        SendMessageW(hwnd_, WM_CHANGEUISTATE,
-                     MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
-}
-
-void Form::PickNextPage(bool backward) {
-    // The page control that holds the focus, else the window's first.
-    HWND focus = GetFocus();
-    PageControl* pages = nullptr;
-    for (HWND w = focus; w && w != hwnd_ && !pages; w = GetParent(w))
-        pages = dynamic_cast<PageControl*>(ControlOf(w));
-    std::function<PageControl*(const Control*)> first = [&](const Control* container) {
-        for (const Control* child : container->Children()) {
-            if (auto* found = dynamic_cast<PageControl*>(const_cast<Control*>(child))) return found;
-            if (PageControl* inside = first(child)) return inside;
-        }
-        return static_cast<PageControl*>(nullptr);
-    };
-    if (!pages) pages = first(this);
-    if (!pages) return;
-    const bool focusOnPage = focus && focus != pages->Handle() && IsChild(pages->Handle(), focus);
-    pages->PickNextPage(backward);
-    // A control of the page just hidden keeps no focus: the tabs take it, as after a click.
-    if (focusOnPage && !IsWindowVisible(focus)) SetFocus(pages->Handle());
-}
-
-std::vector<HWND> Form::TabStops() const {
-    std::vector<HWND> stops;
-    std::function<void(const Control*)> visit = [&](const Control* container) {
-        for (bool last : {false, true}) {
-            for (const Control* child : container->Children()) {
-                HWND hwnd = child->Handle();
-                if (child->KeyboardOrderLast() != last) continue;
-                if (!hwnd || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
-                if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) stops.push_back(hwnd);
-                visit(child);
-            }
-        }
-    };
-    visit(this);
-    return stops;
-}
-
-void Form::FocusNextControl(bool backward) {
-    const std::vector<HWND> stops = TabStops();
-    if (stops.empty()) return;
-    // The tab stop that holds the focus, itself or through a window inside it.
-    HWND focus = GetFocus();
-    auto at = stops.end();
-    for (HWND w = focus; w && w != hwnd_ && at == stops.end(); w = GetParent(w))
-        at = std::find(stops.begin(), stops.end(), w);
-    const auto count = static_cast<std::ptrdiff_t>(stops.size());
-    std::ptrdiff_t next;
-    if (at == stops.end())
-        next = backward ? count - 1 : 0;
-    else
-        next = ((at - stops.begin()) + (backward ? count - 1 : 1)) % count;
-    FocusByKeyboard(stops[static_cast<size_t>(next)]);
-}
-
-void Form::FocusByKeyboard(HWND control) {
-    SetFocus(control);
-    if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
-        // Not the dialog's select-all: the next key typed would replace the whole text.
-        const int end = GetWindowTextLengthW(control);
-        SendMessageW(control, EM_SETSEL, end, end);
-        SendMessageW(control, EM_SCROLLCARET, 0, 0);
-    }
-}
-
-void Form::RestoreFocus() {
-    if (savedFocus_ && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_) &&
-        IsWindowVisible(savedFocus_) && IsWindowEnabled(savedFocus_)) {
-        SetFocus(savedFocus_);
-        return;
-    }
-    const std::vector<HWND> stops = TabStops();
-    SetFocus(stops.empty() ? hwnd_ : stops.front());
-}
-
 bool Form::QueryClose() {
     bool canClose = true;
     bool failed = true;
@@ -350,39 +222,6 @@ bool Form::QueryClose() {
 void Form::CloseNow() {
     Guard(onClose);
     DestroyWindow(hwnd_);
-}
-
-LRESULT CALLBACK Form::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        BindControl(hwnd, self);
-    }
-    auto* self = static_cast<Form*>(ControlOf(hwnd));
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->HandleMessage(msg, wParam, lParam);
-}
-
-LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    // clang-format off
-    switch (msg) {
-        case WM_SIZE:             return OnSize(wParam);
-        case WM_DPICHANGED:       return OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-        case WM_COMMAND:          return OnChildCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        case WM_NOTIFY:           return OnChildNotify(reinterpret_cast<NMHDR*>(lParam));
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:      return OnChildColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-        case WM_TIMER:            return OnTimer(wParam);
-        case WM_ACTIVATE:         return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
-        case WM_NEXTDLGCTL:       return OnNextDlgCtl(wParam, LOWORD(lParam) != 0);
-        case WM_CLOSE:            return OnCloseRequest();
-        case WM_SETCURSOR:        return OnSetCursor(wParam, lParam);
-        case WM_QUERYENDSESSION:  return OnQueryEndSession();
-        case WM_ENDSESSION:       return OnEndSession(wParam != 0);
-        case WM_DESTROY:          return OnDestroy();
-    }
-    // clang-format on
-    return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
 
 LRESULT Form::OnSize(WPARAM sizing) {

@@ -1,6 +1,7 @@
 // The top-level form: owns the window, the fonts at the current DPI, the layout of its
-// controls (docking and anchors), tooltips and timers, and dispatches every message of its
-// controls, each handler under the error boundary (Guard.h). It is the host of its controls.
+// controls (docking and anchors), tooltips and timers, and its keyboard (FormKeyboard.cpp). It
+// handles the notifications of all its controls, which its containers pass on, each handler
+// under the error boundary (Guard.h). It is the host of its controls.
 #pragma once
 
 #include <windows.h>
@@ -32,8 +33,8 @@ class Form : public Control, public ControlHost {
     // Creates a control of kind T, keeps it alive for the form's lifetime and returns it:
     // Add<ListBox>({.parent = page, .bounds = {0, 0, 354, 77}, .id = 1, .columns = 2}).
     template <class T>
-    T* Add(const typename T::CreateArgs& args) {
-        auto control = std::make_unique<T>(args);
+    T* Add(typename T::CreateArgs args) {
+        auto control = std::make_unique<T>(std::move(args));
         T* raw = control.get();
         owned_.push_back(std::move(control));
         return raw;
@@ -88,36 +89,33 @@ class Form : public Control, public ControlHost {
     // the pages only the active one).
     std::vector<HWND> TabStops() const;
 
-    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
-
   protected:
     // The window class that the form registers; automation finds the window by it.
     virtual const wchar_t* ClassName() const { return L"TForm"; }
 
   private:
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT OnSize(WPARAM sizing);
-    LRESULT OnDpiChanged(int newDpi, const RECT& suggested);
-    LRESULT OnChildCommand(HWND child, int code);
-    LRESULT OnChildNotify(NMHDR* header);
-    LRESULT OnChildColor(HDC dc, HWND child);
-    LRESULT OnTimer(WPARAM id);
-    LRESULT OnActivate(int state, bool minimized);
-    LRESULT OnNextDlgCtl(WPARAM control, bool isHandle);
-    LRESULT OnCloseRequest();
-    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
-    LRESULT OnQueryEndSession();
-    LRESULT OnEndSession(bool ending);
-    LRESULT OnDestroy();
+    LRESULT OnSize(WPARAM sizing) override;
+    LRESULT OnDpiChanged(int newDpi, const RECT& suggested) override;
+    LRESULT OnChildCommand(HWND child, int code) override;
+    LRESULT OnChildNotify(NMHDR* header) override;
+    LRESULT OnChildColor(HDC dc, HWND child) override;
+    LRESULT OnTimer(WPARAM id) override;
+    LRESULT OnActivate(int state, bool minimized) override;
+    LRESULT OnNextDlgCtl(WPARAM control, bool isHandle) override;
+    LRESULT OnCloseRequest() override;
+    LRESULT OnQueryEndSession() override;
+    LRESULT OnEndSession(bool ending) override;
+    LRESULT OnDestroy() override;
     // Asks onCloseQuery whether the window may close; a failure in it answers no. A request that
     // arrives while the question is being answered is the handler's to refuse (it waits with
     // messages flowing).
     bool QueryClose();
     // Runs onClose and destroys the window.
     void CloseNow();
-    bool OnKeyDown(const MSG& msg);
+    // A key of this window (HandleKeyboard).
+    bool HandleKey(const MSG& msg);
     void ShowKeyboardCues();
-    // Ctrl+Tab: the next page of the page control that holds the focus, else of the first.
+    // Ctrl+Tab: the next page of the control with pages that holds the focus, else of the first.
     void PickNextPage(bool backward);
     void FocusByKeyboard(HWND control);
     // Where the focus goes when the window becomes active again: back where it was, or to the

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "directory/CodePageText.h"
 #include "platform/Failure.h"
 #include "ui/Application.h"
 
@@ -23,14 +24,9 @@ void Guard(const std::function<void()>& handler) {
 std::wstring FailureMessageOf(const std::exception& failure) {
     if (auto* ours = dynamic_cast<const platform::Failure*>(&failure)) return ours->Message();
     if (dynamic_cast<const std::bad_alloc*>(&failure)) return L"M\u00e9moire insuffisante";
-    // The C++ library's texts are narrow: ours and the libraries' are written in UTF-8.
-    const std::string what = failure.what();
-    if (what.empty()) return {};
-    const int size = static_cast<int>(what.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, what.data(), size, nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, what.data(), size, text.data(), length);
-    return text;
+    // The C++ library's texts are narrow: ours and the libraries' are written in UTF-8, and a
+    // byte that is not shows as the replacement character.
+    return directory::DecodeCodePage(failure.what(), CP_UTF8).value_or(std::wstring());
 }
 
 }  // namespace ui

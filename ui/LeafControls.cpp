@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 #include <oleacc.h>
-#include <windowsx.h>
+#include <utility>
 
 #include <algorithm>
 
@@ -24,20 +24,9 @@ constexpr wchar_t kLabelClass[] = L"TLabel";
 
 // The label's window carries its text, font and place for the layout and for readers from
 // outside; it draws nothing and lets the mouse through to its container, which draws it.
-LRESULT CALLBACK Label::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<Label*>(ControlOf(hwnd));
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    // clang-format off
-    switch (msg) {
-        case WM_ERASEBKGND: return 1;
-        case WM_PAINT:      ValidateRect(hwnd, nullptr); return 0;
-        case WM_NCHITTEST:  return HTTRANSPARENT;
-        case WM_SETFONT:    return self->OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        case WM_GETFONT:    return reinterpret_cast<LRESULT>(self->font_.Get());
-        case WM_SETTEXT:    return self->OnSetText(lParam);
-    }
-    // clang-format on
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT Label::OnPaint() {
+    ValidateRect(hwnd_, nullptr);
+    return 0;
 }
 
 LRESULT Label::OnSetFont(HFONT font, bool redraw) {
@@ -46,8 +35,8 @@ LRESULT Label::OnSetFont(HFONT font, bool redraw) {
     return 0;
 }
 
-LRESULT Label::OnSetText(LPARAM text) {
-    const LRESULT result = DefWindowProcW(hwnd_, WM_SETTEXT, 0, text);
+LRESULT Label::OnSetText(const wchar_t*) {
+    const LRESULT result = Default();
     InvalidateInContainer();
     return result;
 }
@@ -57,7 +46,7 @@ Label::Label(const CreateArgs& args)
       autoSize_(args.autoSize),
       textColor_(args.textColor),
       endEllipsis_(args.endEllipsis) {
-    RegisterClassOnce(kLabelClass, Proc);
+    RegisterClassOnce(kLabelClass);
     Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT);
 }
 
@@ -88,7 +77,7 @@ int Label::LineHeight() const {
     return tm.tmHeight;
 }
 
-void Label::DrawOn(HDC dc) const {
+void Label::DrawOnContainer(HDC dc) const {
     RECT r = PlaceInContainer();
     std::wstring text = Text();
     const platform::SelectedObject font(dc, TextFont());
@@ -118,23 +107,10 @@ void Label::PlaceAt(const RECT& r) {
 
 // ---- Image -------------------------------------------------------------------------------------
 
-Image::Image(const CreateArgs& args) : Control(PlacementOf(args)), bitmap_(args.bitmap) {
-    RegisterClassOnce(kImageClass, Proc);
+Image::Image(CreateArgs args) : Control(PlacementOf(args)), bitmap_(std::move(args.bitmap)) {
+    RegisterClassOnce(kImageClass);
     Create(kImageClass, L"", 0);
     usesFont_ = false;
-}
-
-LRESULT CALLBACK Image::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<Image*>(ControlOf(hwnd));
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    // clang-format off
-    switch (msg) {
-        case WM_PAINT:       return self->OnPaint();
-        case WM_LBUTTONDOWN: return self->OnLeftButtonDown();
-        case WM_LBUTTONUP:   return self->OnLeftButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    }
-    // clang-format on
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT Image::OnPaint() {
@@ -151,7 +127,7 @@ LRESULT Image::OnPaint() {
     return 0;
 }
 
-LRESULT Image::OnLeftButtonDown() {
+LRESULT Image::OnLeftButtonDown(POINT, bool) {
     pressed_ = true;
     SetCapture(hwnd_);
     return 0;
@@ -190,10 +166,6 @@ CheckBox::CheckBox(const CreateArgs& args) : Control(PlacementOf(args)) {
 }
 
 bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void CheckBox::SetChecked(bool checked) {
-    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
 
 // ---- ListBox ------------------------------------------------------------------------------------
 

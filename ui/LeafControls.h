@@ -33,12 +33,17 @@ class Label : public Control {
     void SetCaption(const std::wstring& caption);
     void PlaceAt(const RECT& r) override;
     // Draws the text at the label's place on the container's device context.
-    void DrawOn(HDC dc) const;
-    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    void DrawOnContainer(HDC dc) const override;
+
+  protected:
+    LRESULT OnEraseBackground(HDC) override { return 1; }
+    LRESULT OnPaint() override;
+    LRESULT OnHitTest() override { return HTTRANSPARENT; }
+    LRESULT OnSetFont(HFONT font, bool redraw) override;
+    LRESULT OnGetFont() override { return reinterpret_cast<LRESULT>(font_.Get()); }
+    LRESULT OnSetText(const wchar_t* text) override;
 
   private:
-    LRESULT OnSetFont(HFONT font, bool redraw);
-    LRESULT OnSetText(LPARAM text);
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
@@ -62,17 +67,17 @@ class Image : public Control {
         int id = 0;
         Align align = Align::None;
         bool anchorRight = false;
-        HBITMAP bitmap = nullptr;  // the image's from then on
+        platform::OwnedBitmap bitmap{};  // kept by the image
     };
-    explicit Image(const CreateArgs& args);
+    explicit Image(CreateArgs args);
     std::function<void()> onClick;
-    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+
+  protected:
+    LRESULT OnPaint() override;
+    LRESULT OnLeftButtonDown(POINT at, bool doubleClick) override;
+    LRESULT OnLeftButtonUp(POINT at) override;
 
   private:
-    LRESULT OnPaint();
-    LRESULT OnLeftButtonDown();
-    LRESULT OnLeftButtonUp(POINT at);
-
     platform::OwnedBitmap bitmap_;
     bool pressed_ = false;
 };
@@ -105,7 +110,6 @@ class CheckBox : public Control {
     };
     explicit CheckBox(const CreateArgs& args);
     bool Checked() const;
-    void SetChecked(bool checked);
 };
 
 class ListBox : public Control {

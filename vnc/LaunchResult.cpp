@@ -7,18 +7,19 @@ namespace vnc {
 int ShowCommandOf(TLaunchShowState state) {
     switch (state) {
         case TLaunchShowState::lsNormal:
-            return 1;
+            return kShowNormal;
         case TLaunchShowState::lsMinimized:
-            return 6;
+            return kShowMinimized;
         case TLaunchShowState::lsMaximized:
-            return 3;
+            return kShowMaximized;
         case TLaunchShowState::lsHidden:
-            return 0;
+            return kShowHide;
     }
-    return 1;
+    return kShowNormal;
 }
 
 std::wstring DescribeLaunchResult(uint32_t code) {
+    // ShellExecute's codes, as shellapi.h and winerror.h give them, and their texts.
     switch (code) {
         case 0:
             return L"The operating system is out of memory or resources. ";

@@ -9,10 +9,18 @@ namespace vnc {
 // How the started program's window is first shown; every caller passes lsNormal.
 enum class TLaunchShowState { lsNormal, lsMinimized, lsMaximized, lsHidden };
 
-// The Windows show command: SW_SHOWNORMAL 1, SW_MINIMIZE 6, SW_SHOWMAXIMIZED 3, SW_HIDE 0.
+// ShowWindow's commands, with the values of windows.h (this file is built without Windows).
+enum ShowCommand : int {
+    kShowHide = 0,       // SW_HIDE
+    kShowNormal = 1,     // SW_SHOWNORMAL
+    kShowMaximized = 3,  // SW_SHOWMAXIMIZED
+    kShowMinimized = 6,  // SW_MINIMIZE
+};
+
+// The Windows show command of a show state.
 int ShowCommandOf(TLaunchShowState state);
 
-// The fixed description of a shell launch result; empty for success (above 32) and for codes
+// The fixed description of a shell launch result; empty for a started program and for codes
 // without a text.
 std::wstring DescribeLaunchResult(uint32_t code);
 

@@ -32,17 +32,13 @@ const SnapshotFunctions& Functions() {
     return functions;
 }
 
-// Heap lists, processes, threads and modules.
-constexpr DWORD FullSnapshotFlags = 15;
-
 }  // namespace
 
-std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot) {
+std::vector<std::wstring> SnapshotVncEntries() {
     std::vector<std::wstring> entries;
     const SnapshotFunctions& fn = Functions();
     if (!fn.create || !fn.first || !fn.next) return entries;
-    const platform::OwnedSnapshot snapshot(
-        fn.create(fullSnapshot ? FullSnapshotFlags : TH32CS_SNAPPROCESS, 0));
+    const platform::OwnedSnapshot snapshot(fn.create(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return entries;
     PROCESSENTRY32W process{};
     process.dwSize = sizeof process;

@@ -9,10 +9,9 @@ namespace watchdog {
 
 // The entries (ProcessEntry.h) of the running processes whose file name contains "vnc" in any
 // case, in snapshot order. The snapshot functions are looked up in kernel32 at the first call
-// and kept. By default the snapshot holds the processes only; fullSnapshot asks for heap
-// lists, threads and modules too (flags 15), which the walk does not use: it is there for
-// the benchmark. No function found or no snapshot: an empty list, nothing reported.
-std::vector<std::wstring> SnapshotVncEntries(bool fullSnapshot = false);
+// and kept. The snapshot holds the processes only. No function found or no snapshot: an empty
+// list, nothing reported.
+std::vector<std::wstring> SnapshotVncEntries();
 
 // Opens the process with full access and terminates it with exit code 0. A process that has
 // ended already or that the user may not touch is left alone without a report.

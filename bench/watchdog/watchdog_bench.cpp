@@ -15,9 +15,9 @@
 //    measured on this program's own thread polling the message queue without sleeping for
 //    2 s. Under Wine part of every message call runs in wineserver, which no thread is charged
 //    for: given its Unix pid, its time over each phase is read from /proc and shown beside.
-// 2. Scan: with 50 stand-in processes running, SnapshotVncEntries(false) (processes only)
-//    against SnapshotVncEntries(true) (flags 15: heap lists, processes, threads, modules),
-//    alternating, after one uncounted call each; the medians and their ratio.
+// 2. Scan: with 50 stand-in processes running, the program's SnapshotVncEntries (processes
+//    only) against the same walk over a full snapshot (TH32CS_SNAPALL: heap lists, processes,
+//    threads, modules), alternating, after one uncounted call each; the medians and their ratio.
 #include <windows.h>
 // tlhelp32.h needs the types of windows.h first.
 #include <tlhelp32.h>
@@ -35,6 +35,7 @@
 
 #include "app/ControlIds.h"
 #include "bench/common/BenchSupport.h"
+#include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
 using namespace bench;
@@ -236,9 +237,24 @@ void BenchShutdown(const fs::path& kalvane, const fs::path& stub, const fs::path
 
 // ---- 2. One scan, processes only against the full snapshot ------------------------------------
 
+// The program's walk over a snapshot that also holds what the walk does not use, for comparison.
+std::vector<std::wstring> FullSnapshotVncEntries() {
+    std::vector<std::wstring> entries;
+    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0));
+    if (!snapshot) return entries;
+    PROCESSENTRY32W process{};
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32FirstW(snapshot.Get(), &process); more;
+         more = Process32NextW(snapshot.Get(), &process)) {
+        std::wstring entry = watchdog::MakeProcessEntry(process.szExeFile, process.th32ProcessID);
+        if (watchdog::IsVncEntry(entry)) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 double TimeScanMs(bool full, size_t& found) {
     const Clock::time_point start = Clock::now();
-    found = watchdog::SnapshotVncEntries(full).size();
+    found = (full ? FullSnapshotVncEntries() : watchdog::SnapshotVncEntries()).size();
     return MillisecondsSince(start);
 }
 
@@ -268,9 +284,9 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs) {
     const double medianFull = Median(full);
     std::printf("stand-ins running: %s; entries found: %zu (processes only), %zu (full)\n",
                 allUp ? "all" : "NOT ALL", foundProcesses, foundFull);
-    std::printf("processes-only snapshot (SnapshotVncEntries(false)): median %8.2f ms\n",
+    std::printf("processes-only snapshot (SnapshotVncEntries):        median %8.2f ms\n",
                 medianProcesses);
-    std::printf("full snapshot, flags 15 (SnapshotVncEntries(true)):   median %8.2f ms\n",
+    std::printf("full snapshot (TH32CS_SNAPALL, the same walk):        median %8.2f ms\n",
                 medianFull);
     std::printf("full / processes only: %.2f\n",
                 medianProcesses > 0 ? medianFull / medianProcesses : 0.0);

@@ -149,10 +149,11 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
                    IDC_imgbtn_1})
         EXPECT_EQ(ClassNameOf(app.Control(id)), L"TImgBtn") << "control " << id;
 
-    // "..." until the startup sequence writes the client code line.
-    std::wstring clientCode = TextOf(app.Control(IDC_entref_lbl));
-    EXPECT_TRUE(clientCode == L"..." || clientCode.rfind(L"Code Client:", 0) == 0)
-        << clientCode.size();
+    // "..." until the startup sequence writes the client code line; this folder has no
+    // qorvel.ini, so the code is "000".
+    HWND clientCode = app.Control(IDC_entref_lbl);
+    WaitUntil([&] { return TextOf(clientCode) != L"..."; });
+    EXPECT_EQ(TextOf(clientCode), L"Code Client:000");
 
     HWND pages = app.Control(IDC_PageControl1);
     EXPECT_EQ(ClassNameOf(pages), L"SysTabControl32");
@@ -258,6 +259,7 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen) {
     for (const Placement& p : kPlacements) {
         HWND hwnd = app.Control(p.id);
         HWND parent = p.parent ? app.Control(p.parent) : app.form;
+        // A control that is missing fails here (Control), and is not measured.
         if (!hwnd || !parent) continue;
         RECT r = RectIn(hwnd, parent);
         // Nothing is cut off by its parent (the "S" button sits on the group's frame, by design).

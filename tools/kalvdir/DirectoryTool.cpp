@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "directory/AddressRule.h"
+#include "directory/Blanks.h"
 #include "directory/Crypt32.h"
 #include "directory/DirectoryReader.h"
 #include "platform/Failure.h"
@@ -12,16 +13,6 @@
 namespace kalvdir {
 
 namespace {
-
-// The blanks that Kalvane's reader removes around a name, so that the name written is the
-// name listed.
-constexpr std::wstring_view kBlanks = L" \t\v\f";
-
-std::wstring_view Trim(std::wstring_view text) {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::wstring_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 std::string Located(const std::string& fileName, int line, const std::string& message) {
     return fileName + ":" + std::to_string(line) + ": " + message;
@@ -69,10 +60,13 @@ std::string MakeDirectory(std::string_view input, const std::string& inputName, 
     int lineNumber = 0;
     for (std::wstring_view line : directory::SplitLines(text)) {
         ++lineNumber;
-        if (Trim(line).empty() || Trim(line).front() == L'#') continue;
+        // Trimmed as Kalvane's reader trims, so that the name written is the name listed.
+        const std::wstring_view trimmed = directory::Trim(line);
+        if (trimmed.empty() || trimmed.front() == L'#') continue;
         const size_t equals = line.find(L'=');
-        const std::wstring_view name =
-            equals == std::wstring_view::npos ? std::wstring_view() : Trim(line.substr(0, equals));
+        const std::wstring_view name = equals == std::wstring_view::npos
+                                           ? std::wstring_view()
+                                           : directory::Trim(line.substr(0, equals));
         if (name.empty()) throw InputError(Located(inputName, lineNumber, "expected name=address"));
         if (name.front() == L'[' || name.front() == L';') {
             throw InputError(Located(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Failure.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace directory;
 
@@ -74,14 +75,8 @@ TEST(Crypt32, BadPairFailsTheWholeCallNamingThePair) {
         {L"-1", L"'$-1' n'est pas une valeur enti\u00e8re correcte"},
         {L"0x41", L"'$0x' n'est pas une valeur enti\u00e8re correcte"},
     };
-    for (const auto& c : cases) {
-        try {
-            Decrypt(c.text);
-            ADD_FAILURE() << "no failure for " << testing::PrintToString(c.text);
-        } catch (const platform::Failure& failure) {
-            EXPECT_EQ(failure.Message(), c.message);
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureOf([&] { Decrypt(c.text); }), c.message) << testing::PrintToString(c.text);
 }
 
 TEST(Crypt32, NothingCarriesOverBetweenCalls) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Failure.h"
+#include "tests/unit/FailureOf.h"
 #include "watchdog/ProcessEntry.h"
 
 using namespace watchdog;
@@ -79,13 +80,9 @@ TEST(ProcessEntry, UnreadableIdThrowsTheConversionErrorWithTheTextRead) {
         {L"(2) then (", L""},
     };
     for (const auto& [entry, text] : cases) {
-        try {
-            ProcessIdOfEntry(entry);
-            ADD_FAILURE() << "no failure for " << entry;
-        } catch (const platform::Failure& failure) {
-            EXPECT_EQ(failure.Message(),
-                      L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte");
-        }
+        EXPECT_EQ(FailureOf([&] { ProcessIdOfEntry(entry); }),
+                  L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte")
+            << entry;
     }
 }
 

@@ -40,19 +40,21 @@ TEST(ConnectionClock, ElapsedText) {
 
 TEST(ImageButton, FramesFollowState) {
     using imgbtn::Frame;
-    EXPECT_EQ(imgbtn::FrameToShow(true, imgbtn::kNormal), Frame::Up);
-    EXPECT_EQ(imgbtn::FrameToShow(true, imgbtn::kPressed), Frame::Down);
-    EXPECT_EQ(imgbtn::FrameToShow(true, imgbtn::kHot), Frame::Hot);
-    EXPECT_EQ(imgbtn::FrameToShow(false, imgbtn::kHot), Frame::Disabled);
+    using imgbtn::State;
+    EXPECT_EQ(imgbtn::FrameToShow(true, State::Normal), Frame::Up);
+    EXPECT_EQ(imgbtn::FrameToShow(true, State::Pressed), Frame::Down);
+    EXPECT_EQ(imgbtn::FrameToShow(true, State::Hot), Frame::Hot);
+    EXPECT_EQ(imgbtn::FrameToShow(false, State::Hot), Frame::Disabled);
 }
 
 TEST(ImageButton, MouseTransitions) {
-    EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, true), imgbtn::kPressed);
-    EXPECT_EQ(imgbtn::AfterMouseDown(imgbtn::kHot, false),
-              imgbtn::kHot);  // other buttons: no change
-    EXPECT_EQ(imgbtn::AfterMouseUp(true, true), imgbtn::kHot);
-    EXPECT_EQ(imgbtn::AfterMouseUp(true, false), imgbtn::kNormal);  // pointer already left
-    EXPECT_EQ(imgbtn::AfterMouseUp(false, true), imgbtn::kNormal);  // right button inside
+    using imgbtn::State;
+    EXPECT_EQ(imgbtn::AfterMouseDown(State::Hot, true), State::Pressed);
+    EXPECT_EQ(imgbtn::AfterMouseDown(State::Hot, false),
+              State::Hot);  // other buttons: no change
+    EXPECT_EQ(imgbtn::AfterMouseUp(true, true), State::Hot);
+    EXPECT_EQ(imgbtn::AfterMouseUp(true, false), State::Normal);  // pointer already left
+    EXPECT_EQ(imgbtn::AfterMouseUp(false, true), State::Normal);  // right button inside
 }
 
 TEST(ImageButton, SizeFollowsGlyphAndScale) {

@@ -4,6 +4,7 @@
 
 #include "directory/Crypt32.h"
 #include "platform/Failure.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace directory;
 
@@ -33,14 +34,9 @@ TEST(Crypt32Text, BytesGivingNoCharacterFail) {
     // A lone lead byte under a strict UTF-8 conversion gives nothing at all. Wine and Windows
     // differ in what the default flags make of it, so the check goes through a code page that
     // cannot convert anything: an unknown one.
-    try {
-        BytesToText({'a'}, 12345);
-        ADD_FAILURE() << "no failure";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.Message(),
-                  L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
-                  L"multi-octet cible");
-    }
+    EXPECT_EQ(FailureOf([] { BytesToText({'a'}, 12345); }),
+              L"Aucun mappage pour le caract\u00e8re Unicode n'existe dans la page de code "
+              L"multi-octet cible");
 }
 
 TEST(Crypt32Text, AnsiStringRoundTripsWithTheAnsiCodePage) {

@@ -52,7 +52,7 @@ TEST(DpiChange, PositionsFontsAndImageButtonsFollowTheNewResolution) {
                                        .caption = L"Temps de connexion :"});
     auto* button = form.Add<TImgBtn>(
         {.parent = band, .bounds = {380, 11, 36, 28}, .id = 103, .anchorRight = true});
-    button->SetGlyph(MakeStrip(36, 112).Get());
+    button->SetGlyph(MakeStrip(36, 112));
     form.Show();
 
     const int after = MoveToMonitorAtOneAndAHalf(form);
@@ -100,7 +100,7 @@ TEST(DpiChange, AButtonMadeWithItsGlyphIsSizedAtOnceAndPaintsItsFrameWhenFirstSh
     auto* button = form.Add<TImgBtn>({.parent = page,
                                       .bounds = {10, 10, 36, 28},
                                       .id = 102,
-                                      .glyph = strip.Get(),
+                                      .glyph = strip,
                                       .transparent = false});
     strip.Reset();  // the button keeps its own copy
     RECT r = RectInParent(button->Handle());

@@ -19,6 +19,7 @@
 #include "directory/Gzip.h"
 #include "platform/Failure.h"
 #include "tests/https/ServerAnswer.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace directory;
 
@@ -36,15 +37,6 @@ std::string Gzip(const std::string& data) {
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
-}
-
-std::wstring FailureOf(auto&& action) {
-    try {
-        action();
-    } catch (const platform::Failure& failure) {
-        return failure.Message();
-    }
-    return L"(no failure)";
 }
 
 TEST(FetchDecode, BodyByCharset) {

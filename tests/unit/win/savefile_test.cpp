@@ -12,6 +12,7 @@
 
 #include "platform/Failure.h"
 #include "platform/Handles.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace directory;
 
@@ -49,13 +50,8 @@ class SaveFile : public testing::Test {
             names.insert(entry.path().filename().wstring());
         return names;
     }
-    static std::wstring FailureOf(const std::wstring& path, const std::wstring& text) {
-        try {
-            SaveTextFileUtf8(path, text);
-        } catch (const platform::Failure& failure) {
-            return failure.Message();
-        }
-        return L"(no failure)";
+    static std::wstring SaveFailure(const std::wstring& path, const std::wstring& text) {
+        return FailureOf([&] { SaveTextFileUtf8(path, text); });
     }
     std::wstring CannotCreate(const std::wstring& path) const {
         return L"Impossible de cr\u00e9er le fichier \"" + path + L"\". ";
@@ -82,7 +78,7 @@ TEST_F(SaveFile, WritesExactUtf8WithoutMark) {
 TEST_F(SaveFile, ReadOnlyTargetKeepsOldBytes) {
     Write(target_, "old\r\n");
     SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY);
-    const std::wstring message = FailureOf(target_, L"new");
+    const std::wstring message = SaveFailure(target_, L"new");
     EXPECT_EQ(message.substr(0, CannotCreate(target_).size()), CannotCreate(target_));
     EXPECT_GT(message.size(), CannotCreate(target_).size()) << "the system's reason follows";
     EXPECT_EQ(Read(target_), "old\r\n");
@@ -94,7 +90,7 @@ TEST_F(SaveFile, LockedTargetKeepsOldBytes) {
     platform::OwnedFile lock(CreateFileW(target_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(lock);
-    const std::wstring message = FailureOf(target_, L"new");
+    const std::wstring message = SaveFailure(target_, L"new");
     lock.Reset();
     EXPECT_EQ(message.substr(0, CannotCreate(target_).size()), CannotCreate(target_));
     EXPECT_EQ(Read(target_), "old\r\n");
@@ -103,7 +99,7 @@ TEST_F(SaveFile, LockedTargetKeepsOldBytes) {
 
 TEST_F(SaveFile, MissingFolderFails) {
     const std::wstring path = folder_ + L"\\absent\\kalvane.ini";
-    const std::wstring message = FailureOf(path, L"new");
+    const std::wstring message = SaveFailure(path, L"new");
     EXPECT_EQ(message.substr(0, CannotCreate(path).size()), CannotCreate(path));
     EXPECT_TRUE(Names(folder_).empty());
 }
@@ -126,7 +122,7 @@ TEST_F(SaveFile, PathLengthLimit) {
     for (const std::wstring& tooLong :
          {deep + L"\\kalvane1.ini", deep + L"\\" + std::wstring(200, L'k')}) {
         SCOPED_TRACE(tooLong.size());
-        EXPECT_EQ(FailureOf(tooLong, L"new"), L"Le chemin sp\u00e9cifi\u00e9 est trop long");
+        EXPECT_EQ(SaveFailure(tooLong, L"new"), L"Le chemin sp\u00e9cifi\u00e9 est trop long");
     }
     EXPECT_EQ(Names(deep), std::set<std::wstring>{L"kalvane.ini"});
 }

@@ -7,6 +7,7 @@
 #include "directory/SignatureCheck.h"
 #include "platform/Failure.h"
 #include "platform/Handles.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace directory;
 
@@ -48,12 +49,7 @@ TEST(SignatureCheck, DownloadIsCheckedAgainstTheFileInPlace) {
     EXPECT_NO_THROW(CheckDownloadedDirectory(kRest, {}, missing));  // no keys: no check
 
     const auto failureOf = [&](const std::string& text, const std::wstring& path) {
-        try {
-            CheckDownloadedDirectory(text, {kKey1}, path);
-        } catch (const platform::Failure& failure) {
-            return failure.Message();
-        }
-        return std::wstring();
+        return FailureOf([&] { CheckDownloadedDirectory(text, {kKey1}, path); });
     };
     EXPECT_EQ(failureOf(kRest, missing), UnsignedDirectoryMessage());
     EXPECT_EQ(failureOf(body.substr(0, body.size() - 1), missing), InvalidSignatureMessage());

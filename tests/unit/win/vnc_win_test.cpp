@@ -10,6 +10,7 @@
 
 #include "kalvane_settings.h"
 #include "platform/Failure.h"
+#include "tests/unit/FailureOf.h"
 #include "vnc/Launcher.h"
 #include "vnc/ServerSetup.h"
 
@@ -84,12 +85,8 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesBesideTheServerAndKeepsTheRest
 
 TEST_F(WriteServerSettingsTest, FailsWhenTheServerFolderIsMissing) {
     const std::wstring server = (folder_ / L"absent").wstring() + L"\\";
-    try {
-        WriteServerSettings(server);
-        ADD_FAILURE() << "no failure";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.Message(), L"Impossible d'\u00e9crire dans " + server + L"UltraVNC.ini");
-    }
+    EXPECT_EQ(FailureOf([&] { WriteServerSettings(server); }),
+              L"Impossible d'\u00e9crire dans " + server + L"UltraVNC.ini");
     EXPECT_FALSE(fs::exists(folder_ / L"absent"));
 }
 

@@ -47,8 +47,6 @@ class StandIn : public ::testing::Test {
 TEST_F(StandIn, ScanListsItInTheSnapshotsCaseAndTerminationEndsIt) {
     const std::wstring entry = MakeProcessEntry(L"KalvaneStandInVnC.exe", process_.dwProcessId);
     EXPECT_TRUE(Listed(entry));
-    const std::vector<std::wstring> full = SnapshotVncEntries(true);
-    EXPECT_NE(std::find(full.begin(), full.end(), entry), full.end());
     for (const std::wstring& e : SnapshotVncEntries()) EXPECT_TRUE(IsVncEntry(e)) << e;
 
     TerminateProcessId(ProcessIdOfEntry(entry));

@@ -1,0 +1,83 @@
+// The image button's glyph: kept as a copy, cut into its four frames, and the size that it gives
+// the button.
+#include "controls/ImgButton.h"
+#include "controls/PaintScratch.h"
+
+namespace {
+
+// The bitmap's size; none has size 0 by 0.
+SIZE SizeOf(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(bm), &bm)) return SIZE{0, 0};
+    return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+// One cutting of bitmaps from a source: the copies go through two memory contexts taken once.
+class Cutting {
+  public:
+    explicit Cutting(HBITMAP source) : from_(nullptr, source), to_(nullptr, nullptr) {}
+    Cutting(const Cutting&) = delete;
+    Cutting& operator=(const Cutting&) = delete;
+
+    HDC Source() const { return from_.Get(); }
+    // Copies the block of the source at (left, top) into the whole of target, w by h.
+    void Copy(HBITMAP target, int w, int h, int left, int top) {
+        to_.Select(target);
+        BitBlt(to_.Get(), 0, 0, w, h, from_.Get(), left, top, SRCCOPY);
+        to_.Select(nullptr);
+    }
+
+  private:
+    platform::MemoryDC from_, to_;
+};
+
+}  // namespace
+
+void TImgBtn::SetGlyph(platform::BorrowedBitmap strip) {
+    StoreGlyph(strip);
+    ApplyGlyph();
+}
+
+void TImgBtn::StoreGlyph(platform::BorrowedBitmap strip) {
+    const SIZE size = SizeOf(strip.Get());
+    Cutting cutting(strip.Get());
+    platform::OwnedBitmap copy(imgbtn::NewDibBitmap(size.cx, size.cy));
+    cutting.Copy(copy.Get(), size.cx, size.cy, 0, 0);
+    GlyphImg = std::move(copy);
+}
+
+SIZE TImgBtn::StripFrame() const {
+    const SIZE strip = SizeOf(GlyphImg.Get());
+    return SIZE{strip.cx, imgbtn::FrameHeight(strip.cy)};
+}
+
+void TImgBtn::ApplyGlyph() {
+    CutFrames();
+    FitToFrame();
+}
+
+void TImgBtn::CutFrames() {
+    frameSize_ = StripFrame();
+    Cutting cutting(GlyphImg.Get());
+    if (GlyphImg.Get()) FColor = glyphCorner_ = GetPixel(cutting.Source(), 0, 0);
+    const int w = frameSize_.cx, h = frameSize_.cy;
+    platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
+    for (int i = 0; i < 4; ++i) {
+        frames[i]->Reset(imgbtn::NewDibBitmap(w, h));
+        if (GlyphImg.Get()) cutting.Copy(frames[i]->Get(), w, h, 0, i * h);
+    }
+}
+
+void TImgBtn::FitToFrame() {
+    // Before the frames are cut, the frame that the kept strip will give.
+    const SIZE frame = UpImg.Get() ? frameSize_ : StripFrame();
+    Resize(imgbtn::ScaledSize(frame.cx, scaleFactor_), imgbtn::ScaledSize(frame.cy, scaleFactor_));
+}
+
+void TImgBtn::Resize(int width, int height) {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    if (r.right - r.left != width || r.bottom - r.top != height)
+        SetWindowPos(hwnd_, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -1,0 +1,182 @@
+// A control's window: its class, its creation, and the one window procedure of every control,
+// which hands each message of a control's window, of our own classes or of the system's
+// (subclassed), to the handler named after it (Control.h).
+#include <windows.h>
+// commctrl.h and windowsx.h need the types of windows.h first.
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "ui/Control.h"
+
+namespace ui {
+
+namespace {
+
+// The message being handled on this thread, the innermost one first, for Default and
+// PassToForm. Kept on the stack rather than in the control, which a handler may destroy.
+struct Handled {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool subclassed;
+    const Handled* outer;
+};
+
+thread_local const Handled* current = nullptr;
+
+class Handling {
+  public:
+    Handling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool subclassed)
+        : message_{hwnd, msg, wParam, lParam, subclassed, current} {
+        current = &message_;
+    }
+    ~Handling() { current = message_.outer; }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+  private:
+    Handled message_;
+};
+
+// A subclass is named by its procedure and this number.
+constexpr UINT_PTR kDispatchSubclass = 1;
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+}  // namespace
+
+void Control::RegisterClassOnce(const wchar_t* className, UINT style, HCURSOR cursor) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(Instance(), className, &wc)) return;
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = Instance();
+    wc.hCursor = cursor;
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+}
+
+void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
+    hwnd_ =
+        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
+                        design_.top, design_.width, design_.height, ParentHandle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
+    BindControl(hwnd_, this);
+    if (hwnd_ && !IsOurClass(className)) Subclass();
+    placed_ = hwnd_ != nullptr;
+    placedAt_ =
+        RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
+}
+
+LRESULT CALLBACK Control::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        // A window created with its control as parameter (the form) handles its own creation.
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        if (auto* self = static_cast<Control*>(create->lpCreateParams)) {
+            self->hwnd_ = hwnd;
+            BindControl(hwnd, self);
+        }
+    }
+    Control* self = ControlOf(hwnd);
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const Handling handling(hwnd, msg, wParam, lParam, false);
+    return self->Dispatch(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR) {
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, SubclassProc, kDispatchSubclass);
+    Control* self = ControlOf(hwnd);
+    if (!self) return DefSubclassProc(hwnd, msg, wParam, lParam);
+    const Handling handling(hwnd, msg, wParam, lParam, true);
+    return self->Dispatch(msg, wParam, lParam);
+}
+
+void Control::Subclass() { SetWindowSubclass(hwnd_, SubclassProc, kDispatchSubclass, 0); }
+
+bool Control::IsOurClass(const wchar_t* className) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    return GetClassInfoExW(Instance(), className, &wc) && wc.lpfnWndProc == WindowProc;
+}
+
+LRESULT Control::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const auto dc = reinterpret_cast<HDC>(wParam);
+    // clang-format off
+    switch (msg) {
+        case WM_PAINT:           return OnPaint();
+        case WM_ERASEBKGND:      return OnEraseBackground(dc);
+        case WM_NCHITTEST:       return OnHitTest();
+        case WM_SETCURSOR:       return OnSetCursor(wParam, lParam);
+        case WM_MOUSEMOVE:       return OnMouseMove(at);
+        case WM_MOUSELEAVE:      return OnLeave();
+        case WM_LBUTTONDOWN:     return OnLeftButtonDown(at, false);
+        case WM_LBUTTONDBLCLK:   return OnLeftButtonDown(at, true);
+        case WM_LBUTTONUP:       return OnLeftButtonUp(at);
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:     return OnOtherButton(true);
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:       return OnOtherButton(false);
+        case WM_KEYDOWN:         return OnKeyDown(wParam, lParam);
+        case WM_KEYUP:           return OnKeyUp(wParam, lParam);
+        case WM_GETDLGCODE:      return OnGetDlgCode();
+        case WM_SETFOCUS:        return OnFocusChange(true);
+        case WM_KILLFOCUS:       return OnFocusChange(false);
+        case WM_UPDATEUISTATE:   return OnUpdateUiState();
+        case WM_SETFONT:         return OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+        case WM_GETFONT:         return OnGetFont();
+        case WM_SETTEXT:         return OnSetText(reinterpret_cast<const wchar_t*>(lParam));
+        case BM_CLICK:           return OnButtonClick();
+        case WM_GETOBJECT:       return OnGetObject(wParam, lParam);
+        case WM_COMMAND:         return OnChildCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        case WM_NOTIFY:          return OnChildNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:     return OnChildColor(dc, reinterpret_cast<HWND>(lParam));
+        case WM_NEXTDLGCTL:      return OnNextDlgCtl(wParam, LOWORD(lParam) != 0);
+        // Children's questions that no handler of ours answers: the form's default answers.
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_DRAWITEM:
+        case DM_GETDEFID:        return ForChildren();
+        case WM_CLOSE:           return OnCloseRequest();
+        case WM_SIZE:            return OnSize(wParam);
+        case WM_DPICHANGED:      return OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        case WM_TIMER:           return OnTimer(wParam);
+        case WM_ACTIVATE:        return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
+        case WM_QUERYENDSESSION: return OnQueryEndSession();
+        case WM_ENDSESSION:      return OnEndSession(wParam != 0);
+        case WM_DESTROY:         return OnDestroy();
+    }
+    // clang-format on
+    return Default();
+}
+
+LRESULT Control::OnGetObject(WPARAM flags, LPARAM objectId) {
+    // A control with its own accessible text answers the readers' question for its object.
+    if (answersReaders_) {
+        if (const LRESULT answer = AnswerGetObject(hwnd_, flags, objectId)) return answer;
+    }
+    return Default();
+}
+
+LRESULT Control::Default() {
+    return current ? DefaultOf(current->msg, current->wParam, current->lParam) : 0;
+}
+
+LRESULT Control::DefaultOf(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!current) return 0;
+    return current->subclassed ? DefSubclassProc(current->hwnd, msg, wParam, lParam)
+                               : DefWindowProcW(current->hwnd, msg, wParam, lParam);
+}
+
+LRESULT Control::ForChildren() {
+    if (!passesChildrenToForm_ || !current) return Default();
+    const HWND form = GetAncestor(hwnd_, GA_ROOT);
+    if (!form || form == hwnd_) return Default();
+    return SendMessageW(form, current->msg, current->wParam, current->lParam);
+}
+
+}  // namespace ui
