@@ -103,6 +103,7 @@ class Form : public Control, public ControlHost {
     LRESULT OnActivate(int state, bool minimized) override;
     LRESULT OnNextDlgCtl(WPARAM control, bool isHandle) override;
     LRESULT OnCloseRequest() override;
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnQueryEndSession() override;
     LRESULT OnEndSession(bool ending) override;
     LRESULT OnDestroy() override;

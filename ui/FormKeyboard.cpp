@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ui/Form.h"
+#include "ui/Guard.h"
 
 namespace ui {
 
