@@ -22,11 +22,8 @@
 class TImgBtn : public ui::Control {
   public:
     struct CreateArgs {
-        ui::Control* parent = nullptr;
-        ui::Bounds bounds{};  // only the position counts: the size is the glyph's frame, scaled
-        int id = 0;
-        ui::Align align = ui::Align::None;
-        bool anchorRight = false;
+        // bounds: only the position counts: the size is the glyph's frame, scaled
+        UI_PLACEMENT_FIELDS
         // The strip of four frames, stored with the window: read into the button's own copy
         // (the lender keeps it) and cut into frames at the first paint.
         platform::BorrowedBitmap glyph{};

@@ -18,11 +18,7 @@ namespace ui {
 class Panel : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         std::optional<COLORREF> color{};  // none: the system's face colour
     };
     explicit Panel(const CreateArgs& args);
@@ -41,11 +37,7 @@ class Panel : public Control {
 class GroupBox : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         std::wstring caption{};  // drawn in bold
     };
     explicit GroupBox(const CreateArgs& args);

@@ -39,8 +39,8 @@ class ControlHost {
 };
 
 // Where a control goes: its container, its place as designed, its child-window identifier, and
-// how it follows its container's size. Every kind's CreateArgs starts with these five, written
-// out in each: a designated initialiser cannot name the members of a base.
+// how it follows its container's size. Every kind's CreateArgs starts with these five as members of
+// its own (UI_PLACEMENT_FIELDS): a designated initialiser cannot name the members of a base.
 struct Placement {
     Control* parent = nullptr;
     Bounds bounds{};
@@ -48,6 +48,14 @@ struct Placement {
     Align align = Align::None;
     bool anchorRight = false;  // keeps its distance to the parent's right edge, not the left
 };
+
+// The five fields of Placement as members of a CreateArgs of its own, at its head.
+#define UI_PLACEMENT_FIELDS                \
+    ::ui::Control* parent = nullptr;       \
+    ::ui::Bounds bounds{};                 \
+    int id = 0;                            \
+    ::ui::Align align = ::ui::Align::None; \
+    bool anchorRight = false;
 
 template <class CreateArgs>
 Placement PlacementOf(const CreateArgs& args) {

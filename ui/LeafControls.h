@@ -19,11 +19,7 @@ namespace ui {
 class Label : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         std::wstring caption{};
         bool autoSize = false;  // the width follows the text
         COLORREF textColor = RGB(0, 0, 0);
@@ -62,11 +58,7 @@ class Label : public Control {
 class Image : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         platform::OwnedBitmap bitmap{};  // kept by the image
     };
     explicit Image(CreateArgs args);
@@ -85,11 +77,7 @@ class Image : public Control {
 class PushButton : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         std::wstring caption{};
         bool bold = false;
     };
@@ -101,11 +89,7 @@ class PushButton : public Control {
 class CheckBox : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         std::wstring caption{};
     };
     explicit CheckBox(const CreateArgs& args);
@@ -115,11 +99,7 @@ class CheckBox : public Control {
 class ListBox : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         int columns = 1;      // more than one: the items flow into columns, scrolled sideways
         int itemHeight = 13;  // as designed, scaled with the window
     };
@@ -149,11 +129,7 @@ class ListBox : public Control {
 class Memo : public Control {
   public:
     struct CreateArgs {
-        Control* parent = nullptr;
-        Bounds bounds{};
-        int id = 0;
-        Align align = Align::None;
-        bool anchorRight = false;
+        UI_PLACEMENT_FIELDS
         std::wstring text{};
     };
     explicit Memo(const CreateArgs& args);

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "tools/vncstub/RfbServer.h"
+#include "vnc/Connection.h"
 
 namespace vncstub {
 
@@ -18,36 +19,14 @@ std::wstring Lowered(std::wstring text) {
     return text;
 }
 
-std::optional<uint32_t> Number(const std::wstring& text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    uint32_t value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return std::nullopt;
-        value = value * 10 + static_cast<uint32_t>(c - L'0');
-    }
-    return value;
-}
-
 // 127.0.0.0/8 in dotted form, or a localhost name (which means 127.0.0.1).
 std::optional<std::string> LoopbackHost(const std::wstring& host) {
-    const std::wstring name = Lowered(host);
-    const std::wstring suffix = L".localhost";
-    if (name == L"localhost" ||
-        (name.size() > suffix.size() &&
-         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0))
-        return "127.0.0.1";
-    std::string dotted;
-    int parts = 0;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = std::min(name.find(L'.', start), name.size());
-        const auto part = Number(name.substr(start, end - start));
-        if (!part || *part > 255 || (parts == 0 && *part != 127)) return std::nullopt;
-        dotted += (parts ? "." : "") + std::to_string(*part);
-        ++parts;
-        start = end + 1;
-    }
-    if (parts != 4) return std::nullopt;
+    if (vnc::IsLocalhostName(host)) return "127.0.0.1";
+    IN_ADDR address{};
+    if (InetPtonW(AF_INET, host.c_str(), &address) != 1 || address.S_un.S_un_b.s_b1 != 127)
+        return std::nullopt;
+    char dotted[INET_ADDRSTRLEN] = {};
+    if (!InetNtopA(AF_INET, &address, dotted, sizeof dotted)) return std::nullopt;
     return dotted;
 }
 
@@ -83,20 +62,13 @@ std::optional<ConnectRequest> ParseConnectCommand(const std::wstring& parameters
         }
     }
     if (!address) return std::nullopt;
-    // host, host:display (5500 + display) or host::port, as the server reads them.
-    const size_t colon = address->find(L':');
-    uint32_t port = 5500;
-    if (colon != std::wstring::npos) {
-        const bool isPort = address->compare(colon, 2, L"::") == 0;
-        const auto number = Number(address->substr(colon + (isPort ? 2 : 1)));
-        if (!number) return std::nullopt;
-        port = isPort ? *number : 5500 + *number;
-    }
-    if (port == 0 || port > 65535) return std::nullopt;
-    const auto host = LoopbackHost(address->substr(0, colon));
+    // host, host:display (5500 + display) or host::port, read as Kalvane reads them.
+    const auto target = vnc::ParseConnectAddress(*address);
+    if (!target) return std::nullopt;
+    const auto host = LoopbackHost(target->host);
     if (!host) return std::nullopt;
+    request.port = target->port;
     request.host = *host;
-    request.port = static_cast<uint16_t>(port);
     if (!request.repeaterId.empty() && request.port == 80 && repeaterPort)
         request.port = *repeaterPort;
     return request;
