@@ -37,7 +37,11 @@ test_program=$build/tests/e2e/e2e_plant_test.exe
 #   msimg32  delay-loaded the same way by Wine's uxtheme;
 #   crypt32  delay-loaded the same way by Wine's winhttp at each HTTPS request (Kalvane's
 #            download), with its own import bcrypt: so beside kalvane.exe, bcrypt is left out
-#            too; beside kalvdir.exe, which loads bcrypt itself and no winhttp, it is planted.
+#            too; beside kalvdir.exe, which loads bcrypt itself and no winhttp, it is planted;
+#   iphlpapi delay-loaded the same way by Wine's ws2_32 at the start's host lookup
+#            (gethostbyname, for the PC's addresses), before Kalvane binds it itself from the
+#            system folder to follow a session: so beside kalvane.exe it is left out; beside
+#            kalvdir.exe, which uses no sockets, it is planted.
 known='kernel32|kernelbase|ntdll|user32|gdi32|advapi32|shell32|ole32|oleaut32|msvcrt|ws2_32|comdlg32|shlwapi|imm32|rpcrt4|sechost|setupapi|psapi|normaliz|nsi|wldap32|clbcatq|msctf|imagehlp|difxapi|combase|shcore|gdiplus|coml2'
 wine_loads='version|uxtheme|msimg32|crypt32'
 often_planted=(version uxtheme dwmapi winmm msimg32 wsock32)
@@ -60,7 +64,7 @@ fi
 marks=$work/marks
 mkdir -p "$marks/kalvane"
 # shellcheck disable=SC2046 # one name a word
-"$here/../plant/make_marks.sh" "$kalvane" "$marks/kalvane" $(planted_names "$kalvane" bcrypt)
+"$here/../plant/make_marks.sh" "$kalvane" "$marks/kalvane" $(planted_names "$kalvane" 'bcrypt|iphlpapi')
 echo "run_e2e_plant: planted beside kalvane.exe: $(cd "$marks/kalvane" && echo *.dll)"
 if [ $start_and_close = 0 ]; then
   mkdir -p "$marks/kalvdir" "$marks/self"
