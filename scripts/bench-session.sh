@@ -32,19 +32,9 @@ build_root=${KALVANE_BUILD_ROOT:-$root/build}
 build="$build_root/win64"
 
 kv_stop_session_on_exit
-kv_bench_prefix_begin
-kv_build win64-test "$build" kalvane vncstub session_bench
-kv_bench_prefix_ready
-kv_start_xvfb
-
-# The wineserver of this prefix: the one whose working directory is the prefix's server folder.
-server_pid=$(kv_wineserver_pid)
-[ -n "$server_pid" ] || kv_log "wineserver of the prefix not found: its time is not reported"
-
-stub=$(find "$build/tools/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
-[ -n "$stub" ] || { echo "no stand-in program in $build/tools/vncstub" >&2; exit 1; }
+kv_bench_with_stand_in "$build" session_bench
 
 kv_log "running the benchmark ($seconds s of a followed session)"
 "$KV_WINE64" "$build/bench/session/session_bench.exe" \
-  "$(kv_windows_path "$build/app/kalvane.exe")" "$(kv_windows_path "$stub")" "$seconds" \
-  ${server_pid:+"$server_pid"}
+  "$(kv_windows_path "$build/app/kalvane.exe")" "$(kv_windows_path "$KV_BENCH_STUB")" "$seconds" \
+  ${KV_BENCH_SERVER_PID:+"$KV_BENCH_SERVER_PID"}

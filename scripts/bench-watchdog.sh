@@ -39,24 +39,10 @@ build_root=${KALVANE_BUILD_ROOT:-$root/build}
 build="$build_root/win64"
 
 kv_stop_session_on_exit
-
 # The prefix gets ready while the programs build.
-kv_bench_prefix_begin
-
-kv_build win64-test "$build" kalvane vncstub watchdog_bench
-
-# One wineserver for the whole run, so that its pid can be handed over.
-kv_bench_prefix_ready
-kv_start_xvfb
-
-server_pid=$(kv_wineserver_pid)
-[ -n "$server_pid" ] || kv_log "wineserver of the prefix not found: its time is not reported"
-
-# The stand-in's target builds one program in its folder, named as the server it stands for.
-stub=$(find "$build/tools/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
-[ -n "$stub" ] || { echo "no stand-in program in $build/tools/vncstub" >&2; exit 1; }
+kv_bench_with_stand_in "$build" watchdog_bench
 
 kv_log "running the benchmark"
 "$KV_WINE64" "$build/bench/watchdog/watchdog_bench.exe" \
-  "$(kv_windows_path "$build/app/kalvane.exe")" "$(kv_windows_path "$stub")" "$runs" \
-  ${server_pid:+"$server_pid"}
+  "$(kv_windows_path "$build/app/kalvane.exe")" "$(kv_windows_path "$KV_BENCH_STUB")" "$runs" \
+  ${KV_BENCH_SERVER_PID:+"$KV_BENCH_SERVER_PID"}

@@ -14,17 +14,15 @@
 // charged for: given its Unix pid, its time over each phase is shown beside (it serves every
 // program of the prefix, this one's polling included).
 #include <winsock2.h>
-// windows.h after winsock2.h; tlhelp32.h after both.
-#include <tlhelp32.h>
+// windows.h after winsock2.h.
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/ControlIds.h"
 #include "bench/common/BenchSupport.h"
+#include "bench/common/ProcessTimes.h"
 #include "directory/Crypt32.h"
 #include "kalvane_settings.h"
 
@@ -33,43 +31,6 @@ using namespace bench;
 namespace {
 
 constexpr DWORD kWindowTimeoutMs = 120'000;
-
-double FileTimeMs(const FILETIME& t) {
-    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10'000.0;
-}
-
-// Kernel + user time of the running threads of a process.
-double ThreadsCpuMs(DWORD pid) {
-    double total = 0;
-    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) return 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
-         more = Thread32Next(snapshot.Get(), &entry)) {
-        if (entry.th32OwnerProcessID != pid) continue;
-        const platform::OwnedHandle thread(
-            OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
-        FILETIME created, exited, kernel, user;
-        if (thread && GetThreadTimes(thread.Get(), &created, &exited, &kernel, &user))
-            total += FileTimeMs(kernel) + FileTimeMs(user);
-    }
-    return total;
-}
-
-// wineserver's processor time from /proc/PID/stat (utime + stime), through Wine's Z: drive.
-double WineserverCpuMs(const std::string& unixPid) {
-    if (unixPid.empty()) return 0;
-    std::ifstream in("Z:\\proc\\" + unixPid + "\\stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::vector<std::string> values;
-    for (std::string value; fields >> value;) values.push_back(value);
-    if (values.size() < 13) return 0;
-    return (std::atof(values[11].c_str()) + std::atof(values[12].c_str())) * 10.0;
-}
 
 std::string Scrambled(const std::string& address) {
     const std::wstring hex = directory::EncryptBytes(
@@ -95,7 +56,7 @@ struct Phase {
 Phase Measure(DWORD pid, const std::string& wineserverPid, double seconds, SOCKET viewer) {
     Phase phase;
     const double cpu0 = ThreadsCpuMs(pid);
-    const double server0 = WineserverCpuMs(wineserverPid);
+    const double server0 = WineserverCpuMs(wineserverPid).value_or(0);
     const auto start = Clock::now();
     while (MillisecondsSince(start) < seconds * 1000) {
         if (viewer != INVALID_SOCKET && Readable(viewer, 200)) {
@@ -110,7 +71,7 @@ Phase Measure(DWORD pid, const std::string& wineserverPid, double seconds, SOCKE
     }
     phase.wallMs = MillisecondsSince(start);
     phase.kalvaneMs = ThreadsCpuMs(pid) - cpu0;
-    phase.wineserverMs = WineserverCpuMs(wineserverPid) - server0;
+    phase.wineserverMs = WineserverCpuMs(wineserverPid).value_or(0) - server0;
     return phase;
 }
 

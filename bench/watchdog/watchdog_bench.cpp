@@ -29,12 +29,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ControlIds.h"
 #include "bench/common/BenchSupport.h"
+#include "bench/common/ProcessTimes.h"
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
@@ -48,49 +48,10 @@ constexpr DWORD kWindowTimeoutMs = 120'000;
 constexpr DWORD kCloseTimeoutMs = 60'000;
 constexpr DWORD kBusyPollMs = 2000;
 
-double FileTimeMs(const FILETIME& t) {
-    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10'000.0;
-}
-
-// Kernel + user time of the running threads of a process.
-double ThreadsCpuMs(DWORD pid) {
-    double total = 0;
-    const platform::OwnedSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) return 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
-         more = Thread32Next(snapshot.Get(), &entry)) {
-        if (entry.th32OwnerProcessID != pid) continue;
-        const platform::OwnedHandle thread(
-            OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
-        FILETIME created, exited, kernel, user;
-        if (thread && GetThreadTimes(thread.Get(), &created, &exited, &kernel, &user))
-            total += FileTimeMs(kernel) + FileTimeMs(user);
-    }
-    return total;
-}
-
 double ThreadCpuMs() {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
     return FileTimeMs(kernel) + FileTimeMs(user);
-}
-
-// wineserver's processor time from /proc/PID/stat (utime + stime), through Wine's Z: drive;
-// nothing when no pid was given or the file cannot be read.
-std::optional<double> WineserverCpuMs(const std::string& unixPid) {
-    if (unixPid.empty()) return std::nullopt;
-    std::ifstream in("Z:\\proc\\" + unixPid + "\\stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(close + 2));
-    std::vector<std::string> values;
-    for (std::string value; fields >> value;) values.push_back(value);
-    if (values.size() < 13) return std::nullopt;
-    // After "(comm)": state is field 3, utime 14 and stime 15, in clock ticks of 10 ms.
-    return (std::atof(values[11].c_str()) + std::atof(values[12].c_str())) * 10.0;
 }
 
 std::string Percent(double part, double whole) {

@@ -334,3 +334,20 @@ kv_wineserver_pid() {
   done
   return 0
 }
+
+# For the benchmarks that drive kalvane.exe with the server stand-in: the prefix begun, the
+# programs and BENCH_TARGET built into BUILD while it gets ready, the screen started. Sets
+# KV_BENCH_SERVER_PID (the prefix's wineserver, empty when not found) and KV_BENCH_STUB (the
+# stand-in program, named as the server it stands for).
+kv_bench_with_stand_in() { # kv_bench_with_stand_in BUILD BENCH_TARGET
+  kv_bench_prefix_begin
+  kv_build win64-test "$1" kalvane vncstub "$2"
+  # One wineserver for the whole run, so that its pid can be handed over.
+  kv_bench_prefix_ready
+  kv_start_xvfb
+  KV_BENCH_SERVER_PID=$(kv_wineserver_pid)
+  [ -n "$KV_BENCH_SERVER_PID" ] ||
+    kv_log "wineserver of the prefix not found: its time is not reported"
+  KV_BENCH_STUB=$(find "$1/tools/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
+  [ -n "$KV_BENCH_STUB" ] || { echo "no stand-in program in $1/tools/vncstub" >&2; return 1; }
+}
