@@ -1,4 +1,4 @@
-// Validation of a decrypted technician address. Anything outside the narrow host[:display] or
+// Validation of a decrypted technician address. Anything outside the narrow host[:port] or
 // host[::port] form is refused, so a downloaded directory cannot add options of its own to the
 // server's command line (a blank, a quote or a leading "-" would do that).
 #include "directory/AddressRule.h"
@@ -106,7 +106,7 @@ bool IsIpv6(const std::wstring& text) {
     return headGroups + tailGroups <= 7;  // "::" stands for at least one group
 }
 
-// "", ":" + display number, or "::" + port.
+// "", ":" + number, or "::" + port.
 bool IsAcceptableSuffix(const std::wstring& suffix) {
     if (suffix.empty()) return true;
     if (suffix.rfind(L"::", 0) == 0) return IsNumberInRange(suffix.substr(2), 1);

@@ -1,6 +1,6 @@
 // The address rule against any text: what it accepts is one host (a name, a dotted IPv4
-// address or a bracketed IPv6 address that the C library parses too) with an optional
-// ":display" or "::port" (1-65535), and holds no blank, quote, control character or leading "-".
+// address or a bracketed IPv6 address that the C library parses too) with an optional ":port"
+// (0-65535) or "::port" (1-65535), and holds no blank, quote, control character or leading "-".
 #include <arpa/inet.h>
 
 #include <cstdlib>

@@ -69,14 +69,15 @@ export KALVANE_TEST_REPEATER_PORT=$demo_repeater_port
 
 technicians=$(mktemp)
 cat >"$technicians" <<'EOF'
-# name=address of the technician's listening viewer (made-up, on this machine)
+# name=address of the technician's listening viewer (made-up, on this machine): host, then the
+# viewer's port after ":" or "::" (the server connects to that port; to 5500 without one)
 Alice Martin=127.0.0.1
-Bruno Lefèvre=127.0.0.1:1
+Bruno Lefèvre=127.0.0.1:5501
 Chloé Bernard=localhost::5500
 EOF
 build/host/tools/kalvdir/kalvdir make "$technicians" "$program/kalvane.ini"
 # The distribution server's copy has one technician more: "Récupérer liste à jour" shows it.
-printf 'Hélène Roux=localhost:2\n' >>"$technicians"
+printf 'Hélène Roux=localhost:5502\n' >>"$technicians"
 build/host/tools/kalvdir/kalvdir make "$technicians" "$demo/served-kalvane.ini"
 rm -f "$technicians"
 
@@ -155,8 +156,9 @@ KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tools/trustca/tr
   kv_log "the directory server could not start (port 47443 taken?): the update button will report the error"
 
 # The technicians' viewers: Debian's real VNC viewer waiting in listen mode on this screen, for
-# Alice Martin and Chloé Bernard on 5500 (display 0) and for Bruno Lefèvre on 5501 (display 1),
-# with the build's password. After "Lancer la kalvane" its window opens and shows the customer's
+# Alice Martin and Chloé Bernard on 5500 and for Bruno Lefèvre on 5501 (the viewer's "-listen 0"
+# and "-listen 1" are its own display numbers, 5500 + N), with the build's password; nobody
+# listens on Hélène Roux's 5502. After "Lancer la kalvane" its window opens and shows the customer's
 # screen; "Terminer la session" closes it. The repeater stand-in pairs the server with the viewer
 # on 5500 for every channel of the advanced mode.
 kv_vnc_password_file "$build" "$demo/viewer-passwd" || fail "no server password in $build"

@@ -62,16 +62,12 @@ std::optional<ConnectTarget> ParseConnectAddress(const std::wstring& address) {
     }
     if (host.empty()) return std::nullopt;
     uint32_t port = DefaultViewerPort;
-    if (rest.rfind(L"::", 0) == 0) {
-        const auto number = SmallNumber(rest.substr(2));
+    if (!rest.empty()) {
+        // One colon or two, the number after it is the port.
+        if (rest[0] != L':') return std::nullopt;
+        const auto number = SmallNumber(rest.substr(rest.rfind(L"::", 0) == 0 ? 2 : 1));
         if (!number || *number == 0) return std::nullopt;
         port = *number;
-    } else if (rest.rfind(L":", 0) == 0) {
-        const auto display = SmallNumber(rest.substr(1));
-        if (!display || DefaultViewerPort + *display > 65535) return std::nullopt;
-        port = DefaultViewerPort + *display;
-    } else if (!rest.empty()) {
-        return std::nullopt;
     }
     return ConnectTarget{host, static_cast<uint16_t>(port)};
 }

@@ -34,8 +34,8 @@ inline constexpr uint16_t DefaultViewerPort = 5500;
 inline constexpr uint16_t RepeaterPort = 80;
 
 // The target of a technician's address as the server reads it: "host" goes to 5500, "host:N"
-// to the viewer of display N (5500 + N), "host::P" to port P; an IPv6 host is in brackets.
-// nullopt when no port follows from it (a display past the last port, a port 0, no host).
+// to port N and "host::P" to port P (the server adds no display offset to either); an IPv6
+// host is in brackets. nullopt when no port follows from it (a port 0 or past 65535, no host).
 std::optional<ConnectTarget> ParseConnectAddress(const std::wstring& address);
 
 // "localhost" and the names below it ("repeater.localhost"), which always mean this computer.

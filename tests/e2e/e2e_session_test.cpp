@@ -122,13 +122,15 @@ int KalvaneWindows() {
 }
 
 // A program folder whose directory names one technician ("Albert") at the listener's port,
-// started.
+// written after "::" or, with `colons` 1, after ":", started.
 struct App {
-    explicit App(uint16_t viewerPort, const std::string& technician = "Albert")
+    explicit App(uint16_t viewerPort, const std::string& technician = "Albert", int colons = 2)
         : name(Widen(technician)) {
         WriteFileBytes(folder.ProgramDir() / L"kalvane.ini",
                        "[techniciens]\r\n" + technician + "=" +
-                           Scramble("127.0.0.1::" + std::to_string(viewerPort)) + "\r\n");
+                           Scramble("127.0.0.1" + std::string(size_t(colons), ':') +
+                                    std::to_string(viewerPort)) +
+                           "\r\n");
         program.emplace(folder.Exe());
         form = program->WaitForMainWindow();
         WaitUntil([&] { return Received().size() >= 1; }, 10s);
@@ -205,6 +207,17 @@ TEST(Session, ClockRunsWhileTheViewerHoldsTheConnectionAndStopsWhenItHangsUp) {
     EXPECT_EQ(app.Clock(), kept);
     EXPECT_NE(app.Log().back().find(L"dur\u00e9e " + kept), std::wstring::npos)
         << testing::PrintToString(app.Log().back());
+}
+
+// "host:N" names port N itself, as the server reads it: the session on that port is followed.
+TEST(Session, OneColonNamesThePortTheServerConnectsTo) {
+    Listener viewer;
+    App app(viewer.Port(), "Albert", 1);
+    ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(app.ConnectTo(viewer)) << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    EXPECT_EQ(app.Received().back(), L"-connect 127.0.0.1:" + std::to_wstring(viewer.Port()));
+    EXPECT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 2; }, 10s))
+        << testing::PrintToString(app.Clock());
 }
 
 TEST(Session, EndButtonClosesTheConnectionAndRestartsTheServer) {

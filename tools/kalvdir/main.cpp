@@ -30,6 +30,8 @@ const char kUsage[] =
     "Files are read as Kalvane reads them: UTF-8 when valid, otherwise Windows-1252 (the ANSI\n"
     "code page); make writes UTF-8. Addresses are stored as Latin-1 bytes (Kalvane decodes\n"
     "them with the ANSI code page). make refuses a name starting with \"[\" or \";\".\n"
+    "An address is HOST, HOST:PORT or HOST::PORT: the server connects to PORT itself (no\n"
+    "display offset: HOST:1 is port 1, not 5501), to 5500 when none is given.\n"
     "check exits with 1 when a technician would be refused or the file has none.\n";
 
 struct UsageError : std::runtime_error {

@@ -4,9 +4,9 @@
 #include <ws2tcpip.h>
 
 #include <cwctype>
+#include <utility>
 
 #include "tools/vncstub/RfbServer.h"
-#include "vnc/Connection.h"
 
 namespace vncstub {
 
@@ -19,15 +19,46 @@ std::wstring Lowered(std::wstring text) {
     return text;
 }
 
+// "localhost" or a name below it ("repeater.localhost"), with or without the root's dot.
+bool IsLocalhostName(const std::wstring& host) {
+    std::wstring name = Lowered(host);
+    if (!name.empty() && name.back() == L'.') name.pop_back();
+    const std::wstring suffix = L".localhost";
+    return name == L"localhost" || (name.size() > suffix.size() && name.ends_with(suffix));
+}
+
 // 127.0.0.0/8 in dotted form, or a localhost name (which means 127.0.0.1).
 std::optional<std::string> LoopbackHost(const std::wstring& host) {
-    if (vnc::IsLocalhostName(host)) return "127.0.0.1";
+    if (IsLocalhostName(host)) return "127.0.0.1";
     IN_ADDR address{};
     if (InetPtonW(AF_INET, host.c_str(), &address) != 1 || address.S_un.S_un_b.s_b1 != 127)
         return std::nullopt;
     char dotted[INET_ADDRSTRLEN] = {};
     if (!InetNtopA(AF_INET, &address, dotted, sizeof dotted)) return std::nullopt;
     return dotted;
+}
+
+// The leading decimal digits as a number, 0 without any, as C's atoi reads them.
+uint32_t LeadingNumber(const std::wstring& text) {
+    uint32_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9' || value > 65535) break;
+        value = value * 10 + static_cast<uint32_t>(c - L'0');
+    }
+    return value;
+}
+
+// The server's reading of a "-connect" address, from its documentation: the text before the
+// first colon is the host; the number after one colon, or after two, is the port itself (the
+// server's notes call the first a display number but add no offset); without one, 5500.
+// A port the number does not fit is no port (the server's connect would fail).
+std::optional<std::pair<std::wstring, uint16_t>> ServerReading(const std::wstring& address) {
+    const size_t colon = address.find(L':');
+    if (colon == std::wstring::npos) return std::pair{address, uint16_t{5500}};
+    const size_t digits = address.compare(colon, 2, L"::") == 0 ? colon + 2 : colon + 1;
+    const uint32_t port = LeadingNumber(address.substr(digits));
+    if (port == 0 || port > 65535) return std::nullopt;
+    return std::pair{address.substr(0, colon), static_cast<uint16_t>(port)};
 }
 
 }  // namespace
@@ -62,12 +93,11 @@ std::optional<ConnectRequest> ParseConnectCommand(const std::wstring& parameters
         }
     }
     if (!address) return std::nullopt;
-    // host, host:display (5500 + display) or host::port, read as Kalvane reads them.
-    const auto target = vnc::ParseConnectAddress(*address);
+    const auto target = ServerReading(*address);
     if (!target) return std::nullopt;
-    const auto host = LoopbackHost(target->host);
+    const auto host = LoopbackHost(target->first);
     if (!host) return std::nullopt;
-    request.port = target->port;
+    request.port = target->second;
     request.host = *host;
     if (!request.repeaterId.empty() && request.port == 80 && repeaterPort)
         request.port = *repeaterPort;

@@ -7,7 +7,7 @@ using namespace directory;
 
 namespace {
 
-TEST(AddressRule, AcceptsOneHostWithAnOptionalDisplayOrPort) {
+TEST(AddressRule, AcceptsOneHostWithAnOptionalPort) {
     for (const std::wstring& address : std::initializer_list<std::wstring>{
              L"localhost",
              L"tech1.example.com",
