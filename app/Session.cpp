@@ -196,7 +196,7 @@ void Session::Follow() {
                    vnc::GoesTo(row, attempt.endpoint);
         });
         if (stillUp) {
-            port_.ShowClock(Duration(now));
+            port_.ShowClock(Duration());
             return;
         }
         ConnectionEnded(attempt, now);
@@ -210,6 +210,7 @@ void Session::Follow() {
         if (!connection) continue;
         it->connection = connection;
         connectionStart_ = now;
+        connectionStartTick_ = tick;
         port_.AppendLine(ConnectedPrefix + it->who + L" (" + TimeText(now) + L")");
         port_.ShowClock(ZeroClock);
         SetPhase(Phase::Connected, ConnectedPrefix + it->who);
@@ -230,8 +231,8 @@ void Session::Follow() {
 }
 
 void Session::ConnectionEnded(Attempt& attempt, double now) {
-    const std::wstring record = L" (" + TimeText(now) + L", dur\u00e9e " + Duration(now) + L")";
-    port_.ShowClock(Duration(now));
+    const std::wstring record = L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")";
+    port_.ShowClock(Duration());
     attempt.connection.reset();
     if (attempt.keep) {
         // The server connects again by itself: the next connection is a new one.
@@ -270,8 +271,8 @@ void Session::End() {
     const double now = port_.TimeOfDay();
     if (connected) {
         port_.AppendLine(EndedText +
-                         (L" (" + TimeText(now) + L", dur\u00e9e " + Duration(now) + L")"));
-        port_.ShowClock(Duration(now));
+                         (L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")"));
+        port_.ShowClock(Duration());
     } else {
         port_.AppendLine(EndedText + (L" (" + TimeText(now) + L")"));
     }
@@ -287,8 +288,10 @@ std::wstring Session::TimeText(double timeOfDay) {
     return clock_text::ElapsedText(0, timeOfDay, port_.TimeSeparator());
 }
 
-std::wstring Session::Duration(double now) {
-    return clock_text::ElapsedText(connectionStart_, now, port_.TimeSeparator());
+std::wstring Session::Duration() {
+    // From the tick counter: a clock change or the end of summer time must not move it.
+    return clock_text::DurationText(platform::TickElapsed(connectionStartTick_, port_.Tick()),
+                                    port_.TimeSeparator());
 }
 
 // ---- Watchdog and close -------------------------------------------------------------------------

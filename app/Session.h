@@ -169,13 +169,15 @@ class Session {
     void StopFollowing();
     void SetPhase(Phase phase, const std::wstring& words);
     std::wstring TimeText(double timeOfDay);
-    std::wstring Duration(double now);
+    // The running (or last) connection's duration so far, "hh:mm:ss".
+    std::wstring Duration();
 
     SessionPort& port_;
     SessionSettings settings_;
     std::wstring vncDir_;
     std::optional<std::wstring> directoryIni_;
     double connectionStart_ = 0;
+    uint32_t connectionStartTick_ = 0;  // the tick of the same moment: the duration counts from it
     Phase phase_ = Phase::Idle;
     std::vector<Attempt> attempts_;
     std::vector<uint32_t> serverPids_;  // the VNC processes last found

@@ -1,6 +1,6 @@
 // The launcher's core against a fake world: a fake window that records what it shows, a fake
-// clock (tick and time of day move together), a fake TCP table and fake VNC processes. Each test
-// walks one use case through its states.
+// clock (tick and time of day move together, until the time of day is set), a fake TCP table and
+// fake VNC processes. Each test walks one use case through its states.
 #include "app/Session.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,11 @@ class FakeWorld : public SessionPort {
         EXPECT_EQ(path, L"C:\\Outils\\..\\qorvel.ini");
         return fallback;
     }
-    double TimeOfDay() override { return (dayStartMs + (tick - firstTick)) / 86400000.0; }
+    double TimeOfDay() override {
+        const int64_t day = 86400000;
+        const int64_t ms = dayStartMs + int64_t(uint32_t(tick - firstTick)) + clockChangeMs;
+        return double((ms % day + day) % day) / day;
+    }
     std::wstring TimeSeparator() override { return L":"; }
     std::vector<TcpRow> ReadConnections() override {
         ++tableReads;
@@ -149,6 +153,7 @@ class FakeWorld : public SessionPort {
     uint32_t firstTick = 0xFFFFF000u;  // the tick counter wraps during the tests
     uint32_t tick = firstTick;
     uint32_t dayStartMs = 14 * 3600000;  // 14:00:00
+    int64_t clockChangeMs = 0;           // the time of day set forward or back since
     std::vector<TcpRow> rows;
     std::vector<uint32_t> serverPids;
     bool vncRunning = false;
@@ -313,6 +318,46 @@ TEST(SessionFollow, ClockRunsOnlyWhileTheConnectionIsEstablished) {
     const int reads = w.tableReads;
     w.Second(s.session);
     EXPECT_EQ(w.tableReads, reads);
+}
+
+// The clock counts the tick counter's milliseconds; the log's times stay the time of day.
+TEST(SessionFollow, ClockIgnoresChangesOfTheTimeOfDayAndTheTickCountersWrap) {
+    struct Case {
+        const char* name;
+        uint32_t firstTick;
+        int64_t clockChangeMs;  // after 30 s of session
+        const wchar_t* endedLine;
+    };
+    const Case cases[] = {
+        {"summer time ends: an hour back", 1000, -3600000,
+         L"Session termin\u00e9e (13:01:10, dur\u00e9e 00:01:06)"},
+        {"set forward an hour", 1000, 3600000,
+         L"Session termin\u00e9e (15:01:10, dur\u00e9e 00:01:06)"},
+        {"the tick counter wraps mid-session", 0xFFFFFFFFu - 20000, 0,
+         L"Session termin\u00e9e (14:01:10, dur\u00e9e 00:01:06)"},
+        {"set back across midnight", 0xFFFFFFFFu - 40000, -14 * 3600000 - 120000,
+         L"Session termin\u00e9e (23:59:10, dur\u00e9e 00:01:06)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld w;
+        w.firstTick = w.tick = c.firstTick;
+        Session session{w, Settings()};
+        session.Start();
+        session.ConnectStandard(L"Alice Martin", false);
+        for (int i = 0; i < 3; ++i) w.Second(session);
+        w.rows = {Established(kTechnician, 5500)};
+        w.Second(session);
+        ASSERT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:04)");
+        for (int i = 0; i < 30; ++i) w.Second(session);
+        w.clockChangeMs = c.clockChangeMs;
+        for (int i = 0; i < 35; ++i) w.Second(session);
+        EXPECT_EQ(w.clock, L"00:01:05");
+        w.rows.clear();
+        w.Second(session);
+        EXPECT_EQ(w.log.back(), c.endedLine);
+        EXPECT_EQ(w.clock, L"00:01:06");
+    }
 }
 
 TEST(SessionFollow, UnansweredCommandIsGivenUpUnlessTheServerKeepsTrying) {

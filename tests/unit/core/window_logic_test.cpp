@@ -38,6 +38,14 @@ TEST(ConnectionClock, ElapsedText) {
     EXPECT_EQ(ElapsedText(start, TimeOfDay(23, 59, 59, 0), L":"), L"13:59:59");
 }
 
+TEST(ConnectionClock, DurationText) {
+    using clock_text::DurationText;
+    EXPECT_EQ(DurationText(0, L":"), L"00:00:00");
+    EXPECT_EQ(DurationText(65999, L"."), L"00.01.05");  // truncated
+    EXPECT_EQ(DurationText(86399999, L":"), L"23:59:59");
+    EXPECT_EQ(DurationText(86400000 + 3600000, L":"), L"01:00:00");  // as the clock, one day wraps
+}
+
 TEST(ImageButton, FramesFollowState) {
     using imgbtn::Frame;
     using imgbtn::State;
