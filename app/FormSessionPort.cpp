@@ -43,10 +43,12 @@ void FormSessionPort::WaitPumping(uint32_t boundMs) { platform::WaitPumpingMessa
 
 bool FormSessionPort::ScanVncProcesses() { return form_.ScanVncProcesses(); }
 
-std::vector<std::wstring> FormSessionPort::ListedEntries() { return form_.list_process->Items(); }
+std::vector<std::wstring> FormSessionPort::ListedEntries() {
+    return form_.ListedProcesses().OwnEntries();
+}
 
 void FormSessionPort::KillListedProcess(const std::wstring& entry) {
-    watchdog::KillListedProcessAndWait(*this, entry);
+    watchdog::KillListedProcessAndWait(*this, form_.ListedProcesses(), entry);
 }
 
 void FormSessionPort::ShowCannotStop(const std::wstring& entry) {
@@ -146,10 +148,7 @@ std::vector<vnc::IpAddress> FormSessionPort::Resolve(const std::wstring& host) {
 }
 
 std::vector<uint32_t> FormSessionPort::ServerProcessIds() {
-    std::vector<uint32_t> ids;
-    for (const std::wstring& entry : watchdog::SnapshotVncEntries())
-        ids.push_back(watchdog::ProcessIdOfEntry(entry));
-    return ids;
+    return watchdog::ScanProcessList().OwnIds();
 }
 
 // ---- The technician directory file -------------------------------------------------------------

@@ -373,14 +373,21 @@ void TForm1::Image1Click() {
 // ---- Watchdog -----------------------------------------------------------------------------------
 
 bool TForm1::ScanVncProcesses() {
-    std::vector<std::wstring> entries = watchdog::SnapshotVncEntries();
-    const bool found = !entries.empty();
-    if (!found) entries.push_back(watchdog::NoVncProcessLine);
-    list_process->SetItems(entries);
-    return found;
+    listedProcesses_ = watchdog::ScanProcessList();
+    list_process->SetItems(listedProcesses_.Lines());
+    return listedProcesses_.AnyOwn();
 }
 
-void TForm1::list_processClick() { session_.StopProcess(list_process->SelectedText()); }
+void TForm1::list_processClick() {
+    const std::wstring line = list_process->SelectedText();
+    // Another session's process is only shown: stopping it is not offered.
+    if (const auto refusal = listedProcesses_.RefusalAt(list_process->ItemIndex())) {
+        ui::ShowMessage(*refusal);
+        ScanVncProcesses();
+        return;
+    }
+    session_.StopProcess(line);
+}
 
 void TForm1::KillListedProcess(const std::wstring& entry) { port_.KillListedProcess(entry); }
 

@@ -13,6 +13,7 @@
 #include "ui/Containers.h"
 #include "ui/Form.h"
 #include "ui/LeafControls.h"
+#include "watchdog/ProcessEntry.h"
 
 class MediaPlayer;
 
@@ -77,6 +78,8 @@ class TForm1 : public ui::Form {
     // Watchdog and directory update.
     bool ScanVncProcesses();
     void KillListedProcess(const std::wstring& entry);
+    // What list_process shows, line by line, with each process's id and session.
+    const watchdog::ProcessList& ListedProcesses() const { return listedProcesses_; }
     // True when the pane holds the download; false when the user stopped it.
     bool FetchDirectory();
 
@@ -94,4 +97,5 @@ class TForm1 : public ui::Form {
     FormSessionPort port_{*this};  // what the session core asks of this window and the system
     session::Session session_;
     std::unique_ptr<DirectoryDownload> download_;  // the window during a directory download
+    watchdog::ProcessList listedProcesses_;        // the last scan, as list_process shows it
 };

@@ -15,7 +15,7 @@
 #     for 2 s. Under Wine part of each message call is done by wineserver, which no Windows
 #     process is charged for: the script hands the bench wineserver's Unix pid, and its time
 #     over both phases is shown beside (it serves every program of the prefix).
-#   - the time of one scan (SnapshotVncEntries of watchdog/ProcessScan.h) with 50 stand-in
+#   - the time of one scan (SnapshotVncProcesses of watchdog/ProcessScan.h) with 50 stand-in
 #     processes running: the processes-only snapshot the program uses against the full
 #     snapshot (TH32CS_SNAPALL: heap lists, processes, threads, modules); medians and their ratio.
 #

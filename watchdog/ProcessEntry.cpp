@@ -1,4 +1,5 @@
-// Building process entries and reading the process id back out of them.
+// Building process entries, reading the process id back out of them, and the user's own
+// processes among those found.
 #include "watchdog/ProcessEntry.h"
 
 #include "platform/Failure.h"
@@ -60,6 +61,59 @@ std::wstring CannotStopMessage(const std::wstring& entry) {
 
 std::wstring StopQuestion(const std::wstring& entry) {
     return L"Arr\u00eater le processus" + entry;
+}
+
+std::wstring OtherSessionMessage(const std::wstring& entry) {
+    return L"Le processus \"" + entry +
+           L"\" appartient \u00e0 une autre session Windows : Kalvane ne l'arr\u00eate pas.";
+}
+
+bool IsOwnProcess(const VncProcess& process, uint32_t ownSession) {
+    return process.session == ownSession;
+}
+
+ProcessList::ProcessList(std::vector<VncProcess> found, uint32_t ownSession)
+    : found_(std::move(found)), ownSession_(ownSession) {}
+
+std::vector<std::wstring> ProcessList::Lines() const {
+    if (found_.empty()) return {NoVncProcessLine};
+    std::vector<std::wstring> lines;
+    for (const VncProcess& process : found_)
+        lines.push_back(IsOwnProcess(process, ownSession_) ? process.entry
+                                                           : process.entry + OtherSessionSuffix);
+    return lines;
+}
+
+bool ProcessList::AnyOwn() const {
+    for (const VncProcess& process : found_)
+        if (IsOwnProcess(process, ownSession_)) return true;
+    return false;
+}
+
+std::vector<std::wstring> ProcessList::OwnEntries() const {
+    std::vector<std::wstring> entries;
+    for (const VncProcess& process : found_)
+        if (IsOwnProcess(process, ownSession_)) entries.push_back(process.entry);
+    return entries;
+}
+
+std::vector<uint32_t> ProcessList::OwnIds() const {
+    std::vector<uint32_t> ids;
+    for (const VncProcess& process : found_)
+        if (IsOwnProcess(process, ownSession_)) ids.push_back(process.pid);
+    return ids;
+}
+
+std::optional<uint32_t> ProcessList::OwnIdOf(const std::wstring& entry) const {
+    for (const VncProcess& process : found_)
+        if (process.entry == entry && IsOwnProcess(process, ownSession_)) return process.pid;
+    return std::nullopt;
+}
+
+std::optional<std::wstring> ProcessList::RefusalAt(int index) const {
+    if (index < 0 || size_t(index) >= found_.size()) return std::nullopt;
+    if (IsOwnProcess(found_[size_t(index)], ownSession_)) return std::nullopt;
+    return OtherSessionMessage(found_[size_t(index)].entry);
 }
 
 }  // namespace watchdog

@@ -34,20 +34,38 @@ const SnapshotFunctions& Functions() {
 
 }  // namespace
 
-std::vector<std::wstring> SnapshotVncEntries() {
-    std::vector<std::wstring> entries;
+std::optional<uint32_t> ProcessSessionId(uint32_t pid) {
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(pid, &session)) return std::nullopt;
+    return session;
+}
+
+uint32_t OwnSessionId() {
+    // Windows always tells a program its own session; 0 is never reached in practice.
+    return ProcessSessionId(GetCurrentProcessId()).value_or(0);
+}
+
+std::vector<VncProcess> SnapshotVncProcesses(SessionOfProcess sessionOf) {
+    std::vector<VncProcess> found;
     const SnapshotFunctions& fn = Functions();
-    if (!fn.create || !fn.first || !fn.next) return entries;
+    if (!fn.create || !fn.first || !fn.next) return found;
     const platform::OwnedSnapshot snapshot(fn.create(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return entries;
+    if (!snapshot) return found;
     PROCESSENTRY32W process{};
     process.dwSize = sizeof process;
     for (BOOL more = fn.first(snapshot.Get(), &process); more;
          more = fn.next(snapshot.Get(), &process)) {
         std::wstring entry = MakeProcessEntry(process.szExeFile, process.th32ProcessID);
-        if (IsVncEntry(entry)) entries.push_back(std::move(entry));
+        // Only the few matching processes are asked for their session.
+        if (IsVncEntry(entry))
+            found.push_back(
+                {std::move(entry), process.th32ProcessID, sessionOf(process.th32ProcessID)});
     }
-    return entries;
+    return found;
+}
+
+ProcessList ScanProcessList(SessionOfProcess sessionOf) {
+    return ProcessList(SnapshotVncProcesses(sessionOf), OwnSessionId());
 }
 
 void TerminateProcessId(uint32_t pid) {

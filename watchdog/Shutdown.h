@@ -23,12 +23,14 @@ struct WatchdogPort {
     virtual void ProcessMessagesOnce() = 0;
     // Returns once more than boundMs have passed on Tick, the window answering meanwhile.
     virtual void WaitPumping(uint32_t boundMs) = 0;
-    // Looks for VNC processes anew and lists what it found; true when there was one.
+    // Looks for VNC processes anew and lists what it found; true when one of them runs in the
+    // user's own Windows session (another user's or a service's process is listed, not counted).
     virtual bool ScanVncProcesses() = 0;
-    // The entries as listed now (a nested rescan may have changed them since the last scan).
+    // The entries of the user's own processes as listed now (a nested rescan may have changed
+    // them since the last scan).
     virtual std::vector<std::wstring> ListedEntries() = 0;
-    // Ends the process that a listed entry names, then gives it 2000 ms to leave the system; an
-    // entry that names none (no "(") is told to the user (ShowCannotStop) instead.
+    // Ends the user's own process that a listed entry names, then gives it 2000 ms to leave the
+    // system; an entry that names none (no "(") is told to the user (ShowCannotStop) instead.
     virtual void KillListedProcess(const std::wstring& entry) = 0;
     // Tells the user that this entry names no process that could be stopped (CannotStopMessage).
     virtual void ShowCannotStop(const std::wstring& entry) = 0;

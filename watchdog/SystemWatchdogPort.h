@@ -4,22 +4,25 @@
 // questions, and the server's stop.
 #pragma once
 
+#include "watchdog/ProcessEntry.h"
 #include "watchdog/Shutdown.h"
 
 namespace watchdog {
 
-// Ends the process that a listed entry names, then lets 2000 ms pass on port.WaitPumping so that
-// it leaves the system's list before the caller rescans; an entry that names none (no "(") is
-// told to the user through port.ShowCannotStop instead. The system's KillListedProcess, for
-// every port on the real system.
-void KillListedProcessAndWait(WatchdogPort& port, const std::wstring& entry);
+// Ends the user's own process that `listed` (the last scan) holds under this entry, then lets
+// 2000 ms pass on port.WaitPumping so that it leaves the system's list before the caller
+// rescans. An entry that names no process (no "(") is told to the user through
+// port.ShowCannotStop instead; one that is not among the user's own processes of the scan (of
+// another session, or gone since) is left alone without a report or a wait. The system's
+// KillListedProcess, for every port on the real system.
+void KillListedProcessAndWait(WatchdogPort& port, const ProcessList& listed,
+                              const std::wstring& entry);
 
 class SystemWatchdogPort : public WatchdogPort {
   public:
     uint32_t Tick() override;
     void ProcessMessagesOnce() override;
     void WaitPumping(uint32_t boundMs) override;
-    void KillListedProcess(const std::wstring& entry) override;
 };
 
 }  // namespace watchdog

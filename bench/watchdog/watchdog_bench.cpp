@@ -15,7 +15,7 @@
 //    measured on this program's own thread polling the message queue without sleeping for
 //    2 s. Under Wine part of every message call runs in wineserver, which no thread is charged
 //    for: given its Unix pid, its time over each phase is read from /proc and shown beside.
-// 2. Scan: with 50 stand-in processes running, the program's SnapshotVncEntries (processes
+// 2. Scan: with 50 stand-in processes running, the program's SnapshotVncProcesses (processes
 //    only) against the same walk over a full snapshot (TH32CS_SNAPALL: heap lists, processes,
 //    threads, modules), alternating, after one uncounted call each; the medians and their ratio.
 #include <windows.h>
@@ -208,14 +208,17 @@ std::vector<std::wstring> FullSnapshotVncEntries() {
     for (BOOL more = Process32FirstW(snapshot.Get(), &process); more;
          more = Process32NextW(snapshot.Get(), &process)) {
         std::wstring entry = watchdog::MakeProcessEntry(process.szExeFile, process.th32ProcessID);
-        if (watchdog::IsVncEntry(entry)) entries.push_back(std::move(entry));
+        if (!watchdog::IsVncEntry(entry)) continue;
+        // The program asks each matching process for its session: so does the comparison.
+        watchdog::ProcessSessionId(process.th32ProcessID);
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
 
 double TimeScanMs(bool full, size_t& found) {
     const Clock::time_point start = Clock::now();
-    found = (full ? FullSnapshotVncEntries() : watchdog::SnapshotVncEntries()).size();
+    found = full ? FullSnapshotVncEntries().size() : watchdog::SnapshotVncProcesses().size();
     return MillisecondsSince(start);
 }
 
@@ -245,7 +248,7 @@ void BenchScan(const fs::path& stub, const fs::path& work, int runs) {
     const double medianFull = Median(full);
     std::printf("stand-ins running: %s; entries found: %zu (processes only), %zu (full)\n",
                 allUp ? "all" : "NOT ALL", foundProcesses, foundFull);
-    std::printf("processes-only snapshot (SnapshotVncEntries):        median %8.2f ms\n",
+    std::printf("processes-only snapshot (SnapshotVncProcesses):      median %8.2f ms\n",
                 medianProcesses);
     std::printf("full snapshot (TH32CS_SNAPALL, the same walk):        median %8.2f ms\n",
                 medianFull);

@@ -1,7 +1,10 @@
-// Process entries: how they are built from snapshot names, matched, and read back to an id.
+// Process entries: how they are built from snapshot names, matched, and read back to an id; and
+// which of the processes found are the user's own.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Failure.h"
 #include "tests/unit/FailureOf.h"
@@ -96,6 +99,94 @@ TEST(ProcessEntry, NoMatchLineHasNoParenthesisAndGivesTheStopMessages) {
               L"ne contient pas de \"(\"");
     EXPECT_EQ(StopQuestion(L"WinVNC.exe-WinVNC.exe(8)"),
               L"Arr\u00eater le processusWinVNC.exe-WinVNC.exe(8)");
+}
+
+// ---- The user's own processes ------------------------------------------------------------------
+
+constexpr uint32_t OwnSession = 1;
+
+struct SessionCase {
+    const wchar_t* what;
+    std::optional<uint32_t> session;
+    bool own;
+};
+
+// Another user's session, the services' session 0 and a session Windows would not tell are all
+// somebody else's: listed and marked, never counted, never given an id to terminate.
+const SessionCase kSessionCases[] = {
+    {L"this user's session", OwnSession, true},
+    {L"a service (session 0)", 0u, false},
+    {L"another user's session", 2u, false},
+    {L"a session Windows would not tell", std::nullopt, false},
+};
+
+TEST(ProcessList, OnlyTheUsersOwnSessionCountsAndCanBeStopped) {
+    for (const SessionCase& c : kSessionCases) {
+        const std::wstring entry = L"WinVNC.exe-WinVNC.exe(40)";
+        const ProcessList list({{entry, 40, c.session}}, OwnSession);
+        EXPECT_EQ(IsOwnProcess({entry, 40, c.session}, OwnSession), c.own) << c.what;
+        EXPECT_EQ(list.AnyOwn(), c.own) << c.what;
+        EXPECT_EQ(list.Lines(),
+                  std::vector<std::wstring>{c.own ? entry : entry + L" (autre session)"})
+            << c.what;
+        EXPECT_EQ(list.OwnEntries(),
+                  c.own ? std::vector<std::wstring>{entry} : std::vector<std::wstring>{})
+            << c.what;
+        EXPECT_EQ(list.OwnIds(), c.own ? std::vector<uint32_t>{40} : std::vector<uint32_t>{})
+            << c.what;
+        EXPECT_EQ(list.OwnIdOf(entry), c.own ? std::optional<uint32_t>(40) : std::nullopt)
+            << c.what;
+        // A click on the line: the own process goes to the usual confirmation, the other is
+        // refused with a message that names it.
+        EXPECT_EQ(list.RefusalAt(0).has_value(), !c.own) << c.what;
+    }
+}
+
+TEST(ProcessList, MixedScanKeepsSnapshotOrderAndEachLinesOwnProcess) {
+    const ProcessList list({{L"winvnc.exe-winvnc.exe(7)", 7, 0u},
+                            {L"WinVNC.exe-WinVNC.exe(12)", 12, OwnSession},
+                            {L"vncviewer.exe-vncviewer.exe(30)", 30, 2u},
+                            {L"WinVNC.exe-WinVNC.exe(31)", 31, OwnSession}},
+                           OwnSession);
+    EXPECT_EQ(list.Lines(), (std::vector<std::wstring>{
+                                L"winvnc.exe-winvnc.exe(7) (autre session)",
+                                L"WinVNC.exe-WinVNC.exe(12)",
+                                L"vncviewer.exe-vncviewer.exe(30) (autre session)",
+                                L"WinVNC.exe-WinVNC.exe(31)",
+                            }));
+    EXPECT_TRUE(list.AnyOwn());
+    EXPECT_EQ(list.OwnEntries(), (std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(12)",
+                                                            L"WinVNC.exe-WinVNC.exe(31)"}));
+    EXPECT_EQ(list.OwnIds(), (std::vector<uint32_t>{12, 31}));
+    EXPECT_EQ(list.RefusalAt(0),
+              L"Le processus \"winvnc.exe-winvnc.exe(7)\" appartient \u00e0 une autre session "
+              L"Windows : Kalvane ne l'arr\u00eate pas.");
+    EXPECT_EQ(list.RefusalAt(1), std::nullopt);
+    EXPECT_TRUE(list.RefusalAt(2).has_value());
+    // Past the lines, or no selection: not this rule's to answer.
+    EXPECT_EQ(list.RefusalAt(4), std::nullopt);
+    EXPECT_EQ(list.RefusalAt(-1), std::nullopt);
+    // The id comes from the scan, never from a text: a marked line, a line that was never
+    // listed, or an id read from another session's entry give nothing to terminate.
+    EXPECT_EQ(list.OwnIdOf(L"winvnc.exe-winvnc.exe(7) (autre session)"), std::nullopt);
+    EXPECT_EQ(list.OwnIdOf(L"winvnc.exe-winvnc.exe(7)"), std::nullopt);
+    EXPECT_EQ(list.OwnIdOf(L"WinVNC.exe-WinVNC.exe(13)"), std::nullopt);
+    EXPECT_EQ(list.OwnIdOf(L"WinVNC.exe-WinVNC.exe(31)"), std::optional<uint32_t>(31));
+}
+
+TEST(ProcessList, NothingFoundOrOnlyOtherSessionsIsNoReasonToAct) {
+    const ProcessList empty({}, OwnSession);
+    EXPECT_EQ(empty.Lines(), std::vector<std::wstring>{NoVncProcessLine});
+    EXPECT_FALSE(empty.AnyOwn());
+    // The no-match line keeps its way: the confirmation, then the "(" message.
+    EXPECT_EQ(empty.RefusalAt(0), std::nullopt);
+
+    const ProcessList others({{L"WinVNC.exe-WinVNC.exe(5)", 5, 0u}}, OwnSession);
+    EXPECT_FALSE(others.AnyOwn());
+    EXPECT_TRUE(others.OwnEntries().empty());
+    // The other session's process is shown, so the no-match line is not.
+    EXPECT_EQ(others.Lines(),
+              std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(5) (autre session)"});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The real process snapshot and termination, on a suspended stand-in process whose file name
-// holds "vnc" (a copy of this test program, never run past its creation).
+// The real process snapshot, sessions and termination, on suspended stand-in processes whose
+// file name holds "vnc" (copies of this test program, never run past their creation).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include "platform/Handles.h"
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
+#include "watchdog/Shutdown.h"
 #include "watchdog/SystemWatchdogPort.h"
 
 using namespace watchdog;
@@ -24,33 +25,57 @@ class StandIn : public ::testing::Test {
         GetTempPathW(MAX_PATH, temp);
         path_ = std::wstring(temp) + L"KalvaneStandInVnC.exe";
         ASSERT_TRUE(CopyFileW(self, path_.c_str(), FALSE));
+        Start(process_);
+    }
+    void Start(PROCESS_INFORMATION& process) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         ASSERT_TRUE(CreateProcessW(path_.c_str(), nullptr, nullptr, nullptr, FALSE,
-                                   CREATE_SUSPENDED, nullptr, nullptr, &si, &process_));
+                                   CREATE_SUSPENDED, nullptr, nullptr, &si, &process));
+    }
+    static void End(PROCESS_INFORMATION& process) {
+        if (!process.hProcess) return;
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+        const platform::OwnedHandle thread(process.hThread), handle(process.hProcess);
+        process = {};
     }
     void TearDown() override {
-        TerminateProcess(process_.hProcess, 1);
-        WaitForSingleObject(process_.hProcess, 5000);
-        const platform::OwnedHandle thread(process_.hThread), process(process_.hProcess);
+        End(process_);
         DeleteFileW(path_.c_str());
     }
+    static bool Ended(const PROCESS_INFORMATION& process) {
+        return WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0;
+    }
+    std::wstring Entry(const PROCESS_INFORMATION& process) const {
+        return MakeProcessEntry(L"KalvaneStandInVnC.exe", process.dwProcessId);
+    }
     bool Listed(const std::wstring& entry) {
-        const std::vector<std::wstring> entries = SnapshotVncEntries();
-        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+        const std::vector<VncProcess> found = SnapshotVncProcesses();
+        return std::any_of(found.begin(), found.end(),
+                           [&](const VncProcess& p) { return p.entry == entry; });
     }
 
     std::wstring path_;
     PROCESS_INFORMATION process_{};
 };
 
-TEST_F(StandIn, ScanListsItInTheSnapshotsCaseAndTerminationEndsIt) {
-    const std::wstring entry = MakeProcessEntry(L"KalvaneStandInVnC.exe", process_.dwProcessId);
-    EXPECT_TRUE(Listed(entry));
-    for (const std::wstring& e : SnapshotVncEntries()) EXPECT_TRUE(IsVncEntry(e)) << e;
+TEST_F(StandIn, ScanListsItWithItsIdAndSessionAndTerminationEndsIt) {
+    const std::wstring entry = Entry(process_);
+    const std::vector<VncProcess> found = SnapshotVncProcesses();
+    const auto it = std::find_if(found.begin(), found.end(),
+                                 [&](const VncProcess& p) { return p.entry == entry; });
+    ASSERT_NE(it, found.end());
+    EXPECT_EQ(it->pid, process_.dwProcessId);
+    // A child runs in its parent's session. Under Wine every process of the prefix, its
+    // services included, reports the same session: nothing there is of another session.
+    EXPECT_EQ(it->session, std::optional<uint32_t>(OwnSessionId()));
+    for (const VncProcess& p : found) EXPECT_TRUE(IsVncEntry(p.entry)) << p.entry;
+    // Windows does not tell the session of a process that does not exist.
+    EXPECT_EQ(ProcessSessionId(0xFFFFFFF0u), std::nullopt);
 
-    TerminateProcessId(ProcessIdOfEntry(entry));
-    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 5000), WAIT_OBJECT_0);
+    TerminateProcessId(it->pid);
+    ASSERT_TRUE(Ended(process_));
     DWORD code = 1;
     GetExitCodeProcess(process_.hProcess, &code);
     EXPECT_EQ(code, 0u);
@@ -61,33 +86,94 @@ TEST_F(StandIn, ScanListsItInTheSnapshotsCaseAndTerminationEndsIt) {
     TerminateProcessId(0xFFFFFFF0u);
 }
 
-// The window's half of the port, reduced to a record of what the system's half asks of it.
-class RecordingPort : public SystemWatchdogPort {
+// The window's half of the port over the real scan, whose session lookup a test may replace,
+// and a record of what the sequences ask of the user.
+class ScanningPort : public SystemWatchdogPort {
   public:
+    explicit ScanningPort(SessionOfProcess sessionOf = ProcessSessionId) : sessionOf_(sessionOf) {}
     void AppendLine(const std::wstring&) override {}
     void RequestServerStop() override {}
-    bool ScanVncProcesses() override { return false; }
-    std::vector<std::wstring> ListedEntries() override { return {}; }
-    bool AskQuitAnyway() override { return false; }
-    void ShowLeftoverMessage() override {}
+    bool ScanVncProcesses() override {
+        listed = ScanProcessList(sessionOf_);
+        return listed.AnyOwn();
+    }
+    std::vector<std::wstring> ListedEntries() override { return listed.OwnEntries(); }
+    void KillListedProcess(const std::wstring& entry) override {
+        KillListedProcessAndWait(*this, listed, entry);
+    }
+    bool AskQuitAnyway() override {
+        told.push_back(L"quit anyway?");
+        return false;
+    }
+    void ShowLeftoverMessage() override { told.push_back(L"leftover"); }
     void ShowCannotStop(const std::wstring& entry) override { told.push_back(entry); }
-    void WaitPumping(uint32_t boundMs) override { waits.push_back(boundMs); }
+    void WaitPumping(uint32_t boundMs) override {
+        waits.push_back(boundMs);
+        SystemWatchdogPort::WaitPumping(boundMs);
+    }
 
+    ProcessList listed;
     std::vector<std::wstring> told;
     std::vector<uint32_t> waits;
+
+  private:
+    SessionOfProcess sessionOf_;
 };
 
 TEST_F(StandIn, KillListedProcessEndsItOrTellsTheUserWhyNot) {
-    RecordingPort port;
+    ScanningPort port;
     port.KillListedProcess(NoVncProcessLine);
     EXPECT_EQ(port.told, std::vector<std::wstring>{NoVncProcessLine});
     EXPECT_TRUE(port.waits.empty());
+    // Not listed by a scan: no id to terminate, so nothing ends and nothing waits.
+    port.KillListedProcess(Entry(process_));
     EXPECT_EQ(WaitForSingleObject(process_.hProcess, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(port.waits.empty());
 
-    port.KillListedProcess(MakeProcessEntry(L"KalvaneStandInVnC.exe", process_.dwProcessId));
-    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(port.ScanVncProcesses());
+    port.KillListedProcess(Entry(process_));
+    EXPECT_TRUE(Ended(process_));
     EXPECT_EQ(port.told.size(), 1u);
     EXPECT_EQ(port.waits, std::vector<uint32_t>{2000});
+}
+
+// Wine gives every process of a prefix one session, so the lookup is replaced: this process
+// is said to run in another session, as another user's or a service's would.
+DWORD g_elsewhere = 0;
+
+std::optional<uint32_t> SessionWithOneElsewhere(uint32_t pid) {
+    if (pid == g_elsewhere) return OwnSessionId() + 1;
+    return ProcessSessionId(pid);
+}
+
+TEST_F(StandIn, AnotherSessionsProcessIsListedMarkedAndNeverStopped) {
+    PROCESS_INFORMATION other{};
+    Start(other);
+    g_elsewhere = other.dwProcessId;
+    ScanningPort port(SessionWithOneElsewhere);
+
+    // The start's cleanup: the user's own leftover ends; the other session's stays, and is no
+    // reason for the restart message.
+    RemoveLeftoverVncProcesses(port);
+    EXPECT_TRUE(Ended(process_));
+    EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(port.told.empty());
+    EXPECT_EQ(port.waits, std::vector<uint32_t>{2000});
+
+    // Listed, marked, and refused at a click.
+    const std::vector<std::wstring> lines = port.listed.Lines();
+    const auto line = std::find(lines.begin(), lines.end(), Entry(other) + L" (autre session)");
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(port.listed.RefusalAt(int(line - lines.begin())), OtherSessionMessage(Entry(other)));
+
+    // The close: one pass finds nothing of the user's, so no forcing and no question.
+    EXPECT_TRUE(RunShutdownSequence(port));
+    EXPECT_TRUE(port.told.empty());
+    // Even named directly, it is not terminated.
+    port.KillListedProcess(Entry(other));
+    EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(port.waits, (std::vector<uint32_t>{2000, PollPauseMs}));
+    End(other);
 }
 
 }  // namespace
