@@ -39,7 +39,10 @@ void Session::Start() {
     const std::wstring serverFolder = programFolder + port_.SystemBits() + L"\\";
     port_.WriteServerSettings(serverFolder);
     vncDir_ = serverFolder;
+    const uint32_t closes = closesBegun_;
     watchdog::RemoveLeftoverVncProcesses(port_);
+    // A close let in by the cleanup's waits has stopped everything: nothing starts behind it.
+    if (closesBegun_ != closes) return;
     port_.Launch(ServerFile(), L"-run", vncDir_);
 
     const auto addresses = port_.LocalIpAddresses();
@@ -96,7 +99,20 @@ bool Session::ReportLaunch(const std::wstring& file, const std::wstring& paramet
     return result > 32;
 }
 
+bool Session::MayConnect() {
+    // The window is closing: the close stops the server, and nobody waits for an answer.
+    if (Closing()) return false;
+    // The end stops the server and starts it again: a connect sent now would reach the one
+    // being stopped, and the end's record would then be written over the new attempt.
+    if (ending_) {
+        port_.ShowMessage(EndUnderWayMessage);
+        return false;
+    }
+    return true;
+}
+
 void Session::ConnectStandard(const std::optional<std::wstring>& technician, bool keepConnection) {
+    if (!MayConnect()) return;
     const std::wstring file = ServerFile();
     if (!port_.FileExists(file)) {
         port_.ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + vncDir_ +
@@ -124,6 +140,7 @@ void Session::ConnectStandard(const std::optional<std::wstring>& technician, boo
 }
 
 void Session::ConnectAdvanced(const std::optional<std::wstring>& channel, bool keepConnection) {
+    if (!MayConnect()) return;
     const std::wstring file = ServerFile();
     if (!port_.FileExists(file)) {
         port_.ShowMessage(
@@ -183,7 +200,7 @@ std::optional<vnc::TcpRow> Session::FindConnection(const std::vector<vnc::TcpRow
 }
 
 void Session::Follow() {
-    if (!following_ || ending_) return;
+    if (!following_ || ending_ || Closing()) return;
     const uint32_t tick = port_.Tick();
     const double now = port_.TimeOfDay();
     const std::vector<vnc::TcpRow> rows = port_.ReadConnections();
@@ -257,17 +274,23 @@ void Session::StopFollowing() {
 
 void Session::End() {
     // A close under way stops the server already; its waits let this click in.
-    if (!following_ || ending_ || shutdown_.Running()) return;
+    if (!following_ || ending_ || Closing()) return;
     ending_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{ending_};
     const bool connected = phase_ == Phase::Connected;
+    const uint32_t closes = closesBegun_;
+    const auto closeCame = [&] { return closesBegun_ != closes; };
     // Nothing more to follow: the ticks stop before the waits below let them in.
     StopFollowing();
-    watchdog::StopVncProcesses(port_);
-    port_.Launch(ServerFile(), L"-run", vncDir_);
+    // A close let in by the waits wins: it stopped the server and had the last word, so the end
+    // gives up its own polling, starts no server behind it, and writes nothing to a window
+    // that goes.
+    watchdog::StopVncProcesses(port_, closeCame);
+    if (closed_) return;
+    if (!closeCame()) port_.Launch(ServerFile(), L"-run", vncDir_);
     const double now = port_.TimeOfDay();
     if (connected) {
         port_.AppendLine(EndedText +
@@ -301,6 +324,11 @@ void Session::StopProcess(const std::wstring& entry) {
     port_.ScanVncProcesses();
 }
 
-bool Session::Close() { return shutdown_.Run(port_); }
+bool Session::Close() {
+    ++closesBegun_;
+    const bool mayClose = shutdown_.Run(port_);
+    if (mayClose) closed_ = true;
+    return mayClose;
+}
 
 }  // namespace session

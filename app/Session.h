@@ -105,6 +105,9 @@ inline constexpr wchar_t ZeroClock[] = L"00:00:00";
 inline constexpr wchar_t NoTechnicianChosenMessage[] =
     L"Choisissez d'abord un technicien dans la liste.";
 inline constexpr wchar_t NoChannelChosenMessage[] = L"Choisissez d'abord un canal dans la liste.";
+// A connect while "Terminer la session" waits for the server to stop: it would reach that server.
+inline constexpr wchar_t EndUnderWayMessage[] =
+    L"Fin de session en cours : r\u00e9essayez dans un instant.";
 
 // A connect command that went unanswered this long, without "Garder la connexion", is given up.
 inline constexpr uint32_t GiveUpMs = 30000;
@@ -131,7 +134,8 @@ class Session {
     void FetchConfirmSaveDirectory();
     // A click on a listed VNC process: asks, stops it, lists the processes again.
     void StopProcess(const std::wstring& entry);
-    // Whether the window may close, after stopping the server (the shutdown sequence).
+    // Whether the window may close, after stopping the server (the shutdown sequence). Once it
+    // has begun, the server gets no command but its "-kill"; once it said yes, none at all.
     bool Close();
     // The window closes: the directory is let go.
     void Release();
@@ -157,6 +161,10 @@ class Session {
     };
 
     std::wstring ServerFile() const { return vncDir_ + L"WinVNC.exe"; }
+    // A close runs (its waits let other handlers in) or said yes (the window goes).
+    bool Closing() const { return closed_ || shutdown_.Running(); }
+    // Whether a connect command may be sent now; tells the user when not.
+    bool MayConnect();
     std::wstring DirectoryPath();
     void LoadDirectory();
     // The launch report of a connect command; true when the launch succeeded.
@@ -184,6 +192,9 @@ class Session {
     bool following_ = false;
     bool ending_ = false;  // End() runs: its waits let ticks in, which must not record the end
     watchdog::ShutdownGuard shutdown_;
+    // Closes begun so far: a use case whose wait let one in sees it by the count.
+    uint32_t closesBegun_ = 0;
+    bool closed_ = false;  // a close said yes
 };
 
 }  // namespace session

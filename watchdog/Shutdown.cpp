@@ -5,7 +5,8 @@
 
 namespace watchdog {
 
-bool StopVncProcesses(WatchdogPort& port) {
+bool StopVncProcesses(WatchdogPort& port, const std::function<bool()>& giveUp) {
+    const auto gaveUp = [&] { return giveUp && giveUp(); };
     port.AppendLine(StopRequestedLine);
     port.RequestServerStop();  // not checked: without a server the polling sees it all the same
     const uint32_t start = port.Tick();
@@ -14,6 +15,7 @@ bool StopVncProcesses(WatchdogPort& port) {
         port.AppendLine(CheckPassLine);
         port.ProcessMessagesOnce();
         port.WaitPumping(PollPauseMs);
+        if (gaveUp()) return false;
         found = port.ScanVncProcesses();
         // The bound is tested after the scan, so the last pass may end past the 5000 ms mark.
         if (platform::TickElapsed(start, port.Tick()) > PollBoundMs || !found) break;
@@ -26,6 +28,7 @@ bool StopVncProcesses(WatchdogPort& port) {
     for (const std::wstring& entry : entries) {
         port.AppendLine(KillingPrefix + entry);
         port.KillListedProcess(entry);
+        if (gaveUp()) return false;
     }
     return !port.ScanVncProcesses();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,9 @@ inline constexpr uint32_t PollPauseMs = 500;
 inline constexpr uint32_t PollBoundMs = 5000;
 
 // Asks the server to stop, polls until no VNC process is left or the bound has passed, and
-// kills what remains. Returns whether no VNC process survived.
-bool StopVncProcesses(WatchdogPort& port);
+// kills what remains. Returns whether no VNC process survived. `giveUp`, asked after each wait,
+// ends it there at once (false): what a nested handler did meanwhile (a close) has taken over.
+bool StopVncProcesses(WatchdogPort& port, const std::function<bool()>& giveUp = {});
 
 // StopVncProcesses and, if a VNC process survives, asks. Returns whether the window may close.
 bool RunShutdownSequence(WatchdogPort& port);

@@ -248,6 +248,35 @@ TEST(Session, EndButtonClosesTheConnectionAndRestartsTheServer) {
         << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
 }
 
+// The window closed while "Terminer la session" waits for the server to stop: the close wins.
+// Once the window is gone no server runs, and the last command the server heard is "-kill".
+TEST(Session, CloseDuringTheEndLeavesNoServerBehind) {
+    Listener viewer;
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(app.ConnectTo(viewer));
+    // The server stops about 1.2 s after its "-kill": the end polls meanwhile.
+    WriteFileBytes(app.ServerDir() / L"stub-mode.txt", "slow");
+
+    ClickImageButton(app.Control(IDC_fin_session));
+    const ShutdownWatch watch = WatchUntilExit(
+        *app.program, app.Control(IDC_Memo2), 60s, L"&Oui",
+        [](const std::wstring& log) {
+            return log.find(L"..Check proccess Viewer") != std::wstring::npos;
+        },
+        [&] { PostMessageW(app.form, WM_CLOSE, 0, 0); });
+    ASSERT_TRUE(watch.exited) << "the window did not close";
+    EXPECT_TRUE(watch.questions.empty()) << testing::PrintToString(watch.questions);
+
+    // A server started at the last moment records its command line a moment later.
+    Sleep(3s);
+    EXPECT_TRUE(ProcessesUnder(app.ServerDir()).empty()) << "a server runs without Kalvane";
+    const std::vector<std::wstring> received = app.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), L"-kill") << testing::PrintToString(received);
+    EXPECT_EQ(CountOf(received, L"-run"), 1) << testing::PrintToString(received);
+}
+
 TEST(Session, RepeaterOnALoopbackPortHearsTheChannelsIdentifier) {
     Listener repeater;
     SetEnvironmentVariableW(L"KALVANE_TEST_REPEATER_PORT",

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Failure.h"
 
@@ -36,6 +38,7 @@ class FakeWorld : public SessionPort {
     void AppendLine(const std::wstring& line) override { log.push_back(line); }
     void RequestServerStop() override {
         events.push_back(L"-kill");
+        if (stubborn) return;
         vncRunning = false;
         rows.clear();  // the server's connections close with it
     }
@@ -53,10 +56,11 @@ class FakeWorld : public SessionPort {
     std::vector<std::wstring> ListedEntries() override { return listed; }
     void KillListedProcess(const std::wstring& entry) override {
         events.push_back(L"kill " + entry);
-        vncRunning = false;
+        if (!unkillable) vncRunning = false;
+        WaitPumping(2000);  // the process is given time to leave, the window answering
     }
     void ShowCannotStop(const std::wstring&) override {}
-    bool AskQuitAnyway() override { return true; }
+    bool AskQuitAnyway() override { return quitAnyway; }
     void ShowLeftoverMessage() override { events.push_back(L"leftover"); }
 
     // ---- The window.
@@ -157,6 +161,9 @@ class FakeWorld : public SessionPort {
     std::vector<TcpRow> rows;
     std::vector<uint32_t> serverPids;
     bool vncRunning = false;
+    bool stubborn = false;    // the server ignores "-kill"
+    bool unkillable = false;  // and survives being ended
+    bool quitAnyway = true;
     bool serverThere = true;
     bool settingsFail = false;
     bool answerYes = true;
@@ -487,6 +494,155 @@ TEST(SessionEnd, WhileConnectingEndsWithoutADuration) {
     EXPECT_EQ(s.world.log.back().find(L"dur\u00e9e"), std::wstring::npos);
     EXPECT_EQ(s.world.clock, L"00:00:00");
     EXPECT_FALSE(s.world.endEnabled);
+}
+
+// The waits of the end, the close and the start's cleanup let the window's handlers in. Once a
+// close has begun, the server hears only the close's "-kill", and nothing after a close that
+// said yes; a connect never reaches a server being stopped.
+TEST(SessionWaits, HandlersLetInByAWaitNeverReachAServerBeingStopped) {
+    using Action = std::function<void(Session&, std::vector<bool>&)>;
+    const Action start = [](Session& s, std::vector<bool>&) { s.Start(); };
+    const Action end = [](Session& s, std::vector<bool>&) { s.End(); };
+    const Action close = [](Session& s, std::vector<bool>& answers) {
+        answers.push_back(s.Close());
+    };
+    const Action connect = [](Session& s, std::vector<bool>&) {
+        s.ConnectStandard(L"Alice Martin", false);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FakeWorld&)> arrange;
+        bool inSession;  // started and connected before the outer action; else not yet started
+        Action outer, nested;
+        std::vector<std::wstring> commands;  // what the server heard from the outer action on
+        std::vector<bool> closeAnswers;
+        std::vector<std::wstring> messages;
+        bool endRecorded;  // the log pane and the band say "Session terminée"
+        size_t passes;     // the polling passes of every stop sequence together
+    };
+    const auto stubborn = [](FakeWorld& w) { w.stubborn = true; };
+    const auto survivor = [](FakeWorld& w) {
+        w.stubborn = w.unkillable = true;
+        w.quitAnyway = false;
+    };
+    const Case cases[] = {
+        // The end gives up its polling at once: ten passes are the close's alone.
+        {"close during the end",
+         stubborn,
+         true,
+         end,
+         close,
+         {L"-kill", L"-kill"},
+         {true},
+         {},
+         false,
+         1 + 10},
+        {"close during the end, answered no",
+         survivor,
+         true,
+         end,
+         close,
+         {L"-kill", L"-kill"},
+         {false},
+         {},
+         true,
+         1 + 10},
+        {"connect during the end",
+         [](FakeWorld&) {},
+         true,
+         end,
+         connect,
+         {L"-kill", L"-run"},
+         {},
+         {EndUnderWayMessage},
+         true,
+         1},
+        {"connect during the close",
+         [](FakeWorld&) {},
+         true,
+         close,
+         connect,
+         {L"-kill"},
+         {true},
+         {},
+         false,
+         1},
+        {"end during the close",
+         [](FakeWorld&) {},
+         true,
+         close,
+         end,
+         {L"-kill"},
+         {true},
+         {},
+         false,
+         1},
+        {"close during the start's cleanup",
+         [](FakeWorld& w) { w.vncRunning = true; },
+         false,
+         start,
+         close,
+         {L"-kill"},
+         {true},
+         {},
+         false,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld w;
+        Session session(w, Settings());
+        if (c.inSession) {
+            session.Start();
+            session.ConnectStandard(L"Alice Martin", false);
+            w.rows = {Established(kTechnician, 5500)};
+            w.Second(session);
+            ASSERT_EQ(session.State(), Phase::Connected);
+        }
+        c.arrange(w);
+        w.events.clear();
+        w.log.clear();
+        std::vector<bool> answers;
+        bool nestedDone = false;
+        w.duringWait = [&] {
+            if (std::exchange(nestedDone, true)) return;
+            c.nested(session, answers);
+        };
+        c.outer(session, answers);
+        ASSERT_TRUE(nestedDone);
+
+        std::vector<std::wstring> commands;
+        std::copy_if(w.events.begin(), w.events.end(), std::back_inserter(commands),
+                     [](const std::wstring& e) { return Begins(e, L"-"); });
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(answers, c.closeAnswers);
+        EXPECT_EQ(w.messages, c.messages);
+        const auto ended = std::count_if(
+            w.log.begin(), w.log.end(), [](const std::wstring& l) { return Begins(l, EndedText); });
+        EXPECT_EQ(ended, c.endRecorded ? 1 : 0);
+        if (c.endRecorded) {
+            EXPECT_TRUE(Begins(w.log.back(), EndedText));
+            EXPECT_EQ(session.State(), Phase::Ended);
+        }
+        EXPECT_EQ(static_cast<size_t>(std::count(w.log.begin(), w.log.end(),
+                                                 std::wstring(watchdog::CheckPassLine))),
+                  c.passes);
+
+        // After a close that said yes nothing reaches the server or the window any more.
+        if (c.closeAnswers == std::vector<bool>{true}) {
+            w.events.clear();
+            w.messages.clear();
+            w.duringWait = nullptr;
+            session.ConnectStandard(L"Alice Martin", false);
+            session.ConnectAdvanced(L"Canal 3", true);
+            session.End();
+            const int reads = w.tableReads;
+            session.Follow();
+            EXPECT_TRUE(w.events.empty());
+            EXPECT_TRUE(w.messages.empty());
+            EXPECT_EQ(w.tableReads, reads);
+        }
+    }
 }
 
 TEST(SessionConnect, AFailedLaunchIsNotFollowed) {

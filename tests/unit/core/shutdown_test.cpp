@@ -183,6 +183,37 @@ TEST(ShutdownSequence, NoServerToStopStillPollsThenKillsWhatRuns) {
     EXPECT_EQ(system.lines.back(), L"Killing :xvnc.exe-xvnc.exe(5)");
 }
 
+// Asked after every wait: once a nested handler has taken over, nothing more is scanned,
+// killed or asked.
+TEST(StopVncProcesses, GivesUpAtOnceWhenAskedAfterAWait) {
+    struct Case {
+        const char* name;
+        size_t waitsBeforeGivingUp;
+        std::vector<std::wstring> lastEvents;
+    };
+    const Case cases[] = {
+        {"during the first pause", 1, {L"stop", L"pump", L"wait 500"}},
+        {"during the third pause", 3, {L"scan", L"pump", L"wait 500"}},
+        // Ten pauses, then the first kill's own wait.
+        {"during the kills", 11, {L"kill " + Server, L"wait 2000", L"scan"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        system.processes = {{Server, std::nullopt}, {Viewer, std::nullopt}};
+        system.rescanDuringKill = true;
+        size_t waits = 0;
+        system.duringWait = [&] { ++waits; };
+        EXPECT_FALSE(StopVncProcesses(system, [&] { return waits >= c.waitsBeforeGivingUp; }));
+        EXPECT_EQ(waits, c.waitsBeforeGivingUp);
+        ASSERT_GE(system.events.size(), c.lastEvents.size());
+        EXPECT_EQ(std::vector<std::wstring>(system.events.end() - c.lastEvents.size(),
+                                            system.events.end()),
+                  c.lastEvents);
+        EXPECT_EQ(system.Count(system.events, L"kill " + Viewer), 0u);
+    }
+}
+
 TEST(ShutdownGuard, CloseRequestDuringTheSequenceIsRefusedAndRunsNothing) {
     FakeSystem system;
     system.processes = {{Server, 1200}};
