@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "app/BandColours.h"
 #include "app/ControlIds.h"
 #include "app/MediaPlayer.h"
 #include "app/Pictures.h"
@@ -64,7 +65,7 @@ TForm1::TForm1(std::wstring appVersion)
                              .bounds = {0, 0, 423, 49},
                              .id = IDC_Panel3,
                              .align = ui::Align::Top,
-                             .color = RGB(75, 75, 75)});
+                             .color = band_colours::Band});
     Image1 = Add<ui::Image>({.parent = Panel3,
                              .bounds = {3, 4, 148, 40},
                              .id = IDC_Image1,
@@ -73,17 +74,25 @@ TForm1::TForm1(std::wstring appVersion)
                                  .bounds = {166, 4, 12, 13},
                                  .id = IDC_entref_lbl,
                                  .caption = L"...",
-                                 .autoSize = true});
+                                 .autoSize = true,
+                                 .textColor = band_colours::Text});
     Label3 = Add<ui::Label>({.parent = Panel3,
                              .bounds = {166, 20, 105, 13},
                              .id = IDC_Label3,
-                             .caption = L"Temps de connexion :"});
-    Label2 = Add<ui::Label>(
-        {.parent = Panel3, .bounds = {172, 31, 44, 13}, .id = IDC_Label2, .caption = L"00:00:00"});
+                             .caption = L"Temps de connexion :",
+                             .textColor = band_colours::Text});
+    Label2 = Add<ui::Label>({.parent = Panel3,
+                             .bounds = {172, 31, 44, 13},
+                             .id = IDC_Label2,
+                             .caption = L"00:00:00",
+                             .textColor = band_colours::Text});
     // In place of "Temps de connexion :" once a session is asked for, above the clock, up to
     // the end button; a long technician name ends in "…".
-    etat_lbl = Add<ui::Label>(
-        {.parent = Panel3, .bounds = {166, 20, 170, 13}, .id = IDC_etat_lbl, .endEllipsis = true});
+    etat_lbl = Add<ui::Label>({.parent = Panel3,
+                               .bounds = {166, 20, 170, 13},
+                               .id = IDC_etat_lbl,
+                               .textColor = band_colours::Text,
+                               .endEllipsis = true});
     etat_lbl->SetVisible(false);
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,

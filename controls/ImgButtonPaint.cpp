@@ -3,17 +3,6 @@
 #include "controls/ImgButton.h"
 #include "controls/PaintScratch.h"
 
-namespace {
-
-bool HighContrastOn() {
-    HIGHCONTRASTW contrast{};
-    contrast.cbSize = sizeof(contrast);
-    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
-           (contrast.dwFlags & HCF_HIGHCONTRASTON);
-}
-
-}  // namespace
-
 LRESULT TImgBtn::OnPaint() {
     // Regular repaints are double-buffered so that the button does not flicker.
     const platform::PaintDC dc(hwnd_);
@@ -57,7 +46,7 @@ void TImgBtn::Paint(HDC dc) {
     const int w = frameSize_.cx, h = frameSize_.cy;
     // Enabled frames fill the button, scaled; the disabled frame keeps its own size.
     const int dw = enabled ? client.right : w, dh = enabled ? client.bottom : h;
-    if (HighContrastOn()) {
+    if (ui::HighContrastOn()) {
         PaintHighContrast(dc, frame, RECT{0, 0, dw, dh}, enabled);
     } else {
         imgbtn::PaintScratch& scratch = imgbtn::PaintScratch::Get();

@@ -50,7 +50,8 @@ LRESULT Panel::OnEraseBackground(HDC dc) { return Erase(hwnd_, dc, Brush()); }
 LRESULT Panel::OnPaint() { return PaintLabels(*this); }
 
 HBRUSH Panel::Brush() {
-    if (!color_) return GetSysColorBrush(COLOR_BTNFACE);
+    // A high-contrast theme's face colour replaces the panel's own, as its labels' text colour.
+    if (!color_ || HighContrastOn()) return GetSysColorBrush(COLOR_BTNFACE);
     if (!brush_) brush_.Reset(CreateSolidBrush(*color_));  // made at the first paint
     return brush_.Get();
 }

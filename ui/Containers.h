@@ -14,7 +14,8 @@
 
 namespace ui {
 
-// Colour panel (our own class, painted in its colour, not the theme's background).
+// Colour panel (our own class, painted in its colour, not the theme's background; in the
+// system's face colour under a high-contrast theme).
 class Panel : public Control {
   public:
     struct CreateArgs {

@@ -33,6 +33,13 @@ Control* ControlOf(HWND hwnd) {
     return found == Bindings().end() ? nullptr : found->second;
 }
 
+bool HighContrastOn() {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
 void BindControl(HWND hwnd, Control* control) {
     if (!hwnd) return;
     if (control)

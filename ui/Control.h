@@ -23,6 +23,10 @@ Control* ControlOf(HWND hwnd);
 // Ties a window to its control object; nullptr unties it.
 void BindControl(HWND hwnd, Control* control);
 
+// Whether the user chose a high-contrast theme: controls then draw in the system's colours
+// (GetSysColor) in place of their own.
+bool HighContrastOn();
+
 // What a control needs of the window that holds its tree (the form): the resolution the
 // controls are shown at, and hints for its tools.
 class ControlHost {

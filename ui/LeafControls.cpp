@@ -81,7 +81,8 @@ void Label::DrawOnContainer(HDC dc) const {
     RECT r = PlaceInContainer();
     std::wstring text = Text();
     const platform::SelectedObject font(dc, TextFont());
-    SetTextColor(dc, textColor_);
+    // A high-contrast theme's pair: its text colour on the face colour its containers take.
+    SetTextColor(dc, HighContrastOn() ? GetSysColor(COLOR_BTNTEXT) : textColor_);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX |
                   (endEllipsis_ ? DT_END_ELLIPSIS : DT_NOCLIP));

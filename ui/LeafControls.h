@@ -21,9 +21,9 @@ class Label : public Control {
     struct CreateArgs {
         UI_PLACEMENT_FIELDS
         std::wstring caption{};
-        bool autoSize = false;  // the width follows the text
-        COLORREF textColor = RGB(0, 0, 0);
-        bool endEllipsis = false;  // a text wider than the label ends in "…" at its edge
+        bool autoSize = false;              // the width follows the text
+        COLORREF textColor = RGB(0, 0, 0);  // the system's under a high-contrast theme
+        bool endEllipsis = false;           // a text wider than the label ends in "…" at its edge
     };
     explicit Label(const CreateArgs& args);
     void SetCaption(const std::wstring& caption);

@@ -7,12 +7,15 @@
 // Harness.h brings windows.h after winsock2.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 
 #include "Harness.h"
 #include "Scramble.h"
 #include "WatchdogHarness.h"
 #include "app/ControlIds.h"
+#include "ui/Contrast.h"
 
 using namespace e2e;
 
@@ -106,6 +109,25 @@ int ClockSeconds(const std::wstring& text) {
     std::wsmatch m;
     if (!std::regex_match(text, m, clock)) return -1;
     return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+}
+
+// How the words of a label of the band stand out, as drawn on the screen: the contrast of its
+// strongest pixel (the core of the letters) against the colour seen most in its place (the band).
+double TextContrastOnScreen(HWND label) {
+    RECT area{};
+    GetWindowRect(label, &area);
+    const std::vector<COLORREF> pixels = ScreenPixels(area);
+    std::map<COLORREF, int> seen;
+    for (COLORREF c : pixels) ++seen[c];
+    if (seen.empty()) return 0;
+    const COLORREF band =
+        std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double strongest = 1;
+    for (const auto& [colour, count] : seen)
+        strongest = std::max(strongest, ui::ContrastRatio(colour, band));
+    return strongest;
 }
 
 // Every visible main window of Kalvane, whichever process it belongs to.
@@ -337,9 +359,9 @@ TEST(Session, SecondStartLeavesTheRunningSessionAlone) {
     ShowWindow(app.form, SW_RESTORE);
 }
 
-// At 96 and 144 dots per inch the band's words stay clear of the end button, which the
-// keyboard reaches and presses like every other command. The band is kept as a screenshot
-// (session-band-96dpi.png, session-band-144dpi.png in the artifacts folder).
+// At 96 and 144 dots per inch the band's words stay clear of the end button and stand out
+// from the band, and the end button answers the keyboard like every other command. The band is kept
+// as a screenshot (session-band-96dpi.png, session-band-144dpi.png in the artifacts folder).
 TEST(Session, BandFitsAndTheEndButtonAnswersTheKeyboard) {
     for (const int dpi : {96, 144}) {
         SCOPED_TRACE(dpi);
@@ -358,6 +380,10 @@ TEST(Session, BandFitsAndTheEndButtonAnswersTheKeyboard) {
         EXPECT_FALSE(IsWindowVisible(app.Control(IDC_Label3)));
         Sleep(1500ms);
         Screenshot(L"session-band-" + std::to_wstring(dpi) + L"dpi.png");
+        // The state line and the clock read clearly on the dark band.
+        for (const int id : {IDC_etat_lbl, IDC_Label2})
+            EXPECT_GE(TextContrastOnScreen(app.Control(id)), ui::MinimumTextContrast)
+                << "label " << id << ": " << testing::PrintToString(TextOf(app.Control(id)));
 
         // Without a window manager the keys go to the window under the pointer.
         POINT spot{MulDiv(300, dpi, 96), MulDiv(8, dpi, 96)};

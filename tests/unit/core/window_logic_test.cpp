@@ -1,10 +1,12 @@
-// The window's Windows-free rules: the log pane's append rule, the connection clock, the image
-// button's states and size, and where the version is recorded.
+// The window's Windows-free rules: the log pane's append rule, the connection clock, the band's
+// contrast, the image button's states and size, and where the version is recorded.
 #include <gtest/gtest.h>
 
+#include "app/BandColours.h"
 #include "app/Clock.h"
 #include "app/VersionRecord.h"
 #include "controls/ImgButtonState.h"
+#include "ui/Contrast.h"
 #include "ui/LogText.h"
 
 TEST(LogPane, AppendRule) {
@@ -44,6 +46,17 @@ TEST(ConnectionClock, DurationText) {
     EXPECT_EQ(DurationText(65999, L"."), L"00.01.05");  // truncated
     EXPECT_EQ(DurationText(86399999, L":"), L"23:59:59");
     EXPECT_EQ(DurationText(86400000 + 3600000, L":"), L"01:00:00");  // as the clock, one day wraps
+}
+
+TEST(BandContrast, TheWordsOnTheBandAreReadable) {
+    using ui::ContrastRatio;
+    // The formula at its ends and at the band's old black text (2.4:1, below the minimum).
+    EXPECT_NEAR(ContrastRatio(0x000000, 0xFFFFFF), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(0x808080, 0x808080), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(0x000000, band_colours::Band), 2.4, 0.05);
+    EXPECT_NEAR(ContrastRatio(0x0000FF, 0xFFFFFF), 4.0, 0.01);  // pure red on white
+    EXPECT_DOUBLE_EQ(ContrastRatio(0x0000FF, 0xFF0000), ContrastRatio(0xFF0000, 0x0000FF));
+    EXPECT_GE(ContrastRatio(band_colours::Text, band_colours::Band), ui::MinimumTextContrast);
 }
 
 TEST(ImageButton, FramesFollowState) {
