@@ -105,8 +105,9 @@ std::wstring FormSessionPort::ProgramPath() { return ui::ExeName(); }
 
 std::wstring FormSessionPort::SystemBits() { return vnc::GetSystemBits(); }
 
-void FormSessionPort::WriteServerSettings(const std::wstring& serverFolder) {
-    vnc::WriteServerSettings(serverFolder);
+void FormSessionPort::WriteServerSettings(const std::wstring& serverFolder,
+                                          const std::vector<vnc::IniValue>& values) {
+    vnc::WriteServerSettings(serverFolder, values);
 }
 
 bool FormSessionPort::FileExists(const std::wstring& path) {

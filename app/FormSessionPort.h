@@ -44,7 +44,8 @@ class FormSessionPort final : public session::SessionPort {
     // The computer and the server.
     std::wstring ProgramPath() override;
     std::wstring SystemBits() override;
-    void WriteServerSettings(const std::wstring& serverFolder) override;
+    void WriteServerSettings(const std::wstring& serverFolder,
+                             const std::vector<vnc::IniValue>& values) override;
     bool FileExists(const std::wstring& path) override;
     uint32_t Launch(const std::wstring& file, const std::wstring& parameters,
                     const std::wstring& folder) override;

@@ -37,7 +37,8 @@ void Session::Start() {
     // The server folder is kept only once its settings are written: a start that failed there
     // leaves it empty, as the connect buttons and the close expect.
     const std::wstring serverFolder = programFolder + port_.SystemBits() + L"\\";
-    port_.WriteServerSettings(serverFolder);
+    port_.WriteServerSettings(serverFolder,
+                              vnc::ServerSettingValues(settings_.server, port_.SystemBits()));
     vncDir_ = serverFolder;
     const uint32_t closes = closesBegun_;
     watchdog::RemoveLeftoverVncProcesses(port_);
@@ -92,6 +93,17 @@ void Session::Release() { directoryIni_.reset(); }
 
 // ---- Connections ------------------------------------------------------------------------------
 
+std::optional<std::wstring> Session::PluginFile() {
+    return vnc::RequiredPluginFile(settings_.server, port_.SystemBits(), vncDir_);
+}
+
+bool Session::EncryptionReady() {
+    const auto plugin = PluginFile();
+    if (!plugin || port_.FileExists(*plugin)) return true;
+    port_.ShowMessage(vnc::MissingPluginMessage(*plugin));
+    return false;
+}
+
 bool Session::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
     port_.AppendLine(vnc::LaunchReportLine(file, parameters));
     const uint32_t result = port_.Launch(file, parameters, vncDir_);
@@ -119,6 +131,7 @@ void Session::ConnectStandard(const std::optional<std::wstring>& technician, boo
                           L"\r" + L"R\u00e9installer le programme ");
         return;
     }
+    if (!EncryptionReady()) return;
     if (!technician) {
         port_.ShowMessage(NoTechnicianChosenMessage);
         return;
@@ -148,6 +161,7 @@ void Session::ConnectAdvanced(const std::optional<std::wstring>& channel, bool k
             L"programme ");
         return;
     }
+    if (!EncryptionReady()) return;
     if (!channel) {
         port_.ShowMessage(NoChannelChosenMessage);
         return;
@@ -230,7 +244,7 @@ void Session::Follow() {
         connectionStartTick_ = tick;
         port_.AppendLine(ConnectedPrefix + it->who + L" (" + TimeText(now) + L")");
         port_.ShowClock(ZeroClock);
-        SetPhase(Phase::Connected, ConnectedPrefix + it->who);
+        SetPhase(Phase::Connected, (PluginFile() ? EncryptedPrefix : ConnectedPrefix) + it->who);
         return;
     }
 

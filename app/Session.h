@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vnc/Connection.h"
+#include "vnc/ServerOptions.h"
 #include "watchdog/Shutdown.h"
 
 namespace session {
@@ -45,8 +46,9 @@ struct SessionPort : watchdog::WatchdogPort {
     virtual std::wstring ProgramPath() = 0;
     // "64" or "32" for the Windows it runs on, "" when Windows does not tell.
     virtual std::wstring SystemBits() = 0;
-    // UltraVNC.ini beside the server; throws the write's failure.
-    virtual void WriteServerSettings(const std::wstring& serverFolder) = 0;
+    // Writes these values into UltraVNC.ini beside the server; throws the write's failure.
+    virtual void WriteServerSettings(const std::wstring& serverFolder,
+                                     const std::vector<vnc::IniValue>& values) = 0;
     virtual bool FileExists(const std::wstring& path) = 0;
     // Starts a program (LaunchProgram, shown normally) and returns the shell's result code.
     virtual uint32_t Launch(const std::wstring& file, const std::wstring& parameters,
@@ -83,6 +85,7 @@ struct SessionSettings {
     std::wstring appVersion;    // shown in the caption
     std::wstring repeaterHost;  // RepeaterHost
     uint16_t repeaterPort = vnc::RepeaterPort;
+    vnc::ServerOptions server;  // what UltraVNC.ini gets, and the encryption a connect needs
 };
 
 // Where the session stands, as the band shows it.
@@ -98,6 +101,9 @@ enum class Phase {
 inline constexpr wchar_t ConnectingText[] = L"Connexion en cours\u2026";
 inline constexpr wchar_t ReconnectingText[] = L"Reconnexion en cours\u2026";
 inline constexpr wchar_t ConnectedPrefix[] = L"Connect\u00e9 ";  // + "à <name>" or "au répéteur…"
+// The band's words for a session that the encryption plug-in protects: kept short, before the
+// name, which the band cuts off when it is long.
+inline constexpr wchar_t EncryptedPrefix[] = L"Connect\u00e9 (chiffr\u00e9) ";
 inline constexpr wchar_t EndedText[] = L"Session termin\u00e9e";
 inline constexpr wchar_t DroppedText[] = L"Connexion perdue, reconnexion en cours\u2026";
 inline constexpr wchar_t NoAnswerText[] = L"Pas de r\u00e9ponse";
@@ -165,6 +171,12 @@ class Session {
     bool Closing() const { return closed_ || shutdown_.Running(); }
     // Whether a connect command may be sent now; tells the user when not.
     bool MayConnect();
+    // The encryption plug-in this build asks for, beside the server, when it is; nullopt when
+    // sessions go in the clear.
+    std::optional<std::wstring> PluginFile();
+    // False, after saying so, when the build encrypts and the plug-in is missing: no session
+    // in the clear then.
+    bool EncryptionReady();
     std::wstring DirectoryPath();
     void LoadDirectory();
     // The launch report of a connect command; true when the launch succeeded.

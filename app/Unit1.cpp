@@ -17,6 +17,7 @@
 #include "platform/PathText.h"
 #include "ui/Application.h"
 #include "vnc/Launcher.h"
+#include "vnc/ServerOptions.h"
 #include "watchdog/ProcessEntry.h"
 #include "watchdog/ProcessScan.h"
 
@@ -53,7 +54,8 @@ uint16_t RepeaterPortToFollow() {
 TForm1::TForm1(std::wstring appVersion)
     : ui::Form(423, 292),
       AppVersion(std::move(appVersion)),
-      session_(port_, {AppVersion, settings::RepeaterHost, RepeaterPortToFollow()}) {
+      session_(port_, {AppVersion, settings::RepeaterHost, RepeaterPortToFollow(),
+                       vnc::BuildServerOptions()}) {
     // Shared: the window class keeps the icon for the program's life, and the system frees it.
     HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
                                                0, 0, LR_DEFAULTSIZE | LR_SHARED));

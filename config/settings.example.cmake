@@ -16,6 +16,14 @@ set(DirectoryUrl "https://localhost:47443/_media/download/kalvane.ini")
 # Public keys whose signature a downloaded directory must carry: empty (no signature asked),
 # or one or two keys as "kalvdir keygen" prints them, separated by a blank.
 set(DirectoryPublicKeys "")
+# Optional: ON lets the VNC server accept connections of its own, as its shipped UltraVNC.ini
+# says (SocketConnect, HTTPConnect on PortNumber); OFF (the default) writes both keys as 0, so
+# that nothing reaches the customer's PC but the session it makes out to the technician.
+set(AllowIncomingConnections OFF)
+# Optional: the encryption plug-in's file name beside the 32- and the 64-bit server build (set
+# both or neither). Set, every session is encrypted with it, and none is made while it is missing.
+set(DsmPlugin32 "")
+set(DsmPlugin64 "")
 # Hosts of the web shortcuts (opened as http://HOST...).
 set(IpCheckHost "ipcheck.localhost")
 set(TeamViewerHost "teamviewer.localhost")

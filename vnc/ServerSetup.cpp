@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "kalvane_settings.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLibrary.h"
@@ -35,16 +34,11 @@ std::wstring GetSystemBits() {
 #endif
 }
 
-void WriteServerSettings(const std::wstring& serverFolder) {
+void WriteServerSettings(const std::wstring& serverFolder, const std::vector<IniValue>& values) {
     // The server reads its settings beside itself: a program started from another folder (the
     // host application, a command prompt) must neither fail nor write them somewhere else.
     platform::IniFile ini(serverFolder + L"UltraVNC.ini");
-    ini.WriteString(L"UltraVNC", L"passwd", settings::VncServerPassword);
-    ini.WriteBool(L"admin", L"Pollfullscreen", true);
-    ini.WriteBool(L"admin", L"RemoveWallpaper", true);
-    ini.WriteBool(L"admin", L"FileTransferEnabled", true);
-    ini.WriteBool(L"admin", L"BlankMonitorEnabled", true);
-    ini.WriteBool(L"admin", L"RemoveAero", true);
+    for (const IniValue& value : values) ini.WriteString(value.section, value.key, value.value);
 }
 
 std::wstring VncDirFor(const std::wstring& exeFolder) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "vnc/ServerOptions.h"
 
 namespace vnc {
 
@@ -14,10 +17,10 @@ bool RunsUnderWow64();
 // on every call.
 std::wstring GetSystemBits();
 
-// Writes the six server settings into UltraVNC.ini beside the server, in serverFolder (VncDir,
-// with its trailing backslash), whatever the working directory; a refused write throws Failure
-// "Impossible d'écrire dans <path>".
-void WriteServerSettings(const std::wstring& serverFolder);
+// Writes `values` (ServerSettingValues) into UltraVNC.ini beside the server, in serverFolder
+// (VncDir, with its trailing backslash), whatever the working directory, and leaves every other
+// key as it is; a refused write throws Failure "Impossible d'écrire dans <path>".
+void WriteServerSettings(const std::wstring& serverFolder, const std::vector<IniValue>& values);
 
 // The VNC folder: exeFolder (with its trailing backslash) + bits + "\".
 std::wstring VncDirFor(const std::wstring& exeFolder);

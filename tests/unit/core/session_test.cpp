@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -83,11 +84,15 @@ class FakeWorld : public SessionPort {
     // ---- The computer.
     std::wstring ProgramPath() override { return kProgram; }
     std::wstring SystemBits() override { return L"64"; }
-    void WriteServerSettings(const std::wstring& folder) override {
+    void WriteServerSettings(const std::wstring& folder,
+                             const std::vector<vnc::IniValue>& values) override {
         if (settingsFail) throw platform::Failure(L"Impossible d'\u00e9crire dans " + folder);
         settingsFolder = folder;
+        settingsWritten = values;
     }
-    bool FileExists(const std::wstring& path) override { return path == kServer && serverThere; }
+    bool FileExists(const std::wstring& path) override {
+        return (path == kServer && serverThere) || otherFiles.count(path);
+    }
     uint32_t Launch(const std::wstring& file, const std::wstring& parameters,
                     const std::wstring& folder) override {
         EXPECT_EQ(folder, L"C:\\Outils\\64\\");
@@ -165,6 +170,7 @@ class FakeWorld : public SessionPort {
     bool unkillable = false;  // and survives being ended
     bool quitAnyway = true;
     bool serverThere = true;
+    std::set<std::wstring> otherFiles;  // beside the server
     bool settingsFail = false;
     bool answerYes = true;
     bool fetchCancelled = false;  // the user stops the download
@@ -177,13 +183,16 @@ class FakeWorld : public SessionPort {
     // What it was shown and asked.
     std::wstring caption, clientCode, clock = L"00:00:00", state, settingsFolder, saved;
     std::vector<std::wstring> technicians, log, events, messages, listed, resolved;
+    std::vector<vnc::IniValue> settingsWritten;
     bool endEnabled = false;
     bool following = false;
     int tableReads = 0;
     int processScans = 0;
 };
 
-SessionSettings Settings() { return {L"2.06", L"repeater.localhost", 47080}; }
+SessionSettings Settings() {
+    return {L"2.06", L"repeater.localhost", 47080, {.password = L"0123456789ABCDEF01"}};
+}
 
 // A session started in a world where the start went well.
 struct Started {
@@ -207,6 +216,7 @@ TEST(SessionStart, RunsTheStartUpInOrder) {
     session.Start();
     EXPECT_EQ(world.caption, L"Kalvane v2.06  OS=64");
     EXPECT_EQ(world.settingsFolder, L"C:\\Outils\\64\\");
+    EXPECT_EQ(world.settingsWritten, vnc::ServerSettingValues(Settings().server, L"64"));
     EXPECT_EQ(session.VncDir(), L"C:\\Outils\\64\\");
     const std::vector<std::wstring> events{L"first page", L"kill WinVNC.exe-WinVNC.exe(4100)",
                                            L"-run"};
@@ -282,6 +292,47 @@ TEST(SessionConnect, ChecksComeBeforeAnyLaunch) {
     advanced.session.ConnectAdvanced(std::nullopt, false);
     EXPECT_EQ(advanced.world.messages, std::vector<std::wstring>{NoChannelChosenMessage});
     EXPECT_TRUE(advanced.world.events.empty());
+}
+
+// A build that encrypts asks the server for its plug-in at the start and makes no session in
+// the clear, in either mode, while that file is missing beside the server.
+TEST(SessionConnect, EncryptingBuildNeedsItsPluginBesideTheServer) {
+    SessionSettings settings = Settings();
+    settings.server.plugin32 = L"Plugin32.dsm";
+    settings.server.plugin64 = L"Plugin64.dsm";
+    for (const bool standard : {true, false}) {
+        SCOPED_TRACE(standard ? "standard" : "advanced");
+        FakeWorld w;
+        Session session(w, settings);
+        session.Start();
+        EXPECT_EQ(w.settingsWritten, vnc::ServerSettingValues(settings.server, L"64"));
+        w.events.clear();
+        const auto connect = [&] {
+            if (standard) {
+                session.ConnectStandard(L"Alice Martin", false);
+            } else {
+                session.ConnectAdvanced(L"Canal 3", false);
+            }
+        };
+        connect();
+        EXPECT_EQ(w.messages,
+                  std::vector<std::wstring>{L"Connexion chiffr\u00e9e impossible : "
+                                            L"C:\\Outils\\64\\Plugin64.dsm introuvable"});
+        EXPECT_TRUE(w.events.empty());
+        EXPECT_FALSE(w.following);
+
+        w.otherFiles.insert(L"C:\\Outils\\64\\Plugin64.dsm");
+        connect();
+        EXPECT_EQ(w.events.size(), 1u);
+        w.rows = {standard ? Established(kTechnician, 5500) : Established(kLoopback, 47080)};
+        w.Second(session);
+        EXPECT_EQ(w.state, standard
+                               ? L"Connect\u00e9 (chiffr\u00e9) \u00e0 Alice Martin"
+                               : L"Connect\u00e9 (chiffr\u00e9) au r\u00e9p\u00e9teur, canal 3");
+        EXPECT_TRUE(Begins(w.log.back(), standard
+                                             ? L"Connect\u00e9 \u00e0 Alice Martin ("
+                                             : L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 ("));
+    }
 }
 
 TEST(SessionFollow, ClockRunsOnlyWhileTheConnectionIsEstablished) {

@@ -59,7 +59,7 @@ TEST(ServerSetup, ThisBuildPicksTheServerBuildOfItsWindows) {
 
 using WriteServerSettingsTest = InTemporaryFolder;
 
-TEST_F(WriteServerSettingsTest, WritesTheSixValuesBesideTheServerAndKeepsTheRest) {
+TEST_F(WriteServerSettingsTest, WritesTheValuesBesideTheServerAndKeepsTheRest) {
     // The server lies in a folder of its own; the working directory has a "64" and a "32" folder
     // of its own, which must stay empty.
     const fs::path server = folder_ / L"programme" / GetSystemBits();
@@ -69,13 +69,16 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesBesideTheServerAndKeepsTheRest
     const std::wstring path = (server / L"UltraVNC.ini").wstring();
     std::ofstream(fs::path(path), std::ios::binary)
         << "[UltraVNC]\r\npasswd=OLD\r\nother=kept\r\n"
-           "[admin]\r\nRemoveAero=0\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
-    WriteServerSettings(server.wstring() + L"\\");
+           "[admin]\r\nRemoveAero=0\r\nSocketConnect=1\r\nPort=5900\r\n[poll]\r\nx=y\r\n";
+    WriteServerSettings(server.wstring() + L"\\",
+                        ServerSettingValues({.password = settings::VncServerPassword}, L"64"));
     EXPECT_EQ(Read(path, L"UltraVNC", L"passwd"), settings::VncServerPassword);
     for (const wchar_t* key : {L"Pollfullscreen", L"RemoveWallpaper", L"FileTransferEnabled",
                                L"BlankMonitorEnabled", L"RemoveAero"}) {
         EXPECT_EQ(Read(path, L"admin", key), L"1") << key;
     }
+    EXPECT_EQ(Read(path, L"admin", L"SocketConnect"), L"0");
+    EXPECT_EQ(Read(path, L"admin", L"HTTPConnect"), L"0");
     EXPECT_EQ(Read(path, L"UltraVNC", L"other"), L"kept");
     EXPECT_EQ(Read(path, L"admin", L"Port"), L"5900");
     EXPECT_EQ(Read(path, L"poll", L"x"), L"y");
@@ -85,7 +88,7 @@ TEST_F(WriteServerSettingsTest, WritesTheSixValuesBesideTheServerAndKeepsTheRest
 
 TEST_F(WriteServerSettingsTest, FailsWhenTheServerFolderIsMissing) {
     const std::wstring server = (folder_ / L"absent").wstring() + L"\\";
-    EXPECT_EQ(FailureOf([&] { WriteServerSettings(server); }),
+    EXPECT_EQ(FailureOf([&] { WriteServerSettings(server, ServerSettingValues({}, L"64")); }),
               L"Impossible d'\u00e9crire dans " + server + L"UltraVNC.ini");
     EXPECT_FALSE(fs::exists(folder_ / L"absent"));
 }
