@@ -130,6 +130,52 @@ double TextContrastOnScreen(HWND label) {
     return strongest;
 }
 
+std::vector<std::wstring> ServerLogOf(const fs::path& serverDir) {
+    return LinesOf(Widen(ReadFileBytes(serverDir / L"server.log")));
+}
+
+bool Contains(const std::vector<std::wstring>& lines, const std::wstring& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::wstring IniText(const fs::path& file, const wchar_t* section, const wchar_t* key) {
+    wchar_t value[256] = {};
+    GetPrivateProfileStringW(section, key, L"<missing>", value, DWORD(std::size(value)),
+                             file.c_str());
+    return value;
+}
+
+// A loopback port that nothing listens on at the moment (several test programs may run at once).
+uint16_t UnusedPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    int length = sizeof at;
+    getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
+    closesocket(s);
+    WSACleanup();
+    return ntohs(at.sin_port);
+}
+
+// Whether a connection to 127.0.0.1:port is accepted.
+bool Accepts(uint16_t port) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    closesocket(s);
+    WSACleanup();
+    return accepted;
+}
+
 // Every visible main window of Kalvane, whichever process it belongs to.
 int KalvaneWindows() {
     int count = 0;
@@ -143,16 +189,28 @@ int KalvaneWindows() {
     return count;
 }
 
+// How a test's program folder differs from the plain one.
+struct AppSetup {
+    std::string technician = "Albert";
+    int colons = 2;                   // of the technician's address, before the port
+    fs::path program = {};            // the program under test; empty: kalvane.exe
+    std::string serverSettings = {};  // the server's UltraVNC.ini as the company ships it, if any
+};
+
 // A program folder whose directory names one technician ("Albert") at the listener's port,
 // written after "::" or, with `colons` 1, after ":", started.
 struct App {
     explicit App(uint16_t viewerPort, const std::string& technician = "Albert", int colons = 2)
-        : name(Widen(technician)) {
+        : App(viewerPort, AppSetup{.technician = technician, .colons = colons}) {}
+    App(uint16_t viewerPort, const AppSetup& setup)
+        : name(Widen(setup.technician)), folder(ProgramFolder::Options{.program = setup.program}) {
         WriteFileBytes(folder.ProgramDir() / L"kalvane.ini",
-                       "[techniciens]\r\n" + technician + "=" +
-                           Scramble("127.0.0.1" + std::string(size_t(colons), ':') +
+                       "[techniciens]\r\n" + setup.technician + "=" +
+                           Scramble("127.0.0.1" + std::string(size_t(setup.colons), ':') +
                                     std::to_string(viewerPort)) +
                            "\r\n");
+        if (!setup.serverSettings.empty())
+            WriteFileBytes(ServerDir() / L"UltraVNC.ini", setup.serverSettings);
         program.emplace(folder.Exe());
         form = program->WaitForMainWindow();
         WaitUntil([&] { return Received().size() >= 1; }, 10s);
@@ -165,6 +223,11 @@ struct App {
     bool EndEnabled() const { return IsWindowEnabled(Control(IDC_fin_session)); }
     std::vector<std::wstring> Received() const {
         return LinesOf(Wide(ReadFileBytes(ServerDir() / L"commands.log")));
+    }
+    // What the stand-in server did of its own: ports, incoming connections, encryption keys.
+    std::vector<std::wstring> ServerLog() const { return ServerLogOf(ServerDir()); }
+    std::wstring Setting(const wchar_t* section, const wchar_t* key) const {
+        return IniText(ServerDir() / L"UltraVNC.ini", section, key);
     }
     // How many log lines begin with `prefix`.
     int LinesBeginning(const std::wstring& prefix) const {
@@ -396,4 +459,115 @@ TEST(Session, BandFitsAndTheEndButtonAnswersTheKeyboard) {
             << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
         EXPECT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 5s));
     }
+}
+
+// The company ships UltraVNC.ini with the server's own ports open. The stand-in, which reads the
+// file as the server does, listens there when started alone; once Kalvane has started it,
+// nothing answers on either port, the company's other keys stay, and the technician's session,
+// made out from the PC, works as before.
+TEST(Exposure, NothingListensOnTheCustomersPcButTheTechnicianStillConnects) {
+    const uint16_t vncPort = UnusedPort();
+    const uint16_t browserPort = UnusedPort();
+    const std::string shipped =
+        "[UltraVNC]\r\npasswd2=AUTRE\r\n[admin]\r\nSocketConnect=1\r\n"
+        "HTTPConnect=1\r\nPortNumber=" +
+        std::to_string(vncPort) + "\r\nHTTPPortNumber=" + std::to_string(browserPort) +
+        "\r\nQuerySetting=2\r\n[poll]\r\nTurboMode=1\r\n";
+    const std::wstring vncWhere = L"127.0.0.1:" + std::to_wstring(vncPort);
+    {
+        SCOPED_TRACE("the shipped file alone");
+        ProgramFolder alone;
+        const fs::path server = alone.ProgramDir() / WindowsBits();
+        WriteFileBytes(server / L"UltraVNC.ini", shipped);
+        StartedProcess run = StartProcess(server / L"WinVNC.exe", L"-run", server);
+        ASSERT_TRUE(run.process);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Contains(ServerLogOf(server),
+                                L"listening on " + vncWhere + L" (SocketConnect)");
+            },
+            10s))
+            << testing::PrintToString(ServerLogOf(server));
+        EXPECT_TRUE(Accepts(vncPort));
+        EXPECT_TRUE(Accepts(browserPort));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const auto log = ServerLogOf(server);
+                return std::count_if(log.begin(), log.end(), [](const std::wstring& line) {
+                           return line.rfind(L"incoming connection", 0) == 0;
+                       }) == 2;
+            },
+            5s))
+            << testing::PrintToString(ServerLogOf(server));
+        StartedProcess kill = StartProcess(server / L"WinVNC.exe", L"-kill", server);
+        EXPECT_EQ(WaitForSingleObject(run.process.Get(), DWORD(Stretched(10s).count())),
+                  WAIT_OBJECT_0);
+    }
+
+    Listener viewer;
+    App app(viewer.Port(), AppSetup{.serverSettings = shipped});
+    ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Contains(app.ServerLog(), L"not listening (SocketConnect=0)"); }, 10s))
+        << testing::PrintToString(app.ServerLog());
+    EXPECT_FALSE(Accepts(vncPort));
+    EXPECT_FALSE(Accepts(browserPort));
+    EXPECT_EQ(app.Setting(L"admin", L"SocketConnect"), L"0");
+    EXPECT_EQ(app.Setting(L"admin", L"HTTPConnect"), L"0");
+    // The company's other keys, ports included, as shipped.
+    EXPECT_EQ(app.Setting(L"admin", L"PortNumber"), std::to_wstring(vncPort));
+    EXPECT_EQ(app.Setting(L"admin", L"HTTPPortNumber"), std::to_wstring(browserPort));
+    EXPECT_EQ(app.Setting(L"admin", L"QuerySetting"), L"2");
+    EXPECT_EQ(app.Setting(L"poll", L"TurboMode"), L"1");
+    EXPECT_EQ(app.Setting(L"UltraVNC", L"passwd2"), L"AUTRE");
+
+    ASSERT_TRUE(app.ConnectTo(viewer));
+    for (const std::wstring& line : app.ServerLog())
+        EXPECT_EQ(line.find(L"incoming"), std::wstring::npos) << testing::PrintToString(line);
+}
+
+// The variant built with encryption plug-ins: the server is told to use the one of its build,
+// no session is made while that file is missing beside the server, and the band says that the
+// session is encrypted. (The stand-in records the keys; it cannot encrypt.)
+TEST(Encryption, NoSessionInTheClearAndTheBandSaysEncrypted) {
+#ifndef KALVANE_ENCRYPTED_EXE_PATH
+    GTEST_SKIP() << "this build has no kalvane_encrypted.exe";
+#else
+    Listener viewer;
+    App app(viewer.Port(),
+            AppSetup{.program = fs::path(WindowsPathOf(KALVANE_ENCRYPTED_EXE_PATH))});
+    ASSERT_NE(app.form, nullptr);
+    const std::wstring plugin = L"KalvaneTestPlugin" + WindowsBits() + L".dsm";
+    EXPECT_EQ(app.Setting(L"admin", L"UseDSMPlugin"), L"1");
+    EXPECT_EQ(app.Setting(L"admin", L"DSMPlugin"), plugin);
+    ASSERT_TRUE(WaitUntil([&] { return !app.ServerLog().empty(); }, 10s));
+    EXPECT_TRUE(Contains(app.ServerLog(), L"UseDSMPlugin=1 DSMPlugin=" + plugin))
+        << testing::PrintToString(app.ServerLog());
+
+    app.Connect();
+    std::optional<MessageBoxView> box = WaitForMessageBox(app.program->Pid());
+    ASSERT_TRUE(box.has_value()) << "no message box";
+    const std::wstring before = L"Connexion chiffr\u00e9e impossible : ";
+    const std::wstring after = L" introuvable";
+    ASSERT_GT(box->text.size(), before.size() + after.size()) << testing::PrintToString(box->text);
+    EXPECT_EQ(box->text.substr(0, before.size()), before);
+    EXPECT_EQ(box->text.substr(box->text.size() - after.size()), after);
+    const fs::path missing =
+        box->text.substr(before.size(), box->text.size() - before.size() - after.size());
+    EXPECT_EQ(missing.filename().wstring(), plugin);
+    EXPECT_TRUE(fs::equivalent(missing.parent_path(), app.ServerDir()))
+        << testing::PrintToString(missing.wstring());
+    ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
+    Sleep(1500ms);
+    EXPECT_EQ(app.Received(), std::vector<std::wstring>{L"-run"});
+    EXPECT_EQ(app.State(), L"");
+
+    WriteFileBytes(app.ServerDir() / plugin, "plug-in");
+    app.Connect();
+    ASSERT_TRUE(viewer.Accept());
+    EXPECT_TRUE(WaitUntil(
+        [&] { return app.State() == L"Connect\u00e9 (chiffr\u00e9) \u00e0 Albert"; }, 10s))
+        << testing::PrintToString(app.State());
+    Screenshot(L"session-band-encrypted.png");
+#endif
 }

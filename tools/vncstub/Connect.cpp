@@ -125,6 +125,12 @@ void OutgoingConnections::Open(const ConnectRequest& request) {
     Start(connections_.back());
 }
 
+void OutgoingConnections::ServeAccepted(SOCKET socket) {
+    Connection& connection = connections_.emplace_back();
+    connection.socket = socket;
+    OnConnected(connection);
+}
+
 void OutgoingConnections::Start(Connection& connection) {
     connection.socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (connection.socket == INVALID_SOCKET) return;

@@ -57,6 +57,8 @@ class OutgoingConnections {
     OutgoingConnections& operator=(const OutgoingConnections&) = delete;
 
     void Open(const ConnectRequest& request);
+    // Serves a connection that came in on the server's own port (Listen.h) like one made out.
+    void ServeAccepted(SOCKET socket);
     // SocketMessage: a connection was made or refused, data arrived, the peer closed.
     void OnSocketMessage(WPARAM socket, LPARAM event);
     // ServedMessage: the session on `socket` is over.

@@ -17,7 +17,13 @@
 // stub-mode.txt beside the program, read when a "-kill" reaches a running instance, chooses how
 // it reacts: "normal" (stop at once, the default), "slow" (stop about 1200 ms later) or
 // "stubborn" (ignore it; only termination ends the process).
+//
+// "-run" also reads UltraVNC.ini as the real server does for its own ports (Listen.h): it
+// listens, on loopback only, when the file lets it, and writes to server.log what it opened and
+// who came in. It records the encryption keys (UseDSMPlugin, DSMPlugin) there too; it cannot
+// encrypt, so its sessions stay in the clear whatever they say.
 #include "tools/vncstub/Connect.h"
+#include "tools/vncstub/Listen.h"
 
 #include <cstdlib>
 #include <cwctype>
@@ -67,32 +73,19 @@ std::wstring ParametersAsReceived() {
     return line;
 }
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
+// One line per launch.
+void RecordCommandLine(const std::wstring& folder, const std::wstring& parameters) {
+    vncstub::AppendLogLine(folder + L"commands.log", parameters);
 }
 
-// One line per launch. Several instances may write at once: append-only opens retried while
-// another instance holds the file.
-void RecordCommandLine(const std::wstring& folder, const std::wstring& parameters) {
-    const std::string line = ToUtf8(parameters) + "\r\n";
-    const std::wstring path = folder + L"commands.log";
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const platform::OwnedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr));
-        if (file) {
-            DWORD written = 0;
-            WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-            return;
-        }
-        Sleep(10);
-    }
+// The encryption keys of UltraVNC.ini, as the server would take them.
+void RecordEncryption(const std::wstring& folder) {
+    const std::wstring ini = folder + L"UltraVNC.ini";
+    const UINT use = GetPrivateProfileIntW(L"admin", L"UseDSMPlugin", 0, ini.c_str());
+    wchar_t plugin[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"admin", L"DSMPlugin", L"", plugin, MAX_PATH, ini.c_str());
+    vncstub::RecordServerEvent(folder,
+                               L"UseDSMPlugin=" + std::to_wstring(use) + L" DSMPlugin=" + plugin);
 }
 
 bool HasWord(const std::wstring& parameters, const wchar_t* wanted) {
@@ -158,9 +151,19 @@ std::optional<vncstub::ConnectRequest> Deserialize(const std::string& text) {
     return request;
 }
 
+// What a "-run" instance holds, reached from its window.
+struct Server {
+    vncstub::OutgoingConnections connections;
+    vncstub::IncomingPorts ports;
+};
+
+Server* ServerOf(HWND window) {
+    return reinterpret_cast<Server*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
 vncstub::OutgoingConnections* ConnectionsOf(HWND window) {
-    return reinterpret_cast<vncstub::OutgoingConnections*>(
-        GetWindowLongPtrW(window, GWLP_USERDATA));
+    Server* server = ServerOf(window);
+    return server ? &server->connections : nullptr;
 }
 
 LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -195,6 +198,9 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (auto* connections = ConnectionsOf(window))
                 connections->OnSocketMessage(wParam, lParam);
             return 0;
+        case vncstub::ListenMessage:
+            if (Server* server = ServerOf(window)) server->ports.OnAccept(wParam);
+            return 0;
         case vncstub::ServedMessage:
             if (auto* connections = ConnectionsOf(window)) connections->OnServed(wParam);
             return 0;
@@ -217,8 +223,10 @@ int RunUntilKilled(HINSTANCE instance, const std::wstring& folder) {
     HWND window = CreateWindowExW(0, kWindowClass, folder.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, instance, nullptr);
     if (!window) return 1;
-    vncstub::OutgoingConnections connections(window, folder);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&connections));
+    Server server{{window, folder}, {window, folder, server.connections}};
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&server));
+    RecordEncryption(folder);
+    server.ports.Open(vncstub::ReadListenSettings(folder));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
