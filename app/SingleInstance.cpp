@@ -12,7 +12,12 @@ constexpr wchar_t kMainWindowProperty[] = L"Kalvane.MainWindow.8d1e4b2a";
 
 BOOL CALLBACK BringMarkedWindowToFront(HWND window, LPARAM) {
     if (!GetPropW(window, kMainWindowProperty)) return TRUE;
-    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    if (IsIconic(window)) {
+        // Hidden first: under Wine with an X window manager, a restore alone leaves the window
+        // iconified on the screen while Windows counts it restored; shown again it comes back.
+        ShowWindow(window, SW_HIDE);
+        ShowWindow(window, SW_RESTORE);
+    }
     SetForegroundWindow(window);
     return FALSE;
 }

@@ -183,10 +183,17 @@ void ListBox::PlaceAt(const RECT& r) {
     int height = Host().Scale(itemHeight_);
     if (SendMessageW(hwnd_, LB_GETITEMHEIGHT, 0, 0) != height)
         SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, height);
-    int columnWidth = (r.right - r.left) / columns_;
+    // The columns share the client area, inside the list's edge: columns cut from its outer
+    // width overflow it, and the scroll bar that then appears takes the height of a row.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int columnWidth = client.right / columns_;
     if (columns_ > 1 && columnWidth != columnWidth_) {
         columnWidth_ = columnWidth;
         SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, columnWidth, 0);
+        // A scroll bar shown for the old columns keeps the height of a row, so the items would
+        // still overflow: the list decides again without it, and shows it only if they do.
+        ShowScrollBar(hwnd_, SB_HORZ, FALSE);
     }
 }
 

@@ -312,6 +312,21 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen) {
         EXPECT_LE(std::abs(r.right - d.expected.right), tolerance) << "right of " << d.id;
         EXPECT_LE(std::abs(r.bottom - d.expected.bottom), tolerance) << "bottom of " << d.id;
     }
+    // The ten channels fill the list's two columns of five, inside its client area, with no
+    // scroll bar: "Canal 10", the last, is in view.
+    HWND channels = app.Control(IDC_id_display);
+    EXPECT_EQ(GetWindowLongW(channels, GWL_STYLE) & WS_HSCROLL, 0) << "a horizontal scroll bar";
+    const RECT channelsClient = ClientRectOf(channels);
+    for (int item : {4, 5, 9}) {
+        RECT r{};
+        ASSERT_NE(SendMessageW(channels, LB_GETITEMRECT, item, LPARAM(&r)), LB_ERR);
+        RECT inside{};
+        IntersectRect(&inside, &r, &channelsClient);
+        EXPECT_TRUE(EqualRect(&inside, &r))
+            << "item " << item << " at " << r.left << "," << r.top << "-" << r.right << ","
+            << r.bottom << " outside " << channelsClient.right << "x" << channelsClient.bottom;
+    }
+
     // At the design size the page area is about 415 x 94 (the tab row's height varies).
     EXPECT_LE(std::abs(pageWidth - 415 * scale), 6 * scale) << pageWidth;
     EXPECT_LE(std::abs(pageHeight - 94 * scale), 6 * scale) << pageHeight;
