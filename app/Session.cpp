@@ -200,6 +200,8 @@ void Session::BeginFollowing(const std::wstring& who,
     port_.EnableEndButton(true);
     if (!following_) {
         following_ = true;
+        // The server may have been started again since the last session (an end's "-run").
+        serverListRead_ = false;
         port_.FollowEverySecond(true);
     }
 }
@@ -208,9 +210,54 @@ std::optional<vnc::TcpRow> Session::FindConnection(const std::vector<vnc::TcpRow
                                                    const Attempt& attempt) {
     // Where Windows names the owners, a server started since the last look (its "-run" after an
     // end) is not known yet: look again before passing its connection over.
-    if (vnc::NeedsFreshServerList(rows, attempt.endpoint, serverPids_))
-        serverPids_ = port_.ServerProcessIds();
+    if (vnc::NeedsFreshServerList(rows, attempt.endpoint, serverPids_)) RefreshServerList();
     return vnc::FindSessionConnection(rows, attempt.endpoint, serverPids_);
+}
+
+void Session::RefreshServerList() {
+    if (serverListReadThisLook_) return;
+    serverPids_ = port_.ServerProcessIds();
+    serverListRead_ = serverListReadThisLook_ = true;
+}
+
+bool Session::AccountForOtherConnections(const std::vector<vnc::TcpRow>& rows, double now) {
+    std::vector<vnc::FollowedEndpoint> followed;
+    for (const Attempt& attempt : attempts_) followed.push_back(attempt.endpoint);
+    std::vector<vnc::TcpRow> others = vnc::OtherServerConnections(rows, followed, serverPids_);
+    // A process id of the list may belong to another program by now: only what a fresh list
+    // confirms is the server's.
+    if (!others.empty() && !serverListReadThisLook_) {
+        RefreshServerList();
+        others = vnc::OtherServerConnections(rows, followed, serverPids_);
+    }
+    const auto among = [](const std::vector<vnc::TcpRow>& list, const vnc::TcpRow& row) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const vnc::TcpRow& r) { return vnc::SameConnection(r, row); });
+    };
+    const bool wereShown = !otherConnections_.empty();
+    std::erase_if(otherConnections_, [&](const vnc::TcpRow& row) { return !among(others, row); });
+    std::wstring band;
+    for (const vnc::TcpRow& row : others) {
+        if (among(otherConnections_, row)) continue;
+        otherConnections_.push_back(row);
+        band = OtherConnectionPrefix + vnc::RemoteEndText(row);
+        port_.AppendLine(band + L" (" + TimeText(now) + L")");
+    }
+    if (band.empty()) {
+        // Gone: the band speaks of the session again.
+        if (wereShown && otherConnections_.empty()) port_.ShowSessionState(phaseWords_);
+        return false;
+    }
+    // AllowIncomingConnections: what the company lets in is told, not ended.
+    if (settings_.server.allowIncoming) {
+        port_.ShowSessionState(band);
+        return false;
+    }
+    // Nobody asked for it: the session ends at once, as "Terminer la session" ends it, and the
+    // band keeps saying why.
+    End();
+    port_.ShowSessionState(band);
+    return true;
 }
 
 void Session::Follow() {
@@ -218,6 +265,13 @@ void Session::Follow() {
     const uint32_t tick = port_.Tick();
     const double now = port_.TimeOfDay();
     const std::vector<vnc::TcpRow> rows = port_.ReadConnections();
+    serverListReadThisLook_ = false;
+    // Where Windows names the owners, the server's processes are read once a session, so that
+    // its other connections are told from the first look.
+    if (!serverListRead_ && std::any_of(rows.begin(), rows.end(),
+                                        [](const vnc::TcpRow& row) { return row.ownerPid != 0; }))
+        RefreshServerList();
+    if (AccountForOtherConnections(rows, now)) return;
 
     // The running session: still there, or ended.
     for (Attempt& attempt : attempts_) {
@@ -279,6 +333,7 @@ void Session::ConnectionEnded(Attempt& attempt, double now) {
 
 void Session::StopFollowing() {
     attempts_.clear();
+    otherConnections_.clear();
     port_.EnableEndButton(false);
     if (following_) {
         following_ = false;
@@ -318,6 +373,7 @@ void Session::End() {
 
 void Session::SetPhase(Phase phase, const std::wstring& words) {
     phase_ = phase;
+    phaseWords_ = words;
     port_.ShowSessionState(words);
 }
 

@@ -107,6 +107,8 @@ inline constexpr wchar_t EncryptedPrefix[] = L"Connect\u00e9 (chiffr\u00e9) ";
 inline constexpr wchar_t EndedText[] = L"Session termin\u00e9e";
 inline constexpr wchar_t DroppedText[] = L"Connexion perdue, reconnexion en cours\u2026";
 inline constexpr wchar_t NoAnswerText[] = L"Pas de r\u00e9ponse";
+// + the remote end: a connection of the server that is not the chosen technician's session.
+inline constexpr wchar_t OtherConnectionPrefix[] = L"Connexion inattendue : ";
 inline constexpr wchar_t ZeroClock[] = L"00:00:00";
 inline constexpr wchar_t NoTechnicianChosenMessage[] =
     L"Choisissez d'abord un technicien dans la liste.";
@@ -130,7 +132,8 @@ class Session {
     void ConnectStandard(const std::optional<std::wstring>& technician, bool keepConnection);
     // "Lancer la kalvane" on the advanced page, for the chosen channel (none: nullopt).
     void ConnectAdvanced(const std::optional<std::wstring>& channel, bool keepConnection);
-    // Once a second while a session is being made or runs: looks at the server's connections.
+    // Once a second while a session is being made or runs: looks at the server's connections,
+    // the session's and every other one.
     void Follow();
     // "Terminer la session": stops the server and its processes, starts it again.
     void End();
@@ -185,6 +188,11 @@ class Session {
                         bool keep);
     std::optional<vnc::TcpRow> FindConnection(const std::vector<vnc::TcpRow>& rows,
                                               const Attempt& attempt);
+    // Reads the list of the server's processes, at most once a look.
+    void RefreshServerList();
+    // Tells the server's new other connections; unless incoming connections are allowed, ends
+    // the session then. True when it ended it.
+    bool AccountForOtherConnections(const std::vector<vnc::TcpRow>& rows, double now);
     void ConnectionEnded(Attempt& attempt, double now);
     void StopFollowing();
     void SetPhase(Phase phase, const std::wstring& words);
@@ -201,6 +209,10 @@ class Session {
     Phase phase_ = Phase::Idle;
     std::vector<Attempt> attempts_;
     std::vector<uint32_t> serverPids_;  // the VNC processes last found
+    bool serverListRead_ = false;       // since the following began
+    bool serverListReadThisLook_ = false;
+    std::vector<vnc::TcpRow> otherConnections_;  // the server's other connections, told
+    std::wstring phaseWords_;                    // what the band says of the phase
     bool following_ = false;
     bool ending_ = false;  // End() runs: its waits let ticks in, which must not record the end
     watchdog::ShutdownGuard shutdown_;

@@ -119,4 +119,68 @@ bool NeedsFreshServerList(const std::vector<TcpRow>& rows, const FollowedEndpoin
     });
 }
 
+std::vector<TcpRow> OtherServerConnections(const std::vector<TcpRow>& rows,
+                                           const std::vector<FollowedEndpoint>& followed,
+                                           const std::vector<uint32_t>& serverPids) {
+    const auto endpointsEnd = [&](const TcpRow& row) {
+        return std::any_of(followed.begin(), followed.end(), [&](const FollowedEndpoint& e) {
+            // A host whose lookup gave nothing: its port alone tells its connection, which
+            // would otherwise end the very session asked for.
+            if (e.addresses.empty())
+                return e.port != 0 && (row.remotePort == e.port || row.localPort == e.port);
+            const TcpRow reversed{row.remoteAddress, row.remotePort, row.localAddress,
+                                  row.localPort,     row.state,      row.ownerPid};
+            return GoesTo(row, e) || GoesTo(reversed, e);
+        });
+    };
+    std::vector<TcpRow> others;
+    for (const TcpRow& row : rows) {
+        if (row.state == TcpEstablished && row.ownerPid != 0 && OwnedByServer(row, serverPids) &&
+            !endpointsEnd(row))
+            others.push_back(row);
+    }
+    return others;
+}
+
+std::wstring RemoteEndText(const TcpRow& row) {
+    const IpAddress& a = row.remoteAddress;
+    const std::wstring port = L":" + std::to_wstring(row.remotePort);
+    if (!a.v6) {
+        return std::to_wstring(a.bytes[0]) + L"." + std::to_wstring(a.bytes[1]) + L"." +
+               std::to_wstring(a.bytes[2]) + L"." + std::to_wstring(a.bytes[3]) + port;
+    }
+    uint16_t groups[8];
+    for (int i = 0; i < 8; ++i)
+        groups[i] = static_cast<uint16_t>(a.bytes[2 * i] << 8 | a.bytes[2 * i + 1]);
+    // The longest run of two or more zero groups, the first of equal ones, becomes "::".
+    int bestStart = -1, bestLength = 1;
+    for (int i = 0; i < 8;) {
+        int j = i;
+        while (j < 8 && groups[j] == 0) ++j;
+        if (j - i > bestLength) {
+            bestStart = i;
+            bestLength = j - i;
+        }
+        i = j == i ? i + 1 : j;
+    }
+    std::wstring text;
+    for (int i = 0; i < 8; ++i) {
+        if (i == bestStart) {
+            text += L"::";
+            i += bestLength - 1;
+            continue;
+        }
+        if (!text.empty() && text.back() != L':') text += L':';
+        // Lower-case hexadecimal without leading zeros.
+        bool digits = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            const int digit = (groups[i] >> shift) & 0xF;
+            if (!digits && digit == 0 && shift > 0) continue;
+            digits = true;
+            text += L"0123456789abcdef"[digit];
+        }
+    }
+    return L"[" + text + L"]" + port;
+}
+
 }  // namespace vnc

@@ -78,4 +78,18 @@ std::optional<TcpRow> FindSessionConnection(const std::vector<TcpRow>& rows,
 bool NeedsFreshServerList(const std::vector<TcpRow>& rows, const FollowedEndpoint& endpoint,
                           const std::vector<uint32_t>& serverPids);
 
+// The established connections of the server's processes that are not a followed endpoint's:
+// one accepted on a port of the server (incoming), or one out to any other address. Only rows
+// whose owner Windows names and that are among `serverPids` count: an unknown owner (0) may be
+// anybody's. Listening sockets are not connections. Where the viewer runs on this computer,
+// its own end of the connection to the endpoint is the endpoint's, not another connection. An
+// endpoint without addresses (its host's lookup failed) stands for every address on its port.
+std::vector<TcpRow> OtherServerConnections(const std::vector<TcpRow>& rows,
+                                           const std::vector<FollowedEndpoint>& followed,
+                                           const std::vector<uint32_t>& serverPids);
+
+// The remote end of a row as written for the user: "203.0.113.7:51234", "[2001:db8::7]:51234"
+// (IPv6 shortened as RFC 5952 says).
+std::wstring RemoteEndText(const TcpRow& row);
+
 }  // namespace vnc

@@ -168,4 +168,101 @@ TEST(SessionConnection, SameConnectionComparesBothEnds) {
     EXPECT_FALSE(SameConnection(a, Row(kTechnicianV6, 5500, 0, TcpEstablished, kHere, 50001)));
 }
 
+constexpr uint32_t kListen = 2;
+constexpr uint32_t kSynSent = 3;
+constexpr uint32_t kCloseWait = 8;
+
+TEST(OtherServerConnections, EveryEstablishedConnectionOfTheServerButTheFollowedOnes) {
+    const IpAddress kStranger = IpAddress::V4(198, 51, 100, 4);
+    const FollowedEndpoint technician{{kTechnician, kTechnicianV6}, 5500};
+    const FollowedEndpoint repeater{{kLoopback}, 47080};
+    struct Case {
+        const char* name;
+        std::vector<FollowedEndpoint> followed;
+        std::vector<TcpRow> rows;
+        std::vector<size_t> others;  // the indexes of the rows listed
+    };
+    const Case cases[] = {
+        {"the session alone", {technician}, {Row(kTechnician, 5500, kServer)}, {}},
+        {"the session over IPv6", {technician}, {Row(kTechnicianV6, 5500, kServer + 1)}, {}},
+        {"incoming on the server's port",
+         {technician},
+         {Row(kTechnician, 5500, kServer),
+          Row(kStranger, 51234, kServer, TcpEstablished, kHere, 5900)},
+         {1}},
+        {"out to another address", {technician}, {Row(kStranger, 5500, kServer)}, {0}},
+        {"out to the technician on another port",
+         {technician},
+         {Row(kTechnician, 5900, kServer)},
+         {0}},
+        {"the technician coming in",
+         {technician},
+         {Row(kTechnician, 50100, kServer, TcpEstablished, kHere, 5900)},
+         {0}},
+        {"nothing followed: every connection", {}, {Row(kTechnician, 5500, kServer)}, {0}},
+        {"two followed commands",
+         {technician, repeater},
+         {Row(kTechnician, 5500, kServer), Row(kLoopback, 47080, kServer),
+          Row(kStranger, 80, kServer)},
+         {2}},
+        // Both ends of a loopback session are the server's when the viewer's process is counted
+        // among the VNC processes: its end is the endpoint's.
+        {"the viewer's end on this computer",
+         {repeater},
+         {Row(kLoopback, 47080, kServer, TcpEstablished, kLoopback, 50007),
+          Row(kLoopback, 50007, kServer + 1, TcpEstablished, kLoopback, 47080)},
+         {}},
+        {"a host that did not resolve: its port",
+         {FollowedEndpoint{{}, 5500}},
+         {Row(kTechnician, 5500, kServer),
+          Row(kStranger, 51234, kServer, TcpEstablished, kHere, 5900)},
+         {1}},
+        {"a listening socket",
+         {technician},
+         {Row(IpAddress::V4(0, 0, 0, 0), 0, kServer, kListen, IpAddress::V4(0, 0, 0, 0), 5900)},
+         {}},
+        {"not established yet, or closing",
+         {technician},
+         {Row(kStranger, 5500, kServer, kSynSent), Row(kStranger, 5500, kServer, kCloseWait)},
+         {}},
+        {"another program's", {technician}, {Row(kStranger, 443, kBrowser)}, {}},
+        {"owner not named (Wine)",
+         {technician},
+         {Row(kStranger, 51234, 0, TcpEstablished, kHere, 5900)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto others = OtherServerConnections(c.rows, c.followed, {kServer, kServer + 1});
+        ASSERT_EQ(others.size(), c.others.size());
+        for (size_t i = 0; i < others.size(); ++i)
+            EXPECT_TRUE(SameConnection(others[i], c.rows[c.others[i]]));
+    }
+}
+
+TEST(OtherServerConnections, RemoteEndAsWritten) {
+    const std::pair<IpAddress, std::wstring> cases[] = {
+        {IpAddress::V4(198, 51, 100, 4), L"198.51.100.4:51234"},
+        {IpAddress::V6(V6Bytes({0xff, 0xff, 10, 0, 0, 7})), L"10.0.0.7:51234"},
+        {kTechnicianV6, L"[::2001:db8:0:7]:51234"},
+        {IpAddress::V6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}),
+         L"[2001:db8::7]:51234"},
+        {IpAddress::V6(V6Bytes({1})), L"[::1]:51234"},
+        {IpAddress::V6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}),
+         L"[2001:db8:0:1::1]:51234"},
+        // One zero group stays; of two equal runs the first is shortened.
+        {IpAddress::V6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}),
+         L"[2001:db8:0:1:1:1:1:1]:51234"},
+        {IpAddress::V6({0x20, 0x01, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0xab, 0xcd, 0, 1}),
+         L"[2001::1:0:0:abcd:1]:51234"},
+        {IpAddress::V6({0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), L"[fe80::]:51234"},
+    };
+    for (const auto& [address, text] : cases) {
+        TcpRow row;
+        row.remoteAddress = address;
+        row.remotePort = 51234;
+        EXPECT_EQ(RemoteEndText(row), text);
+    }
+}
+
 }  // namespace

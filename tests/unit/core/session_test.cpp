@@ -498,6 +498,125 @@ TEST(SessionFollow, OwnersThatWindowsNamesMustBeTheServersProcesses) {
     EXPECT_EQ(s.session.State(), Phase::Connected);
 }
 
+// Where Windows names the owners, every connection of the server that is not the chosen
+// technician's is told in the band and the log pane; unless incoming connections are allowed,
+// it ends the session at once.
+TEST(SessionFollow, TheServersOtherConnectionsAreToldAndEndTheSession) {
+    const IpAddress kStranger = IpAddress::V4(198, 51, 100, 4);
+    const TcpRow incoming = Established(kStranger, 51234, 5900, kServerPid);
+    const std::wstring told = L"Connexion inattendue : 198.51.100.4:51234";
+    struct Case {
+        const char* name;
+        bool allowIncoming;
+        bool connected;             // the technician's connection is up first
+        std::vector<TcpRow> extra;  // rows beside the technician's
+        std::vector<uint32_t> serverPids;
+        bool tellsAndEnds, tellsOnly;
+    };
+    const Case cases[] = {
+        {"incoming during the session", false, true, {incoming}, {kServerPid}, true, false},
+        {"incoming while connecting", false, false, {incoming}, {kServerPid}, true, false},
+        {"out to another address",
+         false,
+         true,
+         {Established(kStranger, 5500, 50002, kServerPid)},
+         {kServerPid},
+         true,
+         false},
+        {"incoming connections allowed", true, true, {incoming}, {kServerPid}, false, true},
+        {"another program's connection",
+         false,
+         true,
+         {Established(kStranger, 443, 50003, 7777)},
+         {kServerPid},
+         false,
+         false},
+        {"owner not named (Wine)",
+         false,
+         true,
+         {Established(kStranger, 51234, 5900, 0)},
+         {},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld w;
+        SessionSettings settings = Settings();
+        settings.server.allowIncoming = c.allowIncoming;
+        Session session(w, settings);
+        session.Start();
+        w.serverPids = c.serverPids;
+        session.ConnectStandard(L"Alice Martin", false);
+        const uint32_t owner = c.serverPids.empty() ? 0 : kServerPid;
+        if (c.connected) w.rows = {Established(kTechnician, 5500, 50001, owner)};
+        w.Second(session);
+        w.events.clear();
+        w.log.clear();
+        const std::wstring words = w.state;
+
+        for (const TcpRow& row : c.extra) w.rows.push_back(row);
+        w.Second(session);
+        w.Second(session);  // told once
+        const std::wstring line = told + L" (14:00:02)";
+        if (c.tellsAndEnds || c.tellsOnly) {
+            ASSERT_FALSE(w.log.empty());
+            EXPECT_TRUE(Begins(w.log.front(), L"Connexion inattendue : 198.51.100.4:"));
+            EXPECT_EQ(std::count_if(
+                          w.log.begin(), w.log.end(),
+                          [](const std::wstring& l) { return Begins(l, OtherConnectionPrefix); }),
+                      1);
+            EXPECT_TRUE(Begins(w.state, OtherConnectionPrefix));
+        } else {
+            EXPECT_TRUE(w.log.empty());
+            EXPECT_EQ(w.state, words);
+        }
+        if (c.tellsAndEnds) {
+            // Ended as "Terminer la session" ends it; the band keeps saying why.
+            EXPECT_EQ(w.events, (std::vector<std::wstring>{L"-kill", L"-run"}));
+            EXPECT_TRUE(Begins(w.log.back(), EndedText));
+            EXPECT_EQ(session.State(), Phase::Ended);
+            EXPECT_FALSE(w.following);
+        } else {
+            EXPECT_TRUE(w.events.empty());
+            EXPECT_TRUE(w.following);
+        }
+        if (c.tellsOnly) {
+            EXPECT_EQ(w.log, std::vector<std::wstring>{line});
+            EXPECT_EQ(w.state, told);
+            // Gone: the band speaks of the session again.
+            w.rows.pop_back();
+            w.Second(session);
+            EXPECT_EQ(w.state, words);
+            EXPECT_EQ(session.State(), Phase::Connected);
+        }
+        if (c.serverPids.empty()) EXPECT_EQ(w.processScans, 0);
+    }
+}
+
+// A process id of the list of the server's processes may belong to another program by now: a
+// connection is told only once a fresh list says it is the server's.
+TEST(SessionFollow, AnOtherConnectionIsToldOnlyWhenAFreshListConfirmsItsOwner) {
+    Started s;
+    FakeWorld& w = s.world;
+    w.serverPids = {kServerPid, 4200};
+    s.session.ConnectStandard(L"Alice Martin", false);
+    w.rows = {Established(kTechnician, 5500, 50001, kServerPid)};
+    w.Second(s.session);
+    ASSERT_EQ(s.session.State(), Phase::Connected);
+    EXPECT_EQ(w.processScans, 1);
+    w.events.clear();
+
+    w.serverPids = {kServerPid};  // 4200 ended; its id went to a browser
+    w.rows.push_back(Established(IpAddress::V4(198, 51, 100, 4), 443, 50002, 4200));
+    w.Second(s.session);
+    EXPECT_EQ(w.processScans, 2);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+    EXPECT_TRUE(w.events.empty());
+    w.Second(s.session);
+    EXPECT_EQ(w.processScans, 2);  // known since: no scan at every look
+}
+
 TEST(SessionEnd, StopsTheServerStartsItAgainAndRecordsTheEndOnce) {
     Started s;
     FakeWorld& w = s.world;
