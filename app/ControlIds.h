@@ -32,4 +32,5 @@ enum ControlId : int {
     IDC_Button3,
     IDC_etat_lbl,
     IDC_fin_session,
+    IDC_fin_key_lbl,
 };

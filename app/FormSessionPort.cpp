@@ -26,6 +26,28 @@ constexpr wchar_t kTechnicians[] = L"techniciens";
 
 }  // namespace
 
+FormSessionPort::FormSessionPort(TForm1& form) : form_(form) {}
+
+FormSessionPort::~FormSessionPort() = default;
+
+void FormSessionPort::MakeSessionSigns() {
+    if (icon_) return;
+    // The same handler as the end button, under the same error boundary as its click.
+    const auto end = [this] { form_.fin_sessionClick(); };
+    // Shared: loaded once with the program, freed by the system.
+    const HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON",
+                                                     IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                     GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    icon_ = std::make_unique<SessionIcon>(
+        icon, SessionIcon::Handlers{.end = end, .show = [this] { form_.ShowFromIcon(); }});
+    endKey_ = std::make_unique<EndKeyHook>(end);
+}
+
+void FormSessionPort::RemoveSessionSigns() {
+    if (endKey_) endKey_->SetActive(false);
+    if (icon_) icon_->Remove();
+}
+
 // ---- The watchdog's questions -----------------------------------------------------------------
 
 void FormSessionPort::AppendLine(const std::wstring& line) { form_.Memo2->AppendLine(line); }
@@ -83,9 +105,18 @@ void FormSessionPort::ShowSessionState(const std::wstring& text) {
     form_.etat_lbl->SetCaption(text);
     form_.etat_lbl->SetVisible(!text.empty());
     form_.Label3->SetVisible(text.empty());
+    if (icon_) icon_->ShowState(form_.Session().State(), text, form_.Session().Party());
 }
 
-void FormSessionPort::EnableEndButton(bool enabled) { form_.fin_session->SetEnabled(enabled); }
+void FormSessionPort::EnableEndButton(bool enabled) {
+    form_.fin_session->SetEnabled(enabled);
+    // Whenever the button ends a session, so do the end key and the icon's menu.
+    form_.fin_key_lbl->SetVisible(enabled);
+    if (enabled) MakeSessionSigns();
+    if (!icon_) return;
+    icon_->SetActive(enabled);
+    endKey_->SetActive(enabled);
+}
 
 void FormSessionPort::ShowMessage(const std::wstring& text) { ui::ShowMessage(text); }
 

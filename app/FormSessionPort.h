@@ -3,16 +3,23 @@
 // file. Each answer is a call or two; the rules are the core's (Session.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/EndKeyHook.h"
 #include "app/Session.h"
+#include "app/SessionIcon.h"
 
 class TForm1;
 
 class FormSessionPort final : public session::SessionPort {
   public:
-    explicit FormSessionPort(TForm1& form) : form_(form) {}
+    explicit FormSessionPort(TForm1& form);
+    ~FormSessionPort();
+
+    // The window closes: the session's icon goes and the end key is heard no more.
+    void RemoveSessionSigns();
 
     // The watchdog's questions.
     void AppendLine(const std::wstring& line) override;
@@ -66,5 +73,10 @@ class FormSessionPort final : public session::SessionPort {
     void SaveDirectory(const std::wstring& path, const std::wstring& text) override;
 
   private:
+    // The signs of a session away from the window, made at the first session.
+    void MakeSessionSigns();
+
     TForm1& form_;
+    std::unique_ptr<SessionIcon> icon_;
+    std::unique_ptr<EndKeyHook> endKey_;
 };

@@ -177,6 +177,7 @@ void Session::ConnectAdvanced(const std::optional<std::wstring>& channel, bool k
 
 void Session::BeginFollowing(const std::wstring& who,
                              const std::optional<vnc::ConnectTarget>& target, bool keep) {
+    party_ = who;
     Attempt attempt;
     attempt.who = who;
     attempt.keep = keep;

@@ -157,6 +157,8 @@ class Session {
     const std::optional<std::wstring>& DirectoryIni() const { return directoryIni_; }
     // ConnectionStart: the time of day the running (or last) connection was established.
     double ConnectionStart() const { return connectionStart_; }
+    // With whom the latest connect command connects ("à Alice Martin"); empty before any.
+    const std::wstring& Party() const { return party_; }
 
   private:
     // A connect command being followed.
@@ -206,6 +208,7 @@ class Session {
     std::optional<std::wstring> directoryIni_;
     double connectionStart_ = 0;
     uint32_t connectionStartTick_ = 0;  // the tick of the same moment: the duration counts from it
+    std::wstring party_;
     Phase phase_ = Phase::Idle;
     std::vector<Attempt> attempts_;
     std::vector<uint32_t> serverPids_;  // the VNC processes last found

@@ -10,6 +10,7 @@
 #include "app/ControlIds.h"
 #include "app/MediaPlayer.h"
 #include "app/Pictures.h"
+#include "app/SessionSigns.h"
 #include "app/SingleInstance.h"
 #include "directory/Fetch.h"
 #include "directory/SignatureCheck.h"
@@ -96,6 +97,12 @@ TForm1::TForm1(std::wstring appVersion)
                                .textColor = band_colours::Text,
                                .endEllipsis = true});
     etat_lbl->SetVisible(false);
+    // Right of the clock, up to the end button.
+    fin_key_lbl = Add<ui::Label>({.parent = Panel3,
+                                  .bounds = {222, 31, 114, 13},
+                                  .id = IDC_fin_key_lbl,
+                                  .caption = session::EndKeyBandHint});
+    fin_key_lbl->SetVisible(false);
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
                                           .bounds = {380, 11, 36, 28},
@@ -282,6 +289,11 @@ void TForm1::Timer1Timer() { session_.Follow(); }
 
 void TForm1::fin_sessionClick() { session_.End(); }
 
+void TForm1::ShowFromIcon() {
+    if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+    SetForegroundWindow(Handle());
+}
+
 // ---- Startup ------------------------------------------------------------------------------------
 
 void TForm1::FormShow() { session_.Start(); }
@@ -414,5 +426,6 @@ void TForm1::FormCloseQuery(bool& canClose) {
 
 void TForm1::FormClose() {
     single_instance::UnmarkMainWindow(Handle());
+    port_.RemoveSessionSigns();
     session_.Release();
 }

@@ -31,6 +31,7 @@ class TForm1 : public ui::Form {
     ui::Label* Label3;        // "Temps de connexion :"
     ui::Label* Label2;        // the connection clock
     ui::Label* etat_lbl;      // what goes on with the session, in words, in Label3's place
+    ui::Label* fin_key_lbl;   // beside the clock during a session: the key that ends it
     TImgBtn* fin_session;     // "Terminer la session": ends the session at once
     TImgBtn* live_btn;        // downloads the newest program
     ui::GroupBox* grp_1;      // the log group, "Boite de dialogue"
@@ -74,6 +75,8 @@ class TForm1 : public ui::Form {
     void list_processClick();
     void Timer1Timer();
     void fin_sessionClick();
+    // "Afficher Kalvane" in the session icon's menu: the window, restored, in front.
+    void ShowFromIcon();
 
     // Watchdog and directory update.
     bool ScanVncProcesses();
