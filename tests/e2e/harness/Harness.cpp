@@ -757,6 +757,56 @@ bool Screenshot(const std::wstring& name) {
     return SaveScreenBitmap(fs::path(file).replace_extension(L".bmp"));
 }
 
+// ---- The notification area (Wine's) ------------------------------------------------------------
+
+namespace {
+
+HWND WineTrayWindow() { return FindWindowW(L"__winex11_standalone_tray", nullptr); }
+
+}  // namespace
+
+std::vector<HWND> NotificationIcons() {
+    std::vector<HWND> icons;
+    HWND tray = WineTrayWindow();
+    if (!tray || !IsWindowVisible(tray)) return icons;
+    for (HWND child : Descendants(tray))
+        if (IsWindowVisible(child) && ClassNameOf(child) == L"__winex11_tray_icon")
+            icons.push_back(child);
+    return icons;
+}
+
+std::vector<std::wstring> NotificationAreaTexts() {
+    std::vector<std::wstring> texts;
+    HWND tray = WineTrayWindow();
+    if (!tray) return texts;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tray, &pid);
+    std::vector<HWND> all;
+    EnumWindows(CollectWindow, LPARAM(&all));
+    for (HWND tooltip : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(tooltip, &owner);
+        if (owner != pid || ClassNameOf(tooltip) != L"tooltips_class32") continue;
+        constexpr size_t capacity = 1024;
+        RemoteMemory memory(tooltip, sizeof(TTTOOLINFOW) + capacity * sizeof(wchar_t));
+        if (!memory) continue;
+        const LRESULT count = Send(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.lpszText = reinterpret_cast<wchar_t*>(memory.Address() + sizeof tool);
+            std::wstring text(capacity, L'\0');
+            memory.Write(0, &tool, sizeof tool);
+            memory.Write(sizeof tool, text.data(), capacity * sizeof(wchar_t));
+            if (!Send(tooltip, TTM_ENUMTOOLSW, WPARAM(i), LPARAM(memory.Address()))) continue;
+            memory.Read(sizeof tool, text.data(), capacity * sizeof(wchar_t));
+            text.resize(wcsnlen(text.c_str(), capacity));
+            if (!text.empty()) texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
 // ---- Message boxes -------------------------------------------------------------------------
 
 std::vector<MessageBoxView> MessageBoxes(DWORD pid) {

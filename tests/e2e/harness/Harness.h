@@ -210,6 +210,15 @@ std::vector<COLORREF> ScreenPixels(const RECT& area);
 // A screenshot of the whole screen into ArtifactsDir()/name (PNG); false on failure.
 bool Screenshot(const std::wstring& name);
 
+// ---- The notification area (Wine's) ------------------------------------------------------------
+
+// Wine without an X tray shows the icons in a window of its own ("Wine System Tray", of the
+// desktop's explorer), one child window per icon: those children, none when no icon is shown.
+std::vector<HWND> NotificationIcons();
+// The texts of every tool of every tooltip control of the notification area's process: each
+// icon's tooltip, and the notification it shows.
+std::vector<std::wstring> NotificationAreaTexts();
+
 // ---- Message boxes -------------------------------------------------------------------------
 
 struct MessageBoxView {
