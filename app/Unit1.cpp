@@ -101,7 +101,8 @@ TForm1::TForm1(std::wstring appVersion)
     fin_key_lbl = Add<ui::Label>({.parent = Panel3,
                                   .bounds = {222, 31, 114, 13},
                                   .id = IDC_fin_key_lbl,
-                                  .caption = session::EndKeyBandHint});
+                                  .caption = session::EndKeyBandHint,
+                                  .textColor = band_colours::Text});
     fin_key_lbl->SetVisible(false);
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,

@@ -460,8 +460,8 @@ TEST(Session, BandFitsAndTheEndButtonAnswersTheKeyboard) {
         EXPECT_LE(extent.cx, Width(key)) << testing::PrintToString(hint);
         Sleep(1500ms);
         Screenshot(L"session-band-" + std::to_wstring(dpi) + L"dpi.png");
-        // The state line and the clock read clearly on the dark band.
-        for (const int id : {IDC_etat_lbl, IDC_Label2})
+        // The state line, the clock and the end key's line read clearly on the dark band.
+        for (const int id : {IDC_etat_lbl, IDC_Label2, IDC_fin_key_lbl})
             EXPECT_GE(TextContrastOnScreen(app.Control(id)), ui::MinimumTextContrast)
                 << "label " << id << ": " << testing::PrintToString(TextOf(app.Control(id)));
 
@@ -587,201 +587,200 @@ TEST(Encryption, NoSessionInTheClearAndTheBandSaysEncrypted) {
         << testing::PrintToString(app.State());
     Screenshot(L"session-band-encrypted.png");
 #endif
+}
 
-    // ---- The customer's own key and the notification area ---------------------------------------
+// ---- The customer's own key and the notification area ---------------------------------------
 
-    namespace {
+namespace {
 
-    const std::wstring kEndKeyBandHint = L"Fin : Ctrl+Alt+\u00c9chap";
+const std::wstring kEndKeyBandHint = L"Fin : Ctrl+Alt+\u00c9chap";
 
-    // Another program's window in front of Kalvane: this test's own, so that the real keys from X
-    // reach Wine (a Wine window must have X's focus) while Kalvane has none.
-    class OtherWindow {
-      public:
-        OtherWindow() {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = L"E2eOtherWindow";
-            RegisterClassW(&windowClass);
-            window_ = CreateWindowExW(0, L"E2eOtherWindow", L"Autre programme",
-                                      WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 300, 200, nullptr,
-                                      nullptr, windowClass.hInstance, nullptr);
-        }
-        ~OtherWindow() { DestroyWindow(window_); }
-        OtherWindow(const OtherWindow&) = delete;
-        OtherWindow& operator=(const OtherWindow&) = delete;
-
-        // Puts the pointer on the window (without a window manager X's focus follows it) and makes
-        // it the foreground window.
-        bool TakeFocus() {
-            Pump();
-            const POINT centre = CentreOnScreen(window_);
-            if (!MouseMove(centre.x, centre.y)) return false;
-            SetForegroundWindow(window_);
-            return WaitPumping([&] { return GetForegroundWindow() == window_; }, 5s);
-        }
-        // Waits with this thread's messages flowing: the X events of the keys reach Wine through
-        // them.
-        static bool WaitPumping(const std::function<bool()>& pred, Millis timeout) {
-            return WaitUntil(
-                [&] {
-                    Pump();
-                    return pred();
-                },
-                timeout);
-        }
-        static void Pump() {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-
-      private:
-        HWND window_ = nullptr;
-    };
-
-    // Ctrl+Alt+Escape as a program types it, the way a VNC server types the technician's keys.
-    UINT SendEndKeyAsAProgram() {
-        std::vector<INPUT> inputs;
-        for (const bool up : {false, true}) {
-            const WORD order[3] = {VK_CONTROL, VK_MENU, VK_ESCAPE};
-            for (int i = 0; i < 3; ++i) {
-                INPUT input{};
-                input.type = INPUT_KEYBOARD;
-                input.ki.wVk = order[up ? 2 - i : i];
-                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-                inputs.push_back(input);
-            }
-        }
-        return SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+// Another program's window in front of Kalvane: this test's own, so that the real keys from X
+// reach Wine (a Wine window must have X's focus) while Kalvane has none.
+class OtherWindow {
+  public:
+    OtherWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"E2eOtherWindow";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, L"E2eOtherWindow", L"Autre programme",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 300, 200, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
     }
+    ~OtherWindow() { DestroyWindow(window_); }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
 
-    // The window that receives the messages of Kalvane's notification-area icon.
-    HWND IconWindow(DWORD pid) {
-        struct Search {
-            DWORD pid;
-            HWND found = nullptr;
-        } search{pid};
-        EnumWindows(
-            [](HWND window, LPARAM param) CALLBACK -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                if (owner != s->pid || ClassNameOf(window) != L"KalvaneSessionIcon") return TRUE;
-                s->found = window;
-                return FALSE;
+    // Puts the pointer on the window (without a window manager X's focus follows it) and makes
+    // it the foreground window.
+    bool TakeFocus() {
+        Pump();
+        const POINT centre = CentreOnScreen(window_);
+        if (!MouseMove(centre.x, centre.y)) return false;
+        SetForegroundWindow(window_);
+        return WaitPumping([&] { return GetForegroundWindow() == window_; }, 5s);
+    }
+    // Waits with this thread's messages flowing: the X events of the keys reach Wine through
+    // them.
+    static bool WaitPumping(const std::function<bool()>& pred, Millis timeout) {
+        return WaitUntil(
+            [&] {
+                Pump();
+                return pred();
             },
-            LPARAM(&search));
-        return search.found;
+            timeout);
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
 
-    bool NotificationAreaSays(const std::wstring& text) {
-        const std::vector<std::wstring> texts = NotificationAreaTexts();
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
+  private:
+    HWND window_ = nullptr;
+};
+
+// Ctrl+Alt+Escape as a program types it, the way a VNC server types the technician's keys.
+UINT SendEndKeyAsAProgram() {
+    std::vector<INPUT> inputs;
+    for (const bool up : {false, true}) {
+        const WORD order[3] = {VK_CONTROL, VK_MENU, VK_ESCAPE};
+        for (int i = 0; i < 3; ++i) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = order[up ? 2 - i : i];
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        }
     }
+    return SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
 
-    // The icon's menu, opened as the shell opens it (version 4: the event in the low word of
-    // lParam, the icon in the high word, the anchor in wParam), and one of its items picked by its
-    // access key.
-    bool PickFromIconMenu(DWORD pid, wchar_t accessKey) {
-        HWND icon = IconWindow(pid);
-        if (!icon) return false;
-        PostMessageW(icon, WM_APP + 2, MAKEWPARAM(900, 700), MAKELPARAM(WM_CONTEXTMENU, 1));
-        HWND menu = nullptr;
-        if (!WaitUntil(
-                [&] {
-                    const std::vector<HWND> menus = TopLevelWindows(pid, L"#32768");
-                    menu = menus.empty() ? nullptr : menus.front();
-                    return menu != nullptr;
-                },
-                10s))
-            return false;
-        PostMessageW(menu, WM_CHAR, WPARAM(accessKey), 0);
-        return WaitUntil([&] { return TopLevelWindows(pid, L"#32768").empty(); }, 10s);
-    }
+// The window that receives the messages of Kalvane's notification-area icon.
+HWND IconWindow(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found = nullptr;
+    } search{pid};
+    EnumWindows(
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s->pid || ClassNameOf(window) != L"KalvaneSessionIcon") return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
 
-    }  // namespace
+bool NotificationAreaSays(const std::wstring& text) {
+    const std::vector<std::wstring> texts = NotificationAreaTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 
-    // Ctrl+Alt+Escape typed on the keyboard ends the session while another program has the focus
-    // and Kalvane is minimised; the same keys typed by a program end nothing.
-    TEST(Session, EndKeyFromTheKeyboardEndsTheSessionAndInjectedKeysDoNot) {
-        Listener viewer;
-        App app(viewer.Port());
-        ASSERT_NE(app.form, nullptr);
-        EXPECT_FALSE(IsWindowVisible(app.Control(IDC_fin_key_lbl)));
-        ASSERT_TRUE(app.ConnectTo(viewer));
-        EXPECT_TRUE(IsWindowVisible(app.Control(IDC_fin_key_lbl)));
-        EXPECT_EQ(TextOf(app.Control(IDC_fin_key_lbl)), kEndKeyBandHint);
+// The icon's menu, opened as the shell opens it (version 4: the event in the low word of
+// lParam, the icon in the high word, the anchor in wParam), and one of its items picked by its
+// access key.
+bool PickFromIconMenu(DWORD pid, wchar_t accessKey) {
+    HWND icon = IconWindow(pid);
+    if (!icon) return false;
+    PostMessageW(icon, WM_APP + 2, MAKEWPARAM(900, 700), MAKELPARAM(WM_CONTEXTMENU, 1));
+    HWND menu = nullptr;
+    if (!WaitUntil(
+            [&] {
+                const std::vector<HWND> menus = TopLevelWindows(pid, L"#32768");
+                menu = menus.empty() ? nullptr : menus.front();
+                return menu != nullptr;
+            },
+            10s))
+        return false;
+    PostMessageW(menu, WM_CHAR, WPARAM(accessKey), 0);
+    return WaitUntil([&] { return TopLevelWindows(pid, L"#32768").empty(); }, 10s);
+}
 
-        OtherWindow other;
-        ShowWindow(app.form, SW_MINIMIZE);
-        ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.form) != FALSE; }, 5s));
-        ASSERT_TRUE(other.TakeFocus()) << "xdotool cannot be run, or the window got no focus";
+}  // namespace
 
-        ASSERT_EQ(SendEndKeyAsAProgram(), 6u);
-        OtherWindow::WaitPumping([] { return false; }, 3s);
-        EXPECT_FALSE(viewer.PeerClosed()) << "injected keys ended the session";
-        EXPECT_EQ(app.LinesBeginning(kEnded), 0);
-        EXPECT_EQ(app.Received().size(), 2u) << testing::PrintToString(app.Received());
+// Ctrl+Alt+Escape typed on the keyboard ends the session while another program has the focus
+// and Kalvane is minimised; the same keys typed by a program end nothing.
+TEST(Session, EndKeyFromTheKeyboardEndsTheSessionAndInjectedKeysDoNot) {
+    Listener viewer;
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    EXPECT_FALSE(IsWindowVisible(app.Control(IDC_fin_key_lbl)));
+    ASSERT_TRUE(app.ConnectTo(viewer));
+    EXPECT_TRUE(IsWindowVisible(app.Control(IDC_fin_key_lbl)));
+    EXPECT_EQ(TextOf(app.Control(IDC_fin_key_lbl)), kEndKeyBandHint);
 
-        ASSERT_TRUE(PressKeys(L"ctrl+alt+Escape"));
-        ASSERT_TRUE(OtherWindow::WaitPumping([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
-            << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
-        EXPECT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 10s));
-        WaitUntil([&] { return app.Received().size() >= 4; }, 10s);
-        const std::vector<std::wstring> received = app.Received();
-        ASSERT_EQ(received.size(), 4u) << testing::PrintToString(received);
-        EXPECT_EQ(received[2], L"-kill");
-        EXPECT_EQ(received[3], L"-run");
-        EXPECT_EQ(app.State(), kEnded);
-        EXPECT_FALSE(IsWindowVisible(app.Control(IDC_fin_key_lbl)));
+    OtherWindow other;
+    ShowWindow(app.form, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.form) != FALSE; }, 5s));
+    ASSERT_TRUE(other.TakeFocus()) << "xdotool cannot be run, or the window got no focus";
 
-        // No session, no hook: the key ends nothing and starts nothing.
-        ASSERT_TRUE(PressKeys(L"ctrl+alt+Escape"));
-        OtherWindow::WaitPumping([] { return false; }, 2s);
-        EXPECT_EQ(app.Received().size(), 4u);
-        ShowWindow(app.form, SW_RESTORE);
-    }
+    ASSERT_EQ(SendEndKeyAsAProgram(), 6u);
+    OtherWindow::WaitPumping([] { return false; }, 3s);
+    EXPECT_FALSE(viewer.PeerClosed()) << "injected keys ended the session";
+    EXPECT_EQ(app.LinesBeginning(kEnded), 0);
+    EXPECT_EQ(app.Received().size(), 2u) << testing::PrintToString(app.Received());
 
-    // The notification-area icon comes with the session: its tooltip and its notifications tell it,
-    // its menu shows the window and ends the session, and it goes once no session is asked for.
-    TEST(Session, NotificationIconFollowsTheSessionAndItsMenuEndsIt) {
-        Listener viewer;
-        App app(viewer.Port());
-        ASSERT_NE(app.form, nullptr);
-        EXPECT_TRUE(NotificationIcons().empty()) << "an icon before any session";
-        ASSERT_TRUE(app.ConnectTo(viewer));
-        ASSERT_TRUE(WaitUntil([] { return NotificationIcons().size() == 1; }, 5s));
-        const std::wstring tip =
-            L"Kalvane\nConnect\u00e9 \u00e0 Albert\nCtrl+Alt+\u00c9chap pour terminer";
-        EXPECT_TRUE(WaitUntil([&] { return NotificationAreaSays(tip); }, 5s))
-            << testing::PrintToString(NotificationAreaTexts());
-        EXPECT_TRUE(NotificationAreaSays(L"Connect\u00e9 \u00e0 Albert"))
-            << "no notification of the connection: "
-            << testing::PrintToString(NotificationAreaTexts());
+    ASSERT_TRUE(PressKeys(L"ctrl+alt+Escape"));
+    ASSERT_TRUE(OtherWindow::WaitPumping([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    EXPECT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 10s));
+    WaitUntil([&] { return app.Received().size() >= 4; }, 10s);
+    const std::vector<std::wstring> received = app.Received();
+    ASSERT_EQ(received.size(), 4u) << testing::PrintToString(received);
+    EXPECT_EQ(received[2], L"-kill");
+    EXPECT_EQ(received[3], L"-run");
+    EXPECT_EQ(app.State(), kEnded);
+    EXPECT_FALSE(IsWindowVisible(app.Control(IDC_fin_key_lbl)));
 
-        ShowWindow(app.form, SW_MINIMIZE);
-        ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.form) != FALSE; }, 5s));
-        ASSERT_TRUE(PickFromIconMenu(app.program->Pid(), L'a'));
-        EXPECT_TRUE(WaitUntil([&] { return !IsIconic(app.form); }, 5s)) << "the window stayed down";
-        EXPECT_FALSE(viewer.PeerClosed());
+    // No session, no hook: the key ends nothing and starts nothing.
+    ASSERT_TRUE(PressKeys(L"ctrl+alt+Escape"));
+    OtherWindow::WaitPumping([] { return false; }, 2s);
+    EXPECT_EQ(app.Received().size(), 4u);
+    ShowWindow(app.form, SW_RESTORE);
+}
 
-        ASSERT_TRUE(PickFromIconMenu(app.program->Pid(), L't'));
-        ASSERT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
-            << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
-        EXPECT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 10s));
-        WaitUntil([&] { return app.Received().size() >= 4; }, 10s);
-        EXPECT_EQ(app.Received(),
-                  (std::vector<std::wstring>{
-                      L"-run", L"-connect 127.0.0.1::" + std::to_wstring(viewer.Port()), L"-kill",
-                      L"-run"}));
-        EXPECT_TRUE(WaitUntil([&] { return NotificationAreaSays(L"Kalvane\n" + kEnded); }, 5s))
-            << testing::PrintToString(NotificationAreaTexts());
-        EXPECT_TRUE(NotificationAreaSays(kEnded))
-            << testing::PrintToString(NotificationAreaTexts());
-        // It stays for the end's notification, then goes.
-        EXPECT_TRUE(WaitUntil([] { return NotificationIcons().empty(); }, 20s));
-    }
+// The notification-area icon comes with the session: its tooltip and its notifications tell it,
+// its menu shows the window and ends the session, and it goes once no session is asked for.
+TEST(Session, NotificationIconFollowsTheSessionAndItsMenuEndsIt) {
+    Listener viewer;
+    App app(viewer.Port());
+    ASSERT_NE(app.form, nullptr);
+    EXPECT_TRUE(NotificationIcons().empty()) << "an icon before any session";
+    ASSERT_TRUE(app.ConnectTo(viewer));
+    ASSERT_TRUE(WaitUntil([] { return NotificationIcons().size() == 1; }, 5s));
+    const std::wstring tip =
+        L"Kalvane\nConnect\u00e9 \u00e0 Albert\nCtrl+Alt+\u00c9chap pour terminer";
+    EXPECT_TRUE(WaitUntil([&] { return NotificationAreaSays(tip); }, 5s))
+        << testing::PrintToString(NotificationAreaTexts());
+    EXPECT_TRUE(WaitUntil([] { return NotificationAreaSays(L"Connect\u00e9 \u00e0 Albert"); }, 8s))
+        << "no notification of the connection: " << testing::PrintToString(NotificationAreaTexts());
+
+    ShowWindow(app.form, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.form) != FALSE; }, 5s));
+    ASSERT_TRUE(PickFromIconMenu(app.program->Pid(), L'a'));
+    EXPECT_TRUE(WaitUntil([&] { return !IsIconic(app.form); }, 5s)) << "the window stayed down";
+    EXPECT_FALSE(viewer.PeerClosed());
+
+    ASSERT_TRUE(PickFromIconMenu(app.program->Pid(), L't'));
+    ASSERT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded) == 1; }, 15s))
+        << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
+    EXPECT_TRUE(WaitUntil([&] { return viewer.PeerClosed(); }, 10s));
+    WaitUntil([&] { return app.Received().size() >= 4; }, 10s);
+    EXPECT_EQ(app.Received(), (std::vector<std::wstring>{
+                                  L"-run", L"-connect 127.0.0.1::" + std::to_wstring(viewer.Port()),
+                                  L"-kill", L"-run"}));
+    EXPECT_TRUE(WaitUntil([&] { return NotificationAreaSays(L"Kalvane\n" + kEnded); }, 5s))
+        << testing::PrintToString(NotificationAreaTexts());
+    EXPECT_TRUE(WaitUntil([] { return NotificationAreaSays(kEnded); }, 8s))
+        << testing::PrintToString(NotificationAreaTexts());
+    // It stays for the end's notification, then goes.
+    EXPECT_TRUE(WaitUntil([] { return NotificationIcons().empty(); }, 20s));
+}
