@@ -9,6 +9,7 @@
 #include "directory/Crypt32.h"
 #include "directory/DirectoryFile.h"
 #include "directory/SaveFile.h"
+#include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
 #include "platform/IniFile.h"
 #include "platform/Wait.h"
@@ -52,10 +53,7 @@ void FormSessionPort::RemoveSessionSigns() {
 
 void FormSessionPort::AppendLine(const std::wstring& line) { form_.Memo2->AppendLine(line); }
 
-void FormSessionPort::RequestServerStop() {
-    const std::wstring& folder = form_.Session().VncDir();
-    Launch(folder + L"WinVNC.exe", L"-kill", folder);
-}
+void FormSessionPort::RequestServerStop() { form_.Session().SendServerStop(); }
 
 uint32_t FormSessionPort::Tick() { return platform::SystemTick(); }
 
@@ -186,11 +184,13 @@ std::vector<uint32_t> FormSessionPort::ServerProcessIds() {
 // ---- The technician directory file -------------------------------------------------------------
 
 std::vector<std::wstring> FormSessionPort::DirectoryNames(const std::wstring& path) {
-    return directory::DirectoryFile(path).ReadSectionKeys(kTechnicians);
+    return directory::DirectoryFile(path, directory::DirectoryPublicKeys())
+        .ReadSectionKeys(kTechnicians);
 }
 
 std::wstring FormSessionPort::DirectoryAddress(const std::wstring& path, const std::wstring& name) {
-    return directory::DirectoryFile(path).ReadString(kTechnicians, name, L"");
+    return directory::DirectoryFile(path, directory::DirectoryPublicKeys())
+        .ReadString(kTechnicians, name, L"");
 }
 
 std::wstring FormSessionPort::DecryptAddress(const std::wstring& scrambled) {
@@ -203,4 +203,13 @@ bool FormSessionPort::FetchDirectory() { return form_.FetchDirectory(); }
 
 void FormSessionPort::SaveDirectory(const std::wstring& path, const std::wstring& text) {
     directory::SaveTextFileUtf8(path, text);
+}
+
+std::optional<std::wstring> FormSessionPort::DirectoryRefusal(const std::wstring& path) {
+    return directory::DirectoryFile(path, directory::DirectoryPublicKeys()).Refusal();
+}
+
+std::optional<std::wstring> FormSessionPort::SaveRefusal(const std::wstring& path,
+                                                         const std::wstring& text) {
+    return directory::RefusalOfSave(text, directory::DirectoryPublicKeys(), path);
 }

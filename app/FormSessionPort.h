@@ -71,6 +71,9 @@ class FormSessionPort final : public session::SessionPort {
     std::wstring DecryptAddress(const std::wstring& scrambled) override;
     bool FetchDirectory() override;
     void SaveDirectory(const std::wstring& path, const std::wstring& text) override;
+    std::optional<std::wstring> DirectoryRefusal(const std::wstring& path) override;
+    std::optional<std::wstring> SaveRefusal(const std::wstring& path,
+                                            const std::wstring& text) override;
 
   private:
     // The signs of a session away from the window, made at the first session.

@@ -31,15 +31,17 @@ Session::Session(SessionPort& port, SessionSettings settings)
 // ---- Start ----------------------------------------------------------------------------------
 
 void Session::Start() {
-    port_.ShowCaption(L"Kalvane v" + settings_.appVersion + L"  OS=" + port_.SystemBits());
-    port_.ShowFirstPage();
     const std::wstring programFolder = platform::FolderOf(port_.ProgramPath());
-    // The server folder is kept only once its settings are written: a start that failed there
-    // leaves it empty, as the connect buttons and the close expect.
-    const std::wstring serverFolder = programFolder + port_.SystemBits() + L"\\";
-    port_.WriteServerSettings(serverFolder,
-                              vnc::ServerSettingValues(settings_.server, port_.SystemBits()));
-    vncDir_ = serverFolder;
+    const std::wstring bits = port_.SystemBits();
+    // The server folder, absolute, before anything can fail: no later command may name a bare
+    // "WinVNC.exe", which the shell would take from the working folder (a Downloads folder).
+    vncDir_ = programFolder + bits + L"\\";
+    serverFolderNamed_ = !bits.empty();
+    port_.ShowCaption(L"Kalvane v" + settings_.appVersion + L"  OS=" + bits);
+    port_.ShowFirstPage();
+    // Without its server the start stops here, as at a failed step, and says where it looked.
+    if (SaysServerMissing()) return;
+    port_.WriteServerSettings(vncDir_, vnc::ServerSettingValues(settings_.server, bits));
     const uint32_t closes = closesBegun_;
     watchdog::RemoveLeftoverVncProcesses(port_);
     // A close let in by the cleanup's waits has stopped everything: nothing starts behind it.
@@ -67,12 +69,16 @@ std::wstring Session::DirectoryPath() {
 
 void Session::LoadDirectory() {
     directoryIni_ = DirectoryPath();
+    if (const auto refusal = port_.DirectoryRefusal(*directoryIni_)) port_.AppendLine(*refusal);
     port_.ShowTechnicians(port_.DirectoryNames(*directoryIni_));
 }
 
 void Session::ConfirmAndSaveDirectory() {
     if (!port_.Confirm(kSaveQuestion, true)) return;
     const std::wstring text = port_.LogText();
+    // Under signed directories a text that would not load again is never saved; the pane keeps it.
+    if (const auto refusal = port_.SaveRefusal(DirectoryPath(), text))
+        throw platform::Failure(*refusal);
     // One slip (a cleared pane, Enter on the question) must not wipe every technician: a text
     // without any never replaces a directory that has some.
     if (!directory::SavedTextNamesATechnician(text) &&
@@ -104,6 +110,15 @@ bool Session::EncryptionReady() {
     return false;
 }
 
+bool Session::HasServer() const { return serverFolderNamed_ && port_.FileExists(ServerFile()); }
+
+bool Session::SaysServerMissing() {
+    if (HasServer()) return false;
+    port_.ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + vncDir_ + L"\r" +
+                      L"R\u00e9installer le programme ");
+    return true;
+}
+
 bool Session::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
     port_.AppendLine(vnc::LaunchReportLine(file, parameters));
     const uint32_t result = port_.Launch(file, parameters, vncDir_);
@@ -126,11 +141,7 @@ bool Session::MayConnect() {
 void Session::ConnectStandard(const std::optional<std::wstring>& technician, bool keepConnection) {
     if (!MayConnect()) return;
     const std::wstring file = ServerFile();
-    if (!port_.FileExists(file)) {
-        port_.ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + vncDir_ +
-                          L"\r" + L"R\u00e9installer le programme ");
-        return;
-    }
+    if (SaysServerMissing()) return;
     if (!EncryptionReady()) return;
     if (!technician) {
         port_.ShowMessage(NoTechnicianChosenMessage);
@@ -155,12 +166,7 @@ void Session::ConnectStandard(const std::optional<std::wstring>& technician, boo
 void Session::ConnectAdvanced(const std::optional<std::wstring>& channel, bool keepConnection) {
     if (!MayConnect()) return;
     const std::wstring file = ServerFile();
-    if (!port_.FileExists(file)) {
-        port_.ShowMessage(
-            L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 !!\rR\u00e9installer le "
-            L"programme ");
-        return;
-    }
+    if (SaysServerMissing()) return;
     if (!EncryptionReady()) return;
     if (!channel) {
         port_.ShowMessage(NoChannelChosenMessage);
@@ -345,6 +351,7 @@ void Session::StopFollowing() {
 void Session::End() {
     // A close under way stops the server already; its waits let this click in.
     if (!following_ || ending_ || Closing()) return;
+    if (SaysServerMissing()) return;
     ending_ = true;
     struct Reset {
         bool& flag;
@@ -400,6 +407,11 @@ bool Session::Close() {
     const bool mayClose = shutdown_.Run(port_);
     if (mayClose) closed_ = true;
     return mayClose;
+}
+
+void Session::SendServerStop() {
+    // Not reported: the close's polling sees the server's processes either way.
+    if (HasServer()) port_.Launch(ServerFile(), L"-kill", vncDir_);
 }
 
 }  // namespace session

@@ -79,6 +79,14 @@ struct SessionPort : watchdog::WatchdogPort {
     // stopped the download: the pane says so, and nothing follows.
     virtual bool FetchDirectory() = 0;
     virtual void SaveDirectory(const std::wstring& path, const std::wstring& text) = 0;
+    // Why the directory file lists nobody though it has content (under signed directories, its
+    // signature fails), in one line; nullopt otherwise. DirectoryNames and DirectoryAddress then
+    // read nothing from it.
+    virtual std::optional<std::wstring> DirectoryRefusal(const std::wstring& path) = 0;
+    // Why `text`, saved as the directory file, would not load again (under signed directories:
+    // it carries no valid signature of its own); nullopt when it may be saved.
+    virtual std::optional<std::wstring> SaveRefusal(const std::wstring& path,
+                                                    const std::wstring& text) = 0;
 };
 
 struct SessionSettings {
@@ -146,13 +154,18 @@ class Session {
     // Whether the window may close, after stopping the server (the shutdown sequence). Once it
     // has begun, the server gets no command but its "-kill"; once it said yes, none at all.
     bool Close();
+    // The close's "-kill": sent to the program's own server only, and only when it is there.
+    void SendServerStop();
     // The window closes: the directory is let go.
     void Release();
 
     // ---- What the handlers share.
     Phase State() const { return phase_; }
-    // VncDir: the server's folder with its trailing backslash; empty until the start sets it.
+    // VncDir: the server's folder with its trailing backslash, absolute (the program's own
+    // folder + "64\" or "32\"); empty until the start's first step sets it.
     const std::wstring& VncDir() const { return vncDir_; }
+    // Whether WinVNC.exe lies in VncDir. The server is run from there or not at all.
+    bool HasServer() const;
     // DirectoryIni: the directory file's path once loaded.
     const std::optional<std::wstring>& DirectoryIni() const { return directoryIni_; }
     // ConnectionStart: the time of day the running (or last) connection was established.
@@ -182,6 +195,8 @@ class Session {
     // False, after saying so, when the build encrypts and the plug-in is missing: no session
     // in the clear then.
     bool EncryptionReady();
+    // Shows the missing server's message when it is missing; true then.
+    bool SaysServerMissing();
     std::wstring DirectoryPath();
     void LoadDirectory();
     // The launch report of a connect command; true when the launch succeeded.
@@ -205,6 +220,7 @@ class Session {
     SessionPort& port_;
     SessionSettings settings_;
     std::wstring vncDir_;
+    bool serverFolderNamed_ = false;  // Windows told the bits: VncDir is a server folder
     std::optional<std::wstring> directoryIni_;
     double connectionStart_ = 0;
     uint32_t connectionStartTick_ = 0;  // the tick of the same moment: the duration counts from it

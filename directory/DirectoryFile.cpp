@@ -6,6 +6,8 @@
 
 #include "directory/CodePageText.h"
 #include "directory/DirectoryReader.h"
+#include "directory/Signature.h"
+#include "directory/SignatureCheck.h"
 #include "platform/FileRead.h"
 
 namespace directory {
@@ -22,10 +24,6 @@ std::string ReadBytes(const std::wstring& path) {
     return platform::ReadWholeFile(path).value_or(std::string());
 }
 
-std::vector<IniKey> ReadSection(const std::wstring& path, const std::wstring& section) {
-    return ReadIniSection(DecodeDirectoryText(ReadBytes(path), DecodeAnsi), section);
-}
-
 }  // namespace
 
 std::wstring DecodeAnsi(std::string_view bytes) {
@@ -35,15 +33,27 @@ std::wstring DecodeAnsi(std::string_view bytes) {
     return DecodeCodePage(bytes, ansiCodePage).value_or(std::wstring());
 }
 
+std::string DirectoryFile::Bytes() const {
+    std::string bytes = ReadBytes(path_);
+    if (RefusalOfFileOnDisk(bytes, path_, publicKeys_, VerifyP256Signature)) return {};
+    return bytes;
+}
+
+std::optional<std::wstring> DirectoryFile::Refusal() const {
+    return RefusalOfFileOnDisk(ReadBytes(path_), path_, publicKeys_, VerifyP256Signature);
+}
+
 std::vector<std::wstring> DirectoryFile::ReadSectionKeys(const std::wstring& section) const {
     std::vector<std::wstring> names;
-    for (IniKey& key : ReadSection(path_, section)) names.push_back(std::move(key.name));
+    for (IniKey& key : ReadIniSection(DecodeDirectoryText(Bytes(), DecodeAnsi), section))
+        names.push_back(std::move(key.name));
     return names;
 }
 
 std::wstring DirectoryFile::ReadString(const std::wstring& section, const std::wstring& key,
                                        const std::wstring& defaultValue) const {
-    const auto value = FindIniValue(ReadSection(path_, section), key);
+    const auto value =
+        FindIniValue(ReadIniSection(DecodeDirectoryText(Bytes(), DecodeAnsi), section), key);
     return value ? value->substr(0, kValueLength) : defaultValue;
 }
 

@@ -1,8 +1,11 @@
 // The technician directory file on disk (kalvane.ini): the names of a section and the value of
 // a key, read with the rules of DirectoryReader.h. Like the profile functions it stands for, it
-// holds only the path: every read sees the file's content of that moment.
+// holds only the path: every read sees the file's content of that moment. Under signed
+// directories each read checks the signature of the bytes it reads, so that no read uses a file
+// that another read refused.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +14,10 @@ namespace directory {
 
 class DirectoryFile {
   public:
-    explicit DirectoryFile(std::wstring path) : path_(std::move(path)) {}
+    // With `publicKeys` (the build's DirectoryPublicKeys), a file whose signature fails them
+    // reads as empty.
+    explicit DirectoryFile(std::wstring path, std::vector<std::string> publicKeys = {})
+        : path_(std::move(path)), publicKeys_(std::move(publicKeys)) {}
 
     const std::wstring& Path() const { return path_; }
 
@@ -22,9 +28,16 @@ class DirectoryFile {
     // file is missing.
     std::wstring ReadString(const std::wstring& section, const std::wstring& key,
                             const std::wstring& defaultValue) const;
+    // Why the file reads as empty though it has content (its signature fails the keys), in one
+    // line; nullopt when it is read as it stands.
+    std::optional<std::wstring> Refusal() const;
 
   private:
+    // The bytes the reads use: the file's, or none when its signature fails.
+    std::string Bytes() const;
+
     std::wstring path_;
+    std::vector<std::string> publicKeys_;
 };
 
 // The system's ANSI code page, as GetACP reported it at the first call.

@@ -145,31 +145,77 @@ std::vector<std::string> SplitPublicKeys(std::string_view list) {
     return keys;
 }
 
+SignatureVerdict JudgeSignedDirectory(std::string_view bytes,
+                                      const std::vector<std::string>& publicKeys,
+                                      std::string_view fileOnDisk,
+                                      const SignatureVerifier& verify) {
+    const auto verified = [&](const SignatureLine& line) {
+        if (line.kind != SignatureLine::Kind::Present) return false;
+        for (const std::string& text : publicKeys) {
+            const auto key = ParsePublicKey(text);
+            if (key && verify(*key, line.message, line.signature)) return true;
+        }
+        return false;
+    };
+    const SignatureLine line = ReadSignatureLine(bytes);
+    if (line.kind == SignatureLine::Kind::None) return SignatureVerdict::Unsigned;
+    if (!verified(line)) return SignatureVerdict::Invalid;
+    const SignatureLine inPlace = ReadSignatureLine(fileOnDisk);
+    if (inPlace.kind == SignatureLine::Kind::Present && line.time < inPlace.time &&
+        verified(inPlace))
+        return SignatureVerdict::Older;
+    return SignatureVerdict::Accepted;
+}
+
+namespace {
+
+// The words of each refusal, for one place a directory comes from.
+struct RefusalWords {
+    std::wstring notSigned, notValid, older;
+};
+
+std::optional<std::wstring> Refusal(SignatureVerdict verdict, const RefusalWords& words) {
+    if (verdict == SignatureVerdict::Unsigned) return words.notSigned;
+    if (verdict == SignatureVerdict::Invalid) return words.notValid;
+    if (verdict == SignatureVerdict::Older) return words.older;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::wstring> RefusalOfDownload(std::string_view body,
                                               const std::vector<std::string>& publicKeys,
                                               std::string_view fileOnDisk,
                                               const SignatureVerifier& verify) {
     if (publicKeys.empty()) return std::nullopt;
-    const SignatureLine line = ReadSignatureLine(body);
-    if (line.kind == SignatureLine::Kind::None) return UnsignedDirectoryMessage();
-    if (line.kind == SignatureLine::Kind::Malformed) return InvalidSignatureMessage();
+    return Refusal(
+        JudgeSignedDirectory(body, publicKeys, fileOnDisk, verify),
+        {UnsignedDirectoryMessage(), InvalidSignatureMessage(), OlderDirectoryMessage()});
+}
 
-    bool verified = false;
-    for (const std::string& text : publicKeys) {
-        const auto key = ParsePublicKey(text);
-        if (key && verify(*key, line.message, line.signature)) {
-            verified = true;
-            break;
-        }
-    }
-    if (!verified) return InvalidSignatureMessage();
+std::optional<std::wstring> RefusalOfFileOnDisk(std::string_view file, const std::wstring& path,
+                                                const std::vector<std::string>& publicKeys,
+                                                const SignatureVerifier& verify) {
+    // An empty or missing file lists nobody anyway: there is nothing to refuse. Nothing is older
+    // than itself.
+    if (publicKeys.empty() || file.empty()) return std::nullopt;
+    const std::wstring consequence = L" : aucun technicien propos\u00e9 (" + path + L")";
+    return Refusal(JudgeSignedDirectory(file, publicKeys, {}, verify),
+                   {L"La liste des techniciens n'est pas sign\u00e9e" + consequence,
+                    L"La signature de la liste des techniciens n'est pas valide" + consequence,
+                    {}});
+}
 
-    // The list in place is compared by the time its line states; it is not verified again, so
-    // that a local edit of a signed file does not lift the protection against replays.
-    const SignatureLine inPlace = ReadSignatureLine(fileOnDisk);
-    if (inPlace.kind == SignatureLine::Kind::Present && line.time < inPlace.time)
-        return OlderDirectoryMessage();
-    return std::nullopt;
+std::optional<std::wstring> RefusalOfSavedText(std::string_view text,
+                                               const std::vector<std::string>& publicKeys,
+                                               std::string_view fileOnDisk,
+                                               const SignatureVerifier& verify) {
+    if (publicKeys.empty()) return std::nullopt;
+    const std::wstring consequence = L" : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.";
+    return Refusal(JudgeSignedDirectory(text, publicKeys, fileOnDisk, verify),
+                   {L"Le texte n'est pas une liste sign\u00e9e" + consequence,
+                    L"La signature du texte n'est pas valide" + consequence,
+                    L"Le texte est une liste plus ancienne que la liste en place" + consequence});
 }
 
 std::wstring UnsignedDirectoryMessage() {

@@ -1,6 +1,7 @@
 // Signed technician directories: the signature line that the directory tool puts first in a
-// directory file, and the rules by which a download is refused. Pure C++, no Windows, no
-// cryptography of its own: the check itself is handed in (Windows CNG, OpenSSL in kalvdir).
+// directory file, and the rules by which a download, the file in place and a text saved with "S"
+// are refused. Pure C++, no Windows, no cryptography of its own: the check itself is handed in
+// (Windows CNG, OpenSSL in kalvdir).
 #pragma once
 
 #include <ctime>
@@ -70,14 +71,39 @@ std::vector<std::string> SplitPublicKeys(std::string_view list);
 using SignatureVerifier = std::function<bool(
     const std::string& publicKey, const std::string& message, const std::string& signature)>;
 
+// How a directory's bytes stand against the keys, by the rules of a download: a signature line
+// by one of the keys, and a time not before that of the list in place (`fileOnDisk`, empty when
+// there is none). The time in place counts only when that list verifies itself: a file dropped
+// beside the program with a line dated far ahead must not block every later update.
+enum class SignatureVerdict { Unsigned, Invalid, Older, Accepted };
+SignatureVerdict JudgeSignedDirectory(std::string_view bytes,
+                                      const std::vector<std::string>& publicKeys,
+                                      std::string_view fileOnDisk, const SignatureVerifier& verify);
+
 // Why a downloaded directory (`body`, after gzip, before decoding) must not be offered; nullopt
-// when it may be. With no `publicKeys` nothing is asked of it. `fileOnDisk` is the directory in
-// place (empty when there is none): a download signed before the time of its signature line is
-// refused. Keys that are not valid texts never verify.
+// when it may be. With no `publicKeys` nothing is asked of it. Keys that are not valid texts never
+// verify.
 std::optional<std::wstring> RefusalOfDownload(std::string_view body,
                                               const std::vector<std::string>& publicKeys,
                                               std::string_view fileOnDisk,
                                               const SignatureVerifier& verify);
+
+// Why the directory file in place (`file`, its bytes; `path`, its name for the message) must list
+// nobody: with `publicKeys` a file with any content is held to a download's signature rules at
+// every load. nullopt when it may be read (no keys, an empty or missing file, a valid signature).
+// The message is one line for the log pane.
+std::optional<std::wstring> RefusalOfFileOnDisk(std::string_view file, const std::wstring& path,
+                                                const std::vector<std::string>& publicKeys,
+                                                const SignatureVerifier& verify);
+
+// Why "S" must not save the log pane's `text` (in UTF-8, as the save writes it) over the list in
+// place: with `publicKeys`, only a text that loads again is saved, that is one that carries its
+// own valid signature line (a signed directory shown in the pane), not older than the list in
+// place. nullopt when it may be saved.
+std::optional<std::wstring> RefusalOfSavedText(std::string_view text,
+                                               const std::vector<std::string>& publicKeys,
+                                               std::string_view fileOnDisk,
+                                               const SignatureVerifier& verify);
 
 // "La liste téléchargée n'est pas signée : mise à jour refusée"
 std::wstring UnsignedDirectoryMessage();

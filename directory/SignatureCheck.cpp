@@ -1,4 +1,4 @@
-// The signature check through CNG: bcrypt.dll, bound at the first download that needs it, does
+// The signature check through CNG: bcrypt.dll, bound at the first check that needs it, does
 // all of the cryptography.
 #include "directory/SignatureCheck.h"
 
@@ -90,6 +90,15 @@ void CheckDownloadedDirectory(const std::string& body, const std::vector<std::st
     if (auto refusal =
             RefusalOfDownload(body, publicKeys, ReadFileOnDisk(directoryPath), VerifyP256Signature))
         throw platform::Failure(*refusal);
+}
+
+std::optional<std::wstring> RefusalOfSave(const std::wstring& text,
+                                          const std::vector<std::string>& publicKeys,
+                                          const std::wstring& directoryPath) {
+    if (publicKeys.empty()) return std::nullopt;
+    // The bytes that the save would write (SaveTextFileUtf8), as the next load will read them.
+    return RefusalOfSavedText(EncodeUtf8(text), publicKeys, ReadFileOnDisk(directoryPath),
+                              VerifyP256Signature);
 }
 
 }  // namespace directory

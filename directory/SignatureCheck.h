@@ -1,6 +1,8 @@
-// The check of a downloaded directory's signature with Windows' own cryptography (CNG).
+// The check of a directory's signature with Windows' own cryptography (CNG): a download, the
+// file in place, a text saved with "S".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,10 @@ bool VerifyP256Signature(const std::string& publicKey, const std::string& messag
 // be offered: see RefusalOfDownload. `directoryPath` is the directory file in place.
 void CheckDownloadedDirectory(const std::string& body, const std::vector<std::string>& publicKeys,
                               const std::wstring& directoryPath);
+
+// Why "S" must not save `text` as the directory file `directoryPath`: see RefusalOfSavedText.
+std::optional<std::wstring> RefusalOfSave(const std::wstring& text,
+                                          const std::vector<std::string>& publicKeys,
+                                          const std::wstring& directoryPath);
 
 }  // namespace directory

@@ -1,8 +1,10 @@
 // End-to-end: the startup sequence (caption, server settings file, "-run", address lines,
-// technician list, client code) and both connect buttons, checked against the WinVNC.exe
-// stand-in's record of the command lines it received.
+// technician list, client code), both connect buttons, the server run only from the program's
+// own server folder, and the signed build's check of the directory file beside it, checked
+// against the WinVNC.exe stand-in's record of the command lines it received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <regex>
@@ -86,7 +88,9 @@ void Check(HWND box) { SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0); }
 // ..\qorvel.ini; the program is started by Start().
 struct App {
     explicit App(const std::optional<std::string>& directory,
-                 const std::optional<std::string>& qorvel = std::nullopt) {
+                 const std::optional<std::string>& qorvel = std::nullopt,
+                 const ProgramFolder::Options& options = {})
+        : folder(options) {
         if (directory) WriteFileBytes(folder.ProgramDir() / L"kalvane.ini", *directory);
         if (qorvel) WriteFileBytes(folder.Root() / L"qorvel.ini", *qorvel);
     }
@@ -125,6 +129,29 @@ void ExpectLaunchLine(const App& app, const std::wstring& line, const std::wstri
     fs::path file = line.substr(0, line.size() - parameters.size() - 1);
     EXPECT_TRUE(SamePath(file, app.ServerDir() / L"WinVNC.exe"))
         << testing::PrintToString(file.wstring());
+}
+
+const std::wstring kNoServerPrefix = L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:";
+
+// The missing server's plain box: "...la:" + the absolute server folder of the program ("64\" or
+// "32\" of `programDir`, which need not exist) + "\r" + "Réinstaller le programme ".
+void ExpectNoServerBox(const MessageBoxView& box, const fs::path& programDir) {
+    const std::wstring tail =
+        L"\r"
+        L"R\u00e9installer le programme ";
+    const std::wstring& text = box.text;
+    EXPECT_EQ(box.caption, L"kalvane");
+    EXPECT_FALSE(ShowsIcon(box.hwnd));
+    ASSERT_GT(text.size(), kNoServerPrefix.size() + tail.size()) << testing::PrintToString(text);
+    EXPECT_EQ(text.substr(0, kNoServerPrefix.size()), kNoServerPrefix);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const std::wstring folder =
+        text.substr(kNoServerPrefix.size(), text.size() - kNoServerPrefix.size() - tail.size());
+    const std::wstring bitsFolder = L"\\" + WindowsBits() + L"\\";
+    ASSERT_GT(folder.size(), bitsFolder.size());
+    EXPECT_EQ(folder.substr(folder.size() - bitsFolder.size()), bitsFolder);
+    EXPECT_TRUE(SamePath(folder.substr(0, folder.size() - bitsFolder.size() + 1), programDir))
+        << testing::PrintToString(folder);
 }
 
 }  // namespace
@@ -256,30 +283,83 @@ TEST(Startup, SettingsFileIsWrittenBesideTheServerWhateverTheWorkingFolder) {
     }
 }
 
-// Without its server folder the program cannot write the server's settings: the error box,
-// then a window without server, technicians or client code.
-TEST(Startup, MissingServerFolderStopsAfterTheError) {
-    App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
-            "[identification]\r\nent_ref=4711\r\n");
-    fs::remove_all(app.ServerDir());
-    Program program(app.folder.Exe());
+// A lone kalvane.exe (a browser's Downloads folder, no server folder beside it) or one whose
+// server folder lacks WinVNC.exe, with a WinVNC.exe dropped in its own folder and in its working
+// folder: the start, both connect buttons, the end button and the close say where the server
+// should be, or stay quiet, and never run either of the others.
+TEST(Startup, ServerRunsOnlyFromTheProgramsOwnServerFolder) {
+    const auto stub = VncStubExe();
+    if (!stub) GTEST_SKIP() << "this build has no WinVNC.exe stand-in";
+    for (const bool emptyServerFolder : {false, true}) {
+        SCOPED_TRACE(emptyServerFolder ? "server folder without WinVNC.exe, started elsewhere"
+                                       : "lone program, started in its own folder");
+        App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
+                "[identification]\r\nent_ref=4711\r\n");
+        fs::remove_all(app.ServerDir());
+        fs::remove_all(app.OtherServerDir());
+        if (emptyServerFolder) fs::create_directories(app.ServerDir());
+        fs::path work = app.folder.ProgramDir();
+        if (emptyServerFolder) {
+            work = app.folder.Root() / L"travail";
+            fs::create_directories(work);
+        }
+        std::vector<fs::path> planted = {app.folder.ProgramDir()};
+        if (emptyServerFolder) planted.push_back(work);
+        for (const fs::path& folder : planted)
+            fs::copy_file(*stub, folder / L"WinVNC.exe", fs::copy_options::overwrite_existing);
+        const auto nothingRan = [&] {
+            for (const fs::path& folder : planted)
+                EXPECT_FALSE(fs::exists(folder / L"commands.log"))
+                    << Narrow(folder.wstring()) << ": " << testing::PrintToString(Received(folder));
+        };
 
-    // The error comes before the window is shown.
-    std::optional<MessageBoxView> box = WaitForMessageBox(program.Pid());
-    ASSERT_TRUE(box.has_value()) << "no error box";
-    EXPECT_EQ(box->caption, L"kalvane");
-    EXPECT_NE(box->text.find(L"Impossible d'\u00e9crire dans"), std::wstring::npos)
-        << testing::PrintToString(box->text);
-    EXPECT_NE(box->text.find(L"\\" + WindowsBits() + L"\\UltraVNC.ini"), std::wstring::npos);
-    EXPECT_TRUE(ShowsIcon(box->hwnd));
-    ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
+        Program program(app.folder.Exe(), work);
+        std::optional<MessageBoxView> box = WaitForMessageBox(program.Pid());
+        ASSERT_TRUE(box.has_value()) << "the start said nothing";
+        ExpectNoServerBox(*box, app.folder.ProgramDir());
+        ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
+        app.form = program.WaitForMainWindow();
+        ASSERT_NE(app.form, nullptr);
+        // The start stopped there: no settings, no address, technician or client code.
+        EXPECT_EQ(TextOf(app.form), MainCaption());
+        EXPECT_FALSE(fs::exists(app.ServerDir() / L"UltraVNC.ini"));
+        for (const fs::path& folder : planted) EXPECT_FALSE(fs::exists(folder / L"UltraVNC.ini"));
+        EXPECT_TRUE(ListItems(app.Control(IDC_ListBox1)).empty());
+        EXPECT_EQ(TextOf(app.Control(IDC_entref_lbl)), L"...");
+        EXPECT_EQ(app.LogLines(), std::vector<std::wstring>{L""});
 
-    HWND form = program.WaitForMainWindow();
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(TextOf(form), MainCaption());
-    EXPECT_TRUE(ListItems(FindControl(form, IDC_ListBox1)).empty());
-    EXPECT_EQ(TextOf(FindControl(form, IDC_entref_lbl)), L"...");
-    EXPECT_EQ(LinesOf(TextOf(FindControl(form, IDC_Memo2))), std::vector<std::wstring>{L""});
+        // Both connect buttons say the same, and launch and log nothing.
+        const auto clickSaysNoServer = [&](HWND button) {
+            ClickImageButton(button);
+            std::optional<MessageBoxView> said = WaitForMessageBox(program.Pid());
+            ASSERT_TRUE(said.has_value()) << "no message box";
+            ExpectNoServerBox(*said, app.folder.ProgramDir());
+            ASSERT_TRUE(PressMessageBoxButton(*said, L"OK"));
+        };
+        clickSaysNoServer(app.Control(IDC_connect_quindo));
+        ASSERT_TRUE(ClickTab(app.Control(IDC_PageControl1), L"Mode avanc\u00e9"))
+            << "cannot click the tab (xdotool?)";
+        SelectListItem(app.Control(IDC_id_display), 2);
+        clickSaysNoServer(app.Control(IDC_connect_rpeteur));
+        EXPECT_EQ(app.LogLines(), std::vector<std::wstring>{L""});
+        // No session could start: the end button stays disabled, and a click does nothing.
+        HWND end = app.Control(IDC_fin_session);
+        EXPECT_FALSE(IsWindowEnabled(end));
+        ClickImageButton(end);
+        Sleep(1s);
+        EXPECT_TRUE(MessageBoxes(program.Pid()).empty());
+        nothingRan();
+
+        // The close sends "-kill" to no file, and asks nothing.
+        EXPECT_TRUE(program.CloseAndWait(kCloseTimeout)) << Narrow(program.DescribeUnclosed());
+        nothingRan();
+
+        // The planted copies do record what they are given: the test can see them run.
+        StartedProcess run = StartProcess(work / L"WinVNC.exe", L" -kill", work);
+        ASSERT_TRUE(run.process);
+        WaitForSingleObject(run.process.Get(), 10000);
+        EXPECT_EQ(Received(work), std::vector<std::wstring>{L"-kill"});
+    }
 }
 
 // ---- Standard mode ---------------------------------------------------------------------------
@@ -328,29 +408,24 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
     struct Case {
         const char* name;
         std::optional<std::string> directory;
-        bool withServer;
-        std::wstring message;  // for the missing server: the text around the server folder
-        bool errorBox;         // the default error box (with its icon), else a plain box
+        std::wstring message;
+        bool errorBox;  // the default error box (with its icon), else a plain box
     };
-    const std::wstring missingServer = L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:";
+    // The missing server: Startup.ServerRunsOnlyFromTheProgramsOwnServerFolder.
     const Case cases[] = {
-        {"missing server", DirectoryFile({{"Albert", Scramble("a.example.com")}}), false,
-         missingServer, false},
         {"key without value", DirectoryFile({{"Vide", ""}, {"Albert", Scramble("a.example.com")}}),
-         true, L"Technicien non configur\u00e9 !", false},
-        {"empty list", std::nullopt, true, L"Choisissez d'abord un technicien dans la liste.",
-         false},
-        {"invalid pair", DirectoryFile({{"Albert", Scramble("ab") + "4G12"}}), true,
+         L"Technicien non configur\u00e9 !", false},
+        {"empty list", std::nullopt, L"Choisissez d'abord un technicien dans la liste.", false},
+        {"invalid pair", DirectoryFile({{"Albert", Scramble("ab") + "4G12"}}),
          L"'$4G' n'est pas une valeur enti\u00e8re correcte.", true},
-        {"option in address", DirectoryFile({{"Albert", Scramble("host -evil")}}), true,
+        {"option in address", DirectoryFile({{"Albert", Scramble("host -evil")}}),
          L"Adresse du technicien invalide : host -evil", false},
-        {"control characters", DirectoryFile({{"Albert", Scramble("evil\r\n-x")}}), true,
+        {"control characters", DirectoryFile({{"Albert", Scramble("evil\r\n-x")}}),
          L"Adresse du technicien invalide : evil\\x0D\\x0A-x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         App app(c.directory);
-        if (!c.withServer) fs::remove(app.ServerDir() / L"WinVNC.exe");
         app.Start();
         ASSERT_NE(app.form, nullptr);
         const std::wstring logBefore = TextOf(app.Control(IDC_Memo2));
@@ -360,22 +435,7 @@ TEST(StandardMode, FailuresShowTheirMessageAndLaunchNothing) {
         std::optional<MessageBoxView> box = WaitForMessageBox(app.program->Pid());
         ASSERT_TRUE(box.has_value()) << "no message box";
         EXPECT_EQ(box->caption, L"kalvane");
-        if (c.withServer) {
-            EXPECT_EQ(box->text, c.message);
-        } else {
-            // "...la:" + the server folder + "\r" + "Réinstaller le programme ".
-            const std::wstring tail =
-                L"\r"
-                L"R\u00e9installer le programme ";
-            const std::wstring& text = box->text;
-            ASSERT_GT(text.size(), c.message.size() + tail.size()) << testing::PrintToString(text);
-            EXPECT_EQ(text.substr(0, c.message.size()), c.message);
-            EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-            std::wstring folder =
-                text.substr(c.message.size(), text.size() - c.message.size() - tail.size());
-            EXPECT_EQ(folder.substr(folder.size() - 4), L"\\" + WindowsBits() + L"\\");
-            EXPECT_TRUE(SamePath(folder, app.ServerDir())) << testing::PrintToString(folder);
-        }
+        EXPECT_EQ(box->text, c.message);
         EXPECT_EQ(ShowsIcon(box->hwnd), c.errorBox);
         ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
 
@@ -442,4 +502,117 @@ TEST(AdvancedMode, ConnectsThroughTheRepeaterOnTheChosenChannel) {
     // Nothing listens on the repeater's port here: the clock waits for a connection.
     Sleep(1500ms);
     EXPECT_EQ(app.Clock(), L"00:00:00");
+}
+
+// ---- Signed directories ------------------------------------------------------------------------
+// kalvane_signed.exe is the program built with the two test keys of tests/keys; the directory of
+// tests/plant/signed-directory.ini is signed with the first.
+
+namespace {
+
+std::string SignedDirectoryFile() {
+    return ReadFileBytes(SourceDir() / L"tests" / L"plant" / L"signed-directory.ini");
+}
+
+// The first signed technician's address, as the program decrypts it.
+std::wstring SignedAlbertAddress() {
+    const std::string file = SignedDirectoryFile();
+    const size_t start = file.find("Albert=") + 7;
+    const std::string hex = file.substr(start, file.find('\r', start) - start);
+    const std::vector<uint8_t> bytes =
+        directory::DecryptBytes(Wide(hex), settings::DirectoryStartKey,
+                                settings::DirectoryKeyMultiplier, settings::DirectoryKeyAddend);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+ProgramFolder::Options SignedProgram() {
+#ifdef KALVANE_SIGNED_EXE_PATH
+    return {.program = fs::path(WindowsPathOf(KALVANE_SIGNED_EXE_PATH))};
+#else
+    return {};
+#endif
+}
+
+// Clicks "Lancer la kalvane" on the standard page and answers the box it must show.
+void ConnectIsRefused(App& app, const std::wstring& message) {
+    ClickImageButton(app.Control(IDC_connect_quindo));
+    std::optional<MessageBoxView> box = WaitForMessageBox(app.program->Pid());
+    ASSERT_TRUE(box.has_value()) << "no message box";
+    EXPECT_EQ(box->text, message);
+    ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
+}
+
+}  // namespace
+
+// A directory file dropped beside the signed build, unsigned or changed after signing, lists
+// nobody, says why in one line of the log pane, and no connect goes out for it.
+TEST(SignedDirectory, FileBesideTheProgramThatFailsItsSignatureListsNobody) {
+#ifndef KALVANE_SIGNED_EXE_PATH
+    GTEST_SKIP() << "this build has no kalvane_signed.exe";
+#endif
+    const std::string good = SignedDirectoryFile();
+    ASSERT_EQ(good.rfind(";kalvane-signature ", 0), 0u);
+    std::string changed = good;
+    changed[changed.find("Albert=") + 7] = '6';  // one hex digit of the address: '7' before
+    const struct Case {
+        const char* label;
+        std::string file;
+        std::wstring line;  // before the file's path and ")"
+    } cases[] = {
+        {"unsigned", good.substr(good.find("[techniciens]")),
+         L"La liste des techniciens n'est pas sign\u00e9e : aucun technicien propos\u00e9 ("},
+        {"one byte changed after signing", changed,
+         L"La signature de la liste des techniciens n'est pas valide : aucun technicien "
+         L"propos\u00e9 ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        App app(c.file, std::nullopt, SignedProgram());
+        app.Start();
+        ASSERT_NE(app.form, nullptr);
+        EXPECT_TRUE(ListItems(app.Control(IDC_ListBox1)).empty());
+        const std::vector<std::wstring> log = app.LogLines();
+        const auto said = std::count_if(log.begin(), log.end(), [&](const std::wstring& line) {
+            return line.rfind(c.line, 0) == 0;
+        });
+        EXPECT_EQ(said, 1) << testing::PrintToString(log);
+        const std::wstring& last = log.back();
+        ASSERT_EQ(last.rfind(c.line, 0), 0u) << testing::PrintToString(last);
+        EXPECT_TRUE(SamePath(last.substr(c.line.size(), last.size() - c.line.size() - 1),
+                             app.folder.ProgramDir() / L"kalvane.ini"))
+            << testing::PrintToString(last);
+        EXPECT_EQ(last.back(), L')');
+
+        ConnectIsRefused(app, L"Choisissez d'abord un technicien dans la liste.");
+        Sleep(1s);
+        EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
+    }
+}
+
+// The same file correctly signed loads; changed on disk afterwards, its names find no address.
+TEST(SignedDirectory, FileCorrectlySignedLoadsAndIsCheckedAgainAtEachConnect) {
+#ifndef KALVANE_SIGNED_EXE_PATH
+    GTEST_SKIP() << "this build has no kalvane_signed.exe";
+#endif
+    const std::string good = SignedDirectoryFile();
+    App app(good, std::nullopt, SignedProgram());
+    app.Start();
+    ASSERT_NE(app.form, nullptr);
+    EXPECT_EQ(ListItems(app.Control(IDC_ListBox1)),
+              (std::vector<std::wstring>{L"Albert", L"Marc"}));
+    for (const std::wstring& line : app.LogLines())
+        EXPECT_TRUE(line.empty() || line.rfind(L"Adresse IP:", 0) == 0)
+            << testing::PrintToString(line);
+
+    ClickImageButton(app.Control(IDC_connect_quindo));
+    ASSERT_TRUE(WaitForReceived(app.ServerDir(), 2));
+    EXPECT_EQ(Received(app.ServerDir()).back(), L"-connect " + SignedAlbertAddress());
+
+    // The file replaced behind the list: the lookup reads it again, and refuses it.
+    std::string changed = good;
+    changed[changed.find("Albert=") + 7] = '6';
+    WriteFileBytes(app.folder.ProgramDir() / L"kalvane.ini", changed);
+    ConnectIsRefused(app, L"Technicien non configur\u00e9 !");
+    Sleep(1s);
+    EXPECT_EQ(Received(app.ServerDir()).size(), 2u);
 }

@@ -83,7 +83,7 @@ class FakeWorld : public SessionPort {
 
     // ---- The computer.
     std::wstring ProgramPath() override { return kProgram; }
-    std::wstring SystemBits() override { return L"64"; }
+    std::wstring SystemBits() override { return bits; }
     void WriteServerSettings(const std::wstring& folder,
                              const std::vector<vnc::IniValue>& values) override {
         if (settingsFail) throw platform::Failure(L"Impossible d'\u00e9crire dans " + folder);
@@ -95,6 +95,8 @@ class FakeWorld : public SessionPort {
     }
     uint32_t Launch(const std::wstring& file, const std::wstring& parameters,
                     const std::wstring& folder) override {
+        // The program's own server, by its full path, and nothing else.
+        EXPECT_EQ(file, kServer);
         EXPECT_EQ(folder, L"C:\\Outils\\64\\");
         events.push_back(parameters);
         if (file == kServer && parameters == L"-run") vncRunning = true;
@@ -130,10 +132,12 @@ class FakeWorld : public SessionPort {
     std::vector<std::wstring> DirectoryNames(const std::wstring& path) override {
         EXPECT_EQ(path, L"C:\\Outils\\kalvane.ini");
         std::vector<std::wstring> names;
+        if (refusal) return names;
         for (const auto& [name, value] : directory) names.push_back(name);
         return names;
     }
     std::wstring DirectoryAddress(const std::wstring&, const std::wstring& name) override {
+        if (refusal) return L"";
         const auto found = directory.find(name);
         return found == directory.end() ? L"" : found->second;
     }
@@ -149,6 +153,10 @@ class FakeWorld : public SessionPort {
     void SaveDirectory(const std::wstring&, const std::wstring& text) override {
         events.push_back(L"save");
         saved = text;
+    }
+    std::optional<std::wstring> DirectoryRefusal(const std::wstring&) override { return refusal; }
+    std::optional<std::wstring> SaveRefusal(const std::wstring&, const std::wstring&) override {
+        return saveRefusal;
     }
 
     // One second passes, then the window's timer asks the session to look, when it runs.
@@ -169,8 +177,9 @@ class FakeWorld : public SessionPort {
     bool stubborn = false;    // the server ignores "-kill"
     bool unkillable = false;  // and survives being ended
     bool quitAnyway = true;
+    std::wstring bits = L"64";
     bool serverThere = true;
-    std::set<std::wstring> otherFiles;  // beside the server
+    std::set<std::wstring> otherFiles;  // beside the server, or other WinVNC.exe files
     bool settingsFail = false;
     bool answerYes = true;
     bool fetchCancelled = false;  // the user stops the download
@@ -178,6 +187,8 @@ class FakeWorld : public SessionPort {
     std::optional<std::vector<std::wstring>> addresses = std::vector<std::wstring>{L"10.0.0.5"};
     std::map<std::wstring, std::wstring> directory{{L"Alice Martin", L"~tech.example.com"}};
     std::wstring pane;
+    std::optional<std::wstring> refusal;      // the directory file's signature fails
+    std::optional<std::wstring> saveRefusal;  // the pane's text would not load again
     std::function<void()> duringWait;
 
     // What it was shown and asked.
@@ -193,6 +204,10 @@ class FakeWorld : public SessionPort {
 SessionSettings Settings() {
     return {L"2.06", L"repeater.localhost", 47080, {.password = L"0123456789ABCDEF01"}};
 }
+
+const std::wstring kNoServerMessage =
+    L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:C:\\Outils\\64\\\r"
+    L"R\u00e9installer le programme ";
 
 // A session started in a world where the start went well.
 struct Started {
@@ -232,15 +247,50 @@ TEST(SessionStart, RunsTheStartUpInOrder) {
 }
 
 TEST(SessionStart, FailuresStopTheStartWhereTheyHappen) {
-    {
-        SCOPED_TRACE("settings refused");
+    // VncDir is the program's own server folder from the first step on, whatever fails after.
+    const struct Case {
+        const char* name;
+        std::function<void(FakeWorld&)> arrange;
+        bool throws;
+        std::vector<std::wstring> messages;
+        std::wstring vncDir = L"C:\\Outils\\64\\";
+    } cases[] = {
+        {"settings refused", [](FakeWorld& w) { w.settingsFail = true; }, true, {}},
+        {"no server, another one in the program and working folders",
+         [](FakeWorld& w) {
+             w.serverThere = false;
+             w.otherFiles = {L"C:\\Outils\\WinVNC.exe", L"WinVNC.exe"};
+         },
+         false,
+         {kNoServerMessage}},
+        // Without the bits the folder would be the program's own: no server is looked for there.
+        {"bits unknown",
+         [](FakeWorld& w) {
+             w.bits = L"";
+             w.otherFiles = {L"C:\\Outils\\\\WinVNC.exe", L"C:\\Outils\\WinVNC.exe"};
+         },
+         false,
+         {L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:C:\\Outils\\\\\r"
+          L"R\u00e9installer le programme "},
+         L"C:\\Outils\\\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeWorld world;
-        world.settingsFail = true;
+        world.vncRunning = true;  // a leftover: it is not removed
+        c.arrange(world);
         Session session(world, Settings());
-        EXPECT_THROW(session.Start(), platform::Failure);
-        EXPECT_EQ(session.VncDir(), L"");
+        if (c.throws) {
+            EXPECT_THROW(session.Start(), platform::Failure);
+        } else {
+            session.Start();
+        }
+        EXPECT_EQ(world.messages, c.messages);
+        EXPECT_EQ(session.VncDir(), c.vncDir);
         EXPECT_EQ(world.events, std::vector<std::wstring>{L"first page"});
+        EXPECT_TRUE(world.log.empty());
         EXPECT_FALSE(session.DirectoryIni());
+        EXPECT_EQ(world.clientCode, L"");
     }
     {
         SCOPED_TRACE("host lookup failed");
@@ -255,6 +305,43 @@ TEST(SessionStart, FailuresStopTheStartWhereTheyHappen) {
     }
 }
 
+// Nothing but the program's own server receives a command: a missing one is said, never looked
+// for elsewhere (the fake's Launch checks the file and folder of every command).
+TEST(SessionServer, AMissingServerIsSaidAndNoCommandIsSent) {
+    FakeWorld world;
+    world.serverThere = false;
+    world.otherFiles = {L"C:\\Outils\\WinVNC.exe", L"WinVNC.exe"};
+    Session session(world, Settings());
+    session.Start();
+    session.ConnectStandard(L"Alice Martin", false);
+    session.ConnectAdvanced(L"Canal 3", false);
+    session.SendServerStop();
+    EXPECT_EQ(world.messages, std::vector<std::wstring>(3, kNoServerMessage));
+    EXPECT_EQ(world.events, std::vector<std::wstring>{L"first page"});
+    EXPECT_FALSE(world.following);
+
+    // Never started (the bits query failed at once): VncDir is empty and nothing is sent.
+    FakeWorld unstarted;
+    Session never(unstarted, Settings());
+    never.SendServerStop();
+    never.ConnectAdvanced(L"Canal 3", false);
+    EXPECT_TRUE(unstarted.events.empty());
+    EXPECT_EQ(unstarted.messages.size(), 1u);
+
+    // The server removed during a session: the end says so instead of sending "-kill" and "-run".
+    Started s;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    s.world.events.clear();
+    s.world.serverThere = false;
+    s.session.End();
+    s.session.SendServerStop();
+    EXPECT_EQ(s.world.messages, std::vector<std::wstring>{kNoServerMessage});
+    EXPECT_TRUE(s.world.events.empty());
+    s.world.serverThere = true;
+    s.session.SendServerStop();
+    EXPECT_EQ(s.world.events, std::vector<std::wstring>{L"-kill"});
+}
+
 TEST(SessionConnect, ChecksComeBeforeAnyLaunch) {
     struct Case {
         const char* name;
@@ -264,8 +351,7 @@ TEST(SessionConnect, ChecksComeBeforeAnyLaunch) {
     };
     const Case cases[] = {
         {"no server", [](FakeWorld& w) { w.serverThere = false; }, L"Alice Martin",
-         L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:C:\\Outils\\64\\\r"
-         L"R\u00e9installer le programme "},
+         kNoServerMessage},
         {"no technician chosen", [](FakeWorld&) {}, std::nullopt, NoTechnicianChosenMessage},
         {"no address", [](FakeWorld&) {}, L"Bruno", L"Technicien non configur\u00e9 !"},
         {"an option in the address",
@@ -822,6 +908,38 @@ TEST(SessionConnect, AFailedLaunchIsNotFollowed) {
     EXPECT_EQ(s.world.log.back(), L"\tThe specified file was not found.");
     EXPECT_FALSE(s.world.following);
     EXPECT_EQ(s.session.State(), Phase::Idle);
+}
+
+// Under signed directories: a file that fails lists nobody, with one line that says why, at the
+// start and at every reload; a text that would not load again is not saved.
+TEST(SessionDirectory, RefusedFileListsNobodyAndRefusedTextIsNotSaved) {
+    FakeWorld world;
+    world.refusal = L"why";
+    Session session(world, Settings());
+    session.Start();
+    EXPECT_EQ(world.log, (std::vector<std::wstring>{L"Adresse IP:10.0.0.5", L"why"}));
+    EXPECT_TRUE(world.technicians.empty());
+    world.events.clear();
+    world.log.clear();
+    session.ConnectStandard(L"Alice Martin", false);
+    EXPECT_EQ(world.messages, std::vector<std::wstring>{L"Technicien non configur\u00e9 !"});
+    EXPECT_TRUE(world.events.empty());
+
+    world.pane = L"[techniciens]\r\nBruno=~b.example.com\r\n";
+    world.saveRefusal = L"not signed";
+    try {
+        session.FetchConfirmSaveDirectory();
+        ADD_FAILURE() << "saved";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.Message(), L"not signed");
+    }
+    EXPECT_EQ(world.saved, L"");
+    EXPECT_TRUE(world.log.empty());  // no closing line
+
+    world.saveRefusal.reset();
+    session.ConfirmAndSaveDirectory();
+    EXPECT_EQ(world.saved, world.pane);
+    EXPECT_EQ(world.log, std::vector<std::wstring>{L"why"});  // the reload checks again
 }
 
 TEST(SessionDirectory, SaveKeepsADirectoryFromATextWithoutTechnicians) {

@@ -173,8 +173,19 @@ TEST(Signature, WhichDownloadIsRefused) {
         {"older than the list in place", {keyA}, Signed(keyA, earlier, rest), signedA, older},
         {"same time as the list in place", {keyA}, signedA, signedA, std::nullopt},
         {"newer than the list in place", {keyA}, Signed(keyA, later, rest), signedA, std::nullopt},
-        // The time in place is taken as it stands, verified or not.
-        {"older than an unverified list", {keyA}, signedA, Signed(other, later, rest), older},
+        // The time in place counts only from a list that verifies: a file dropped beside the
+        // program, dated far ahead, must not block every update.
+        {"older than a verified list", {keyA, keyB}, signedA, Signed(keyB, later, rest), older},
+        {"older than an unverified list",
+         {keyA},
+         signedA,
+         Signed(other, later, rest),
+         std::nullopt},
+        {"older than a list changed after signing",
+         {keyA},
+         signedA,
+         Signed(keyA, later, rest) + "B=4344\r\n",
+         std::nullopt},
         {"list in place unsigned", {keyA}, signedA, rest, std::nullopt},
         {"list in place with a malformed line",
          {keyA},
@@ -185,6 +196,60 @@ TEST(Signature, WhichDownloadIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(RefusalOfDownload(c.body, c.keys, c.onDisk, FakeVerify), c.refusal);
+    }
+}
+
+// The file in place is held to a download's rules at every load, and "S" saves only what loads
+// again: the same signature rules, each with its own words.
+TEST(Signature, WhichFileInPlaceAndWhichSavedTextIsRefused) {
+    const std::string keyA = KeyText('\xa1'), other = KeyText('\xc3');
+    const std::string rest = "[techniciens]\r\nA=4142\r\n";
+    const std::string signedA = Signed(keyA, kTime, rest);
+    std::string changed = signedA;
+    changed[changed.size() - 3] = '3';
+    const std::string earlier = Signed(keyA, "2026-12-16T08:40:00Z", rest);
+    const std::wstring path = L"C:\\Downloads\\kalvane.ini";
+    const std::wstring notSigned =
+        L"La liste des techniciens n'est pas sign\u00e9e : aucun "
+        L"technicien propos\u00e9 (C:\\Downloads\\kalvane.ini)";
+    const std::wstring notValid =
+        L"La signature de la liste des techniciens n'est pas valide : "
+        L"aucun technicien propos\u00e9 (C:\\Downloads\\kalvane.ini)";
+    const std::wstring kept = L" : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.";
+    const std::wstring textNotSigned = L"Le texte n'est pas une liste sign\u00e9e" + kept;
+    const std::wstring textNotValid = L"La signature du texte n'est pas valide" + kept;
+    const std::wstring textOlder =
+        L"Le texte est une liste plus ancienne que la liste en place" + kept;
+
+    const struct Case {
+        const char* label;
+        std::vector<std::string> keys;
+        std::string file;  // the file in place, or the text to save
+        std::optional<std::wstring> inPlace;
+        std::optional<std::wstring> saved;
+        std::string onDisk = "";  // for the save: the list it would replace
+    } cases[] = {
+        {"no keys", {}, rest, std::nullopt, std::nullopt},
+        {"empty or missing", {keyA}, "", std::nullopt, textNotSigned},
+        {"signed", {keyA}, signedA, std::nullopt, std::nullopt},
+        {"unsigned", {keyA}, rest, notSigned, textNotSigned},
+        {"log lines, no directory",
+         {keyA},
+         "\r\nAdresse IP:10.0.0.5\r\n",
+         notSigned,
+         textNotSigned},
+        {"malformed line", {keyA}, ";kalvane-signature x\r\n" + rest, notValid, textNotValid},
+        {"one byte changed", {keyA}, changed, notValid, textNotValid},
+        {"signed by another key", {keyA}, Signed(other, kTime, rest), notValid, textNotValid},
+        // A text pasted without the line ending the signature covers no longer verifies.
+        {"line end lost", {keyA}, signedA.substr(0, signedA.size() - 2), notValid, textNotValid},
+        {"older than the list in place", {keyA}, earlier, std::nullopt, textOlder, signedA},
+        {"the list in place again", {keyA}, signedA, std::nullopt, std::nullopt, signedA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(RefusalOfFileOnDisk(c.file, path, c.keys, FakeVerify), c.inPlace);
+        EXPECT_EQ(RefusalOfSavedText(c.file, c.keys, c.onDisk, FakeVerify), c.saved);
     }
 }
 
