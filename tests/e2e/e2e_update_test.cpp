@@ -793,32 +793,30 @@ TEST_F(SignedDirectoryUpdate, RefusedDirectoryShowsWhyAndChangesNothing) {
     const std::string good = Signed(kNewDirectory, key1_, "2026-12-17T08:40:00Z");
     std::string changed = good;
     changed[changed.find("4a4b")] = '5';
+    // The list in place is signed too: a signed build lists nobody from an unsigned one.
     const std::string inPlace = Signed(kOldDirectory, key2_, "2026-12-10T00:00:00Z");
     const struct Case {
         const char* label;
         std::string body;
-        std::string inPlace;
         std::wstring message;  // as the default error box shows it, with its full stop
     } cases[] = {
-        {"unsigned", kNewDirectory, kOldDirectory,
+        {"unsigned", kNewDirectory,
          L"La liste t\u00e9l\u00e9charg\u00e9e n'est pas sign\u00e9e : mise \u00e0 jour "
          L"refus\u00e9e."},
-        {"a byte changed after signing", changed, kOldDirectory,
+        {"a byte changed after signing", changed,
          L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
          L"jour refus\u00e9e."},
         {"signed by another key", Signed(kNewDirectory, otherKey_, "2026-12-17T08:40:00Z"),
-         kOldDirectory,
          L"La signature de la liste t\u00e9l\u00e9charg\u00e9e n'est pas valide : mise \u00e0 "
          L"jour refus\u00e9e."},
         {"older than the list in place", Signed(kNewDirectory, key1_, "2026-12-09T23:59:59Z"),
-         inPlace,
          L"La liste t\u00e9l\u00e9charg\u00e9e est plus ancienne que la liste en place : mise "
          L"\u00e0 jour refus\u00e9e."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Serve({.body = c.body});
-        Session app(SignedProgram(), false, c.inPlace);
+        Session app(SignedProgram(), false, inPlace);
         ASSERT_TRUE(app.Ready());
         ClickImageButton(app.update);
         auto box = app.NextBox();
@@ -832,4 +830,60 @@ TEST_F(SignedDirectoryUpdate, RefusedDirectoryShowsWhyAndChangesNothing) {
         EXPECT_EQ(TextOf(app.memo), L"");
         app.ExpectOldDirectoryUntouched();
     }
+}
+
+// Under signing, "S" saves only a text that loads again: one that carries its own valid
+// signature line, as a signed directory shown in the pane does. Any other text is refused with
+// its reason, before anything is written, and stays in the pane to be put right.
+TEST_F(SignedDirectoryUpdate, SaveKeepsOnlyASignedTextAndItLoadsAtTheNextStart) {
+    const std::string inPlace = Signed(kOldDirectory, key1_, "2026-12-01T00:00:00Z");
+    const std::string good = Signed(kNewDirectory, key2_, "2026-12-17T08:40:00Z");
+    std::string changed = good;
+    changed[changed.find("4a4b")] = '5';
+    const std::wstring kept = L" : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.";
+    const struct Case {
+        const char* label;
+        std::string pane;
+        std::wstring message;
+    } refused[] = {
+        {"unsigned", kNewDirectory, L"Le texte n'est pas une liste sign\u00e9e" + kept},
+        {"a byte changed after signing", changed, L"La signature du texte n'est pas valide" + kept},
+        {"older than the list in place", Signed(kNewDirectory, key2_, "2026-11-30T00:00:00Z"),
+         L"Le texte est une liste plus ancienne que la liste en place" + kept},
+    };
+    Session app(SignedProgram(), false, inPlace);
+    ASSERT_TRUE(app.Ready());
+    const auto save = [&](const std::string& pane) {
+        const std::wstring text = Widen(pane);
+        SendMessageW(app.memo, WM_SETTEXT, 0, LPARAM(text.c_str()));
+        ClickButton(app.save);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        ExpectConfirmation(*box);
+        app.Press(*box, L"&Oui");
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.label);
+        save(c.pane);
+        auto box = app.NextBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, c.message);
+        app.Press(*box, L"OK");
+        EXPECT_EQ(TextOf(app.memo), Widen(c.pane));
+        app.ExpectOldDirectoryUntouched();
+    }
+
+    save(good);
+    app.ExpectNoBox();
+    EXPECT_EQ(ReadFileBytes(app.directory), good);
+    EXPECT_EQ(ListItems(app.list), kNewNames);
+
+    // The next start lists the saved names, with no word of refusal.
+    ASSERT_TRUE(app.program->CloseAndWait(kCloseTimeout));
+    app.program.emplace(app.folder.Exe());
+    HWND form = app.program->WaitForMainWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(ListItems(FindControl(form, IDC_ListBox1)), kNewNames);
+    EXPECT_EQ(TextOf(FindControl(form, IDC_Memo2)).find(L"liste des techniciens"),
+              std::wstring::npos);
 }
