@@ -81,9 +81,13 @@ printf 'Hélène Roux=localhost:5502\n' >>"$technicians"
 build/host/tools/kalvdir/kalvdir make "$technicians" "$demo/served-kalvane.ini"
 rm -f "$technicians"
 
-# Signed directory: the served copy is signed with test key 1 of tests/keys. The 64-bit demo
-# runs the test build's kalvane_signed.exe, which holds the test keys, so the update shows a
-# signature checked and accepted (a build without DirectoryPublicKeys ignores the line).
+# Signed directory: both copies are signed with test key 1 of tests/keys, the one in place a day
+# earlier. The 64-bit demo runs the test build's kalvane_signed.exe, which holds the test keys,
+# so the start and the update show a signature checked and accepted (a build without
+# DirectoryPublicKeys ignores the line).
+build/host/tools/kalvdir/kalvdir sign "$program/kalvane.ini" \
+  --key tests/keys/directory-test-1.pem --time "$(date -u -d yesterday +%Y-%m-%dT%H:%M:%SZ)" \
+  >/dev/null
 build/host/tools/kalvdir/kalvdir sign "$demo/served-kalvane.ini" \
   --key tests/keys/directory-test-1.pem >/dev/null
 if [ $preset = win64-test ]; then
