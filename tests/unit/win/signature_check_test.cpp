@@ -21,6 +21,9 @@ const char kKey2[] =
 const char kSignature[] =
     "609uTLAIa9fgk9Lq0+B1i2ADDoOo6JC91WXtk3yQPvaRSLmsNZK+9pbULdKTaotQX8l/GBYIkahitaSiigwXUw==";
 const char kTime[] = "2026-12-17T08:40:00Z";
+// The same by `kalvdir sign --time 2026-12-18T00:00:00Z`, a day later.
+const char kLaterSignature[] =
+    "VcU37QhqBMP++C2B8bHAULU9rdHQ407rDqcS0z+FUBsEn4H4aJxH+B1wdKo7Hf3cVm0KUx5tYA9dp8MP6fdNEw==";
 const char kRest[] = "[techniciens]\r\nA=4142\r\n";
 
 TEST(SignatureCheck, CngVerifiesWhatOpenSslSigned) {
@@ -54,20 +57,23 @@ TEST(SignatureCheck, DownloadIsCheckedAgainstTheFileInPlace) {
     EXPECT_EQ(failureOf(kRest, missing), UnsignedDirectoryMessage());
     EXPECT_EQ(failureOf(body.substr(0, body.size() - 1), missing), InvalidSignatureMessage());
 
-    // A newer list in place, read from disk.
+    // A newer list in place, read from disk: it counts when its own signature verifies.
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     const std::wstring inPlace = std::wstring(folder) + L"kalvane-signature-check.ini";
-    const std::string newer = ";kalvane-signature 2026-12-18T00:00:00Z " +
-                              EncodeBase64(std::string(64, 'x')) + "\r\n" + kRest;
-    {
+    const auto place = [&](const std::string& signature) {
+        const std::string newer =
+            ";kalvane-signature 2026-12-18T00:00:00Z " + signature + "\r\n" + kRest;
         const platform::OwnedFile file(
             CreateFileW(inPlace.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ASSERT_TRUE(file);
         DWORD written = 0;
         WriteFile(file.Get(), newer.data(), DWORD(newer.size()), &written, nullptr);
-    }
+    };
+    place(kLaterSignature);
     EXPECT_EQ(failureOf(body, inPlace), OlderDirectoryMessage());
+    place(EncodeBase64(std::string(64, 'x')));
+    EXPECT_NO_THROW(CheckDownloadedDirectory(body, {kKey1}, inPlace));
     DeleteFileW(inPlace.c_str());
 }
 
