@@ -74,6 +74,8 @@ void Session::LoadDirectory() {
 }
 
 void Session::ConfirmAndSaveDirectory() {
+    // The pane is the directory until it is saved: the session's lines wait till then.
+    HeldLines::Hold hold(lines_);
     if (!port_.Confirm(kSaveQuestion, true)) return;
     const std::wstring text = port_.LogText();
     // Under signed directories a text that would not load again is never saved; the pane keeps it.
@@ -89,6 +91,9 @@ void Session::ConfirmAndSaveDirectory() {
 }
 
 void Session::FetchConfirmSaveDirectory() {
+    // From the download on, the pane is the directory: the session's lines follow the closing
+    // line.
+    HeldLines::Hold hold(lines_);
     if (!port_.FetchDirectory()) return;
     ConfirmAndSaveDirectory();
     port_.ClearLog();
@@ -120,9 +125,9 @@ bool Session::SaysServerMissing() {
 }
 
 bool Session::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
-    port_.AppendLine(vnc::LaunchReportLine(file, parameters));
+    lines_.AppendLine(vnc::LaunchReportLine(file, parameters));
     const uint32_t result = port_.Launch(file, parameters, vncDir_);
-    port_.AppendLine(vnc::DescribeLaunchResult(result));
+    lines_.AppendLine(vnc::DescribeLaunchResult(result));
     return result > 32;
 }
 
@@ -303,7 +308,7 @@ void Session::Follow() {
         it->connection = connection;
         connectionStart_ = now;
         connectionStartTick_ = tick;
-        port_.AppendLine(ConnectedPrefix + it->who + L" (" + TimeText(now) + L")");
+        lines_.AppendLine(ConnectedPrefix + it->who + L" (" + TimeText(now) + L")");
         port_.ShowClock(ZeroClock);
         SetPhase(Phase::Connected, (PluginFile() ? EncryptedPrefix : ConnectedPrefix) + it->who);
         return;
@@ -315,7 +320,7 @@ void Session::Follow() {
     });
     if (attempts_.empty()) {
         if (phase_ == Phase::Connecting) {
-            port_.AppendLine(std::wstring(NoAnswerText) + L" (" + TimeText(now) + L")");
+            lines_.AppendLine(std::wstring(NoAnswerText) + L" (" + TimeText(now) + L")");
             SetPhase(Phase::NoAnswer, NoAnswerText);
         }
         StopFollowing();
@@ -328,12 +333,12 @@ void Session::ConnectionEnded(Attempt& attempt, double now) {
     attempt.connection.reset();
     if (attempt.keep) {
         // The server connects again by itself: the next connection is a new one.
-        port_.AppendLine(DroppedText + record);
+        lines_.AppendLine(DroppedText + record);
         port_.ShowClock(ZeroClock);
         SetPhase(Phase::Connecting, ReconnectingText);
         return;
     }
-    port_.AppendLine(EndedText + record);
+    lines_.AppendLine(EndedText + record);
     SetPhase(Phase::Ended, EndedText);
     attempt.over = true;  // the server does not connect again by itself
 }
@@ -365,16 +370,16 @@ void Session::End() {
     // A close let in by the waits wins: it stopped the server and had the last word, so the end
     // gives up its own polling, starts no server behind it, and writes nothing to a window
     // that goes.
-    watchdog::StopVncProcesses(port_, closeCame);
+    watchdog::StopVncProcesses(lines_, closeCame);
     if (closed_) return;
     if (!closeCame()) port_.Launch(ServerFile(), L"-run", vncDir_);
     const double now = port_.TimeOfDay();
     if (connected) {
-        port_.AppendLine(EndedText +
-                         (L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")"));
+        lines_.AppendLine(EndedText +
+                          (L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")"));
         port_.ShowClock(Duration());
     } else {
-        port_.AppendLine(EndedText + (L" (" + TimeText(now) + L")"));
+        lines_.AppendLine(EndedText + (L" (" + TimeText(now) + L")"));
     }
     SetPhase(Phase::Ended, EndedText);
 }

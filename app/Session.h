@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeldLines.h"
 #include "vnc/Connection.h"
 #include "vnc/ServerOptions.h"
 #include "watchdog/Shutdown.h"
@@ -218,6 +219,7 @@ class Session {
     std::wstring Duration();
 
     SessionPort& port_;
+    HeldLines lines_{port_};  // the session's lines, which wait while the pane is a directory
     SessionSettings settings_;
     std::wstring vncDir_;
     bool serverFolderNamed_ = false;  // Windows told the bits: VncDir is a server folder

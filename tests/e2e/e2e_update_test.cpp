@@ -4,6 +4,7 @@
 // which the server reads, on every request, how to answer (KALVANE_TEST_SCENARIO). Without it
 // these tests are skipped.
 // clang-format off
+#include "Listener.h"  // winsock2.h before windows.h
 #include "Harness.h"
 #include <tlhelp32.h>  // needs windows.h first
 // clang-format on
@@ -16,6 +17,7 @@
 #include <set>
 
 #include "Scramble.h"
+#include "WatchdogHarness.h"
 #include "app/ControlIds.h"
 #include "platform/PathText.h"
 #include "tests/https/ServerAnswer.h"
@@ -378,6 +380,46 @@ TEST_F(DirectoryUpdate, AccentedNamesAreListedAsWrittenAndFindTheirAddress) {
                   "-connect 10.20.30.40");
         app.ExpectNoBox();
     }
+}
+
+// The technician hangs up while the update's question is open: the session's end waits for the
+// answer, so the saved file is the download alone, and the pane tells the end afterwards.
+TEST_F(DirectoryUpdate, SessionLinesWaitUntilTheDownloadIsSaved) {
+    const std::string download = "[techniciens]\r\nNouveau Premier=4a4b\r\n";
+    Serve({.body = download});
+    Listener viewer;
+    ProgramFolder folder;
+    const fs::path directory = fs::path(folder.Exe()).replace_extension(L".ini");
+    WriteFileBytes(directory, "[techniciens]\r\nAlbert=" +
+                                  Scramble("127.0.0.1::" + std::to_string(viewer.Port())) + "\r\n");
+    Program program(folder.Exe());
+    const HWND form = program.WaitForMainWindow();
+    ASSERT_NE(form, nullptr);
+    const HWND memo = FindControl(form, IDC_Memo2);
+    const auto state = [&] { return TextOf(FindControl(form, IDC_etat_lbl)); };
+    ClickImageButton(FindControl(form, IDC_connect_quindo));
+    ASSERT_TRUE(viewer.Accept());
+    ASSERT_TRUE(WaitUntil([&] { return state() == L"Connect\u00e9 \u00e0 Albert"; }, 10s));
+
+    ClickImageButton(FindControl(form, IDC_ImgBtn1));
+    auto box = WaitForMessageBox(program.Pid(), kBoxTimeout);
+    ASSERT_TRUE(box);
+    ExpectConfirmation(*box);
+    viewer.HangUp();
+    // The band follows the session all along; the pane stays the download.
+    ASSERT_TRUE(WaitUntil([&] { return state() == L"Session termin\u00e9e"; }, 10s))
+        << Narrow(state());
+    Sleep(1500ms);
+    EXPECT_EQ(TextOf(memo), Widen(download));
+    ASSERT_TRUE(PressMessageBoxButton(*box, L"&Oui"));
+
+    EXPECT_TRUE(WaitUntil([&] { return LinesOf(TextOf(memo)).size() == 2; }))
+        << Narrow(TextOf(memo));
+    EXPECT_EQ(ReadFileBytes(directory), download);
+    const std::vector<std::wstring> lines = LinesOf(TextOf(memo));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kClosingLine);
+    EXPECT_EQ(lines[1].rfind(L"Session termin\u00e9e (", 0), 0u) << Narrow(lines[1]);
 }
 
 // ---- Failed downloads -------------------------------------------------------------------------

@@ -75,9 +75,15 @@ class FakeWorld : public SessionPort {
     void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
     bool Confirm(const std::wstring& question, bool) override {
         events.push_back(L"ask " + question);
+        if (duringQuestion) duringQuestion();  // the box lets the window's timer in
         return answerYes;
     }
-    std::wstring LogText() override { return pane; }
+    // The pane's text is its lines, each ended as the window ends them.
+    std::wstring LogText() override {
+        std::wstring text;
+        for (const std::wstring& line : log) text += line + L"\r\n";
+        return text;
+    }
     void ClearLog() override { log.clear(); }
     void FollowEverySecond(bool on) override { following = on; }
 
@@ -146,9 +152,21 @@ class FakeWorld : public SessionPort {
         if (scrambled[0] != L'~') throw platform::Failure(L"damaged");
         return scrambled.substr(1);
     }
+    // As the window: the pane is cleared, the window answers while the download runs, and
+    // the pane then holds the download, line by line.
     bool FetchDirectory() override {
         events.push_back(L"fetch");
-        return !fetchCancelled;
+        log.clear();
+        if (duringFetch) duringFetch();
+        log.clear();
+        if (fetchFails) throw platform::Failure(L"download failed");
+        if (fetchCancelled) return false;
+        for (size_t at = 0; at < download.size();) {
+            const size_t end = download.find(L"\r\n", at);
+            log.push_back(download.substr(at, end - at));
+            at = end + 2;
+        }
+        return true;
     }
     void SaveDirectory(const std::wstring&, const std::wstring& text) override {
         events.push_back(L"save");
@@ -186,10 +204,11 @@ class FakeWorld : public SessionPort {
     uint32_t launchResult = 42;
     std::optional<std::vector<std::wstring>> addresses = std::vector<std::wstring>{L"10.0.0.5"};
     std::map<std::wstring, std::wstring> directory{{L"Alice Martin", L"~tech.example.com"}};
-    std::wstring pane;
     std::optional<std::wstring> refusal;      // the directory file's signature fails
     std::optional<std::wstring> saveRefusal;  // the pane's text would not load again
-    std::function<void()> duringWait;
+    std::wstring download;                    // the directory downloaded: lines ended by CR LF
+    bool fetchFails = false;
+    std::function<void()> duringWait, duringQuestion, duringFetch;
 
     // What it was shown and asked.
     std::wstring caption, clientCode, clock = L"00:00:00", state, settingsFolder, saved;
@@ -925,7 +944,7 @@ TEST(SessionDirectory, RefusedFileListsNobodyAndRefusedTextIsNotSaved) {
     EXPECT_EQ(world.messages, std::vector<std::wstring>{L"Technicien non configur\u00e9 !"});
     EXPECT_TRUE(world.events.empty());
 
-    world.pane = L"[techniciens]\r\nBruno=~b.example.com\r\n";
+    world.download = L"[techniciens]\r\nBruno=~b.example.com\r\n";
     world.saveRefusal = L"not signed";
     try {
         session.FetchConfirmSaveDirectory();
@@ -934,23 +953,23 @@ TEST(SessionDirectory, RefusedFileListsNobodyAndRefusedTextIsNotSaved) {
         EXPECT_EQ(failure.Message(), L"not signed");
     }
     EXPECT_EQ(world.saved, L"");
-    EXPECT_TRUE(world.log.empty());  // no closing line
+    EXPECT_EQ(world.LogText(), world.download);  // no closing line
 
     world.saveRefusal.reset();
     session.ConfirmAndSaveDirectory();
-    EXPECT_EQ(world.saved, world.pane);
-    EXPECT_EQ(world.log, std::vector<std::wstring>{L"why"});  // the reload checks again
+    EXPECT_EQ(world.saved, world.download);
+    EXPECT_EQ(world.log.back(), L"why");  // the reload checks again
 }
 
 TEST(SessionDirectory, SaveKeepsADirectoryFromATextWithoutTechnicians) {
     Started s;
-    s.world.pane = L"\r\n";
+    s.world.log = {L""};
     EXPECT_THROW(s.session.ConfirmAndSaveDirectory(), platform::Failure);
     EXPECT_EQ(s.world.saved, L"");
 
-    s.world.pane = L"[techniciens]\r\nBruno=~b.example.com\r\n";
+    s.world.download = L"[techniciens]\r\nBruno=~b.example.com\r\n";
     s.session.FetchConfirmSaveDirectory();
-    EXPECT_EQ(s.world.saved, s.world.pane);
+    EXPECT_EQ(s.world.saved, s.world.download);
     EXPECT_EQ(s.world.log, std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
 
     s.world.answerYes = false;
@@ -961,10 +980,110 @@ TEST(SessionDirectory, SaveKeepsADirectoryFromATextWithoutTechnicians) {
     // A stopped download asks nothing, saves nothing and adds no closing line.
     s.world.answerYes = true;
     s.world.fetchCancelled = true;
-    s.world.log.clear();
     s.session.FetchConfirmSaveDirectory();
     EXPECT_EQ(s.world.saved, L"");
     EXPECT_TRUE(s.world.log.empty());
+}
+
+TEST(SessionDirectory, SessionLinesWaitWhileThePaneIsADirectory) {
+    const std::wstring kDirectory = L"[techniciens]\r\nBruno=~b.example.com\r\n";
+    const std::wstring kDone = L"Mise \u00e0 jour du INI termin\u00e9!";
+    const std::wstring kHungUp = L"Session termin\u00e9e (14:00:03, dur\u00e9e 00:00:02)";
+    enum class When { Download, Question };
+    enum class What { HangUp, EndKey, Connect };
+    struct Case {
+        const char* name;
+        bool update;  // the update button, else "S" over the pane's text
+        When when;
+        What what;
+        bool yes;
+        std::vector<std::wstring> after;  // the pane once it is over
+    };
+    const std::vector<std::wstring> directoryLines{L"[techniciens]", L"Bruno=~b.example.com"};
+    const Case cases[] = {
+        {"update, hung up at the question, yes",
+         true,
+         When::Question,
+         What::HangUp,
+         true,
+         {kDone, kHungUp}},
+        {"update, hung up at the question, no",
+         true,
+         When::Question,
+         What::HangUp,
+         false,
+         {kDone, kHungUp}},
+        {"update, hung up during the download",
+         true,
+         When::Download,
+         What::HangUp,
+         true,
+         {kDone, kHungUp}},
+        {"update, ended by the customer at the question",
+         true,
+         When::Question,
+         What::EndKey,
+         true,
+         {kDone, L"Arr\u00eat proccess Viewer", L"..Check proccess Viewer",
+          L"Session termin\u00e9e (14:00:02, dur\u00e9e 00:00:01)"}},
+        {"update, a connect during the download",
+         true,
+         When::Download,
+         What::Connect,
+         true,
+         {kDone, L"C:\\Outils\\64\\WinVNC.exe -connect tech.example.com"}},
+        {"S, hung up at the question",
+         false,
+         When::Question,
+         What::HangUp,
+         true,
+         {L"[techniciens]", L"Bruno=~b.example.com", kHungUp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started s;
+        FakeWorld& w = s.world;
+        s.session.ConnectStandard(L"Alice Martin", false);
+        w.rows = {Established(kTechnician, 5500)};
+        w.Second(s.session);  // connected at 14:00:01
+        ASSERT_EQ(s.session.State(), Phase::Connected);
+        w.Advance(1000);
+        const std::function<void()> meanwhile = [&] {
+            if (c.what == What::HangUp) {
+                w.rows.clear();
+                w.Second(s.session);
+            } else if (c.what == What::EndKey) {
+                s.session.End();
+            } else {
+                s.session.ConnectStandard(L"Alice Martin", false);
+            }
+        };
+        (c.when == When::Download ? w.duringFetch : w.duringQuestion) = meanwhile;
+        w.answerYes = c.yes;
+        w.download = kDirectory;
+        w.log = directoryLines;
+        const std::wstring paneAtSave = w.LogText();
+        if (c.update)
+            s.session.FetchConfirmSaveDirectory();
+        else
+            s.session.ConfirmAndSaveDirectory();
+        EXPECT_EQ(w.saved, c.yes ? (c.update ? kDirectory : paneAtSave) : L"");
+        if (c.what == What::Connect) {
+            // The launch report's second line is the shell's answer: only its place matters.
+            ASSERT_EQ(w.log.size(), c.after.size() + 1);
+            w.log.pop_back();
+        }
+        EXPECT_EQ(w.log, c.after);
+    }
+    // A download that fails still lets the lines out.
+    Started s;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    s.world.log.clear();
+    s.world.fetchFails = true;
+    s.world.duringFetch = [&] { s.session.End(); };
+    EXPECT_THROW(s.session.FetchConfirmSaveDirectory(), platform::Failure);
+    ASSERT_FALSE(s.world.log.empty());
+    EXPECT_TRUE(Begins(s.world.log.back(), EndedText));
 }
 
 }  // namespace
