@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLibrary.h"
+#include "vnc/ServerSettings.h"
 
 namespace vnc {
 
@@ -38,7 +39,22 @@ void WriteServerSettings(const std::wstring& serverFolder, const std::vector<Ini
     // The server reads its settings beside itself: a program started from another folder (the
     // host application, a command prompt) must neither fail nor write them somewhere else.
     platform::IniFile ini(serverFolder + L"UltraVNC.ini");
-    for (const IniValue& value : values) ini.WriteString(value.section, value.key, value.value);
+    // Installed where only an administrator may write, the file was prepared with these values:
+    // a value already there is left alone, so that such a folder needs no write at all.
+    const auto read = [&](const std::wstring& section, const std::wstring& key) {
+        // The profile functions give the default for a missing key; no value holds this one.
+        constexpr wchar_t kMissing[] = L"\u0001";
+        const std::wstring value = ini.ReadString(section, key, kMissing);
+        return value == kMissing ? std::nullopt : std::optional<std::wstring>(value);
+    };
+    for (const IniValue& value : ValuesToWrite(values, read)) {
+        try {
+            ini.WriteString(value.section, value.key, value.value);
+        } catch (const platform::Failure&) {
+            // The refusal becomes what the customer can act on: who must prepare which folder.
+            throw platform::Failure(UnpreparedFolderMessage(serverFolder));
+        }
+    }
 }
 
 std::wstring VncDirFor(const std::wstring& exeFolder) {

@@ -17,9 +17,10 @@ bool RunsUnderWow64();
 // on every call.
 std::wstring GetSystemBits();
 
-// Writes `values` (ServerSettingValues) into UltraVNC.ini beside the server, in serverFolder
-// (VncDir, with its trailing backslash), whatever the working directory, and leaves every other
-// key as it is; a refused write throws Failure "Impossible d'écrire dans <path>".
+// Writes the values (ServerSettingValues) that UltraVNC.ini beside the server does not hold yet,
+// in serverFolder (VncDir, with its trailing backslash), whatever the working directory, and
+// leaves every other key as it is; a refused write throws Failure UnpreparedFolderMessage
+// (ServerSettings.h).
 void WriteServerSettings(const std::wstring& serverFolder, const std::vector<IniValue>& values);
 
 // The VNC folder: exeFolder (with its trailing backslash) + bits + "\".

@@ -362,6 +362,80 @@ TEST(Startup, ServerRunsOnlyFromTheProgramsOwnServerFolder) {
     }
 }
 
+// A file that Wine may not write to, whoever runs the tests: without write permission, and
+// immutable where the tests run as root (chattr needs root, whom permissions do not stop).
+class LockedFile {
+  public:
+    explicit LockedFile(fs::path file) : file_(std::move(file)) {
+        RunUnix(L"chmod a-w '" + UnixPathOf(file_) + L"'; chattr +i '" + UnixPathOf(file_) +
+                L"' 2>/dev/null; true");
+    }
+    ~LockedFile() {
+        RunUnix(L"chattr -i '" + UnixPathOf(file_) + L"' 2>/dev/null; chmod u+w '" +
+                UnixPathOf(file_) + L"'");
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    // Whether a write is really refused here.
+    bool Locked() const {
+        const platform::OwnedFile handle(CreateFileW(file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        return !handle;
+    }
+
+  private:
+    fs::path file_;
+};
+
+// Installed where the user cannot write: a settings file that already holds every value needs no
+// write, and the start goes on; one that lacks a value cannot be completed, and the message
+// names the folder and says who must prepare it.
+TEST(Startup, ReadOnlyServerFolderWorksWhenItsSettingsArePrepared) {
+    const std::string complete =
+        std::string("[UltraVNC]\r\npasswd=") + Narrow(settings::VncServerPassword) +
+        "\r\n[admin]\r\nPollfullscreen=1\r\nRemoveWallpaper=1\r\n"
+        "FileTransferEnabled=1\r\nBlankMonitorEnabled=1\r\nRemoveAero=1\r\n"
+        "SocketConnect=0\r\nHTTPConnect=0\r\n";
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "a value missing");
+        App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}));
+        const fs::path file = app.ServerDir() / L"UltraVNC.ini";
+        const std::string bytes =
+            prepared ? complete : complete.substr(0, complete.find("RemoveAero"));
+        WriteFileBytes(file, bytes);
+        const LockedFile locked(file);
+        if (!locked.Locked()) GTEST_SKIP() << "no file can be made read-only for Wine here";
+        Program program(app.folder.Exe());
+        if (prepared) {
+            app.form = program.WaitForMainWindow();
+            ASSERT_NE(app.form, nullptr);
+            EXPECT_TRUE(WaitForReceived(app.ServerDir(), 1));
+            EXPECT_EQ(Received(app.ServerDir()), std::vector<std::wstring>{L"-run"});
+            EXPECT_TRUE(MessageBoxes(program.Pid()).empty());
+            EXPECT_EQ(ListItems(app.Control(IDC_ListBox1)), std::vector<std::wstring>{L"Albert"});
+        } else {
+            std::optional<MessageBoxView> box = WaitForMessageBox(program.Pid());
+            ASSERT_TRUE(box.has_value()) << "no error box";
+            const std::wstring start = L"Impossible d'\u00e9crire dans ";
+            const std::wstring end =
+                L" : un administrateur doit pr\u00e9parer ce dossier (voir la documentation).";
+            ASSERT_EQ(box->text.rfind(start, 0), 0u) << testing::PrintToString(box->text);
+            ASSERT_GT(box->text.size(), start.size() + end.size());
+            EXPECT_EQ(box->text.substr(box->text.size() - end.size()), end);
+            EXPECT_TRUE(SamePath(
+                box->text.substr(start.size(), box->text.size() - start.size() - end.size()),
+                app.ServerDir()))
+                << testing::PrintToString(box->text);
+            ASSERT_TRUE(PressMessageBoxButton(*box, L"OK"));
+            app.form = program.WaitForMainWindow();
+            ASSERT_NE(app.form, nullptr);
+            EXPECT_TRUE(ListItems(app.Control(IDC_ListBox1)).empty());
+            EXPECT_FALSE(fs::exists(app.ServerDir() / L"commands.log"));
+        }
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+    }
+}
+
 // ---- Standard mode ---------------------------------------------------------------------------
 
 TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {

@@ -1,8 +1,11 @@
 // What the server is told by the connect buttons, and how a launch is reported.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "vnc/CommandLines.h"
 #include "vnc/LaunchResult.h"
+#include "vnc/ServerSettings.h"
 
 using namespace vnc;
 
@@ -70,6 +73,70 @@ TEST(CommandLines, ChannelNumberRemovesEveryExactCaseCanal) {
         {L"Canal 1Canal 2", L"12"}, {L"CanCanal al 5", L"Canal 5"}, {L"", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(ChannelNumber(c.text), c.number);
+}
+
+// A prepared settings file needs no write; anything else that differs is written, in order.
+TEST(ServerSettings, OnlyWhatDiffersIsWritten) {
+    const std::vector<IniValue> wanted{{L"UltraVNC", L"passwd", L"0123ABCD"},
+                                       {L"admin", L"RemoveAero", L"1"},
+                                       {L"admin", L"Pollfullscreen", L"1"}};
+    using File = std::map<std::pair<std::wstring, std::wstring>, std::wstring>;
+    const File complete{{{L"UltraVNC", L"passwd"}, L"0123ABCD"},
+                        {{L"admin", L"RemoveAero"}, L"1"},
+                        {{L"admin", L"Pollfullscreen"}, L"1"},
+                        {{L"admin", L"Port"}, L"5900"}};
+    const struct Case {
+        const char* name;
+        std::function<void(File&)> change;
+        std::vector<IniValue> written;
+    } cases[] = {
+        {"every value there, and more", [](File&) {}, {}},
+        {"no file", [](File& f) { f.clear(); }, wanted},
+        {"one key missing",
+         [](File& f) {
+             f.erase({L"admin", L"RemoveAero"});
+         },
+         {wanted[1]}},
+        {"another value",
+         [](File& f) {
+             f[{L"admin", L"Pollfullscreen"}] = L"0";
+         },
+         {wanted[2]}},
+        {"an empty value",
+         [](File& f) {
+             f[{L"UltraVNC", L"passwd"}] = L"";
+         },
+         {wanted[0]}},
+        {"another case",
+         [](File& f) {
+             f[{L"UltraVNC", L"passwd"}] = L"0123abcd";
+         },
+         {wanted[0]}},
+        {"two differ",
+         [](File& f) {
+             f.erase({L"UltraVNC", L"passwd"});
+             f[{L"admin", L"Pollfullscreen"}] = L"true";
+         },
+         {wanted[0], wanted[2]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File file = complete;
+        c.change(file);
+        const auto read = [&](const std::wstring& section, const std::wstring& key) {
+            const auto found = file.find({section, key});
+            return found == file.end() ? std::nullopt : std::optional<std::wstring>(found->second);
+        };
+        EXPECT_EQ(ValuesToWrite(wanted, read), c.written);
+    }
+}
+
+TEST(ServerSettings, RefusedWriteNamesTheFolderAndWhoPreparesIt) {
+    const std::wstring expected =
+        L"Impossible d'\u00e9crire dans C:\\Program Files\\Kalvane\\64 : un administrateur doit "
+        L"pr\u00e9parer ce dossier (voir la documentation).";
+    EXPECT_EQ(UnpreparedFolderMessage(L"C:\\Program Files\\Kalvane\\64\\"), expected);
+    EXPECT_EQ(UnpreparedFolderMessage(L"C:\\Program Files\\Kalvane\\64"), expected);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(WriteServerSettingsTest, WritesTheValuesBesideTheServerAndKeepsTheRest) {
 TEST_F(WriteServerSettingsTest, FailsWhenTheServerFolderIsMissing) {
     const std::wstring server = (folder_ / L"absent").wstring() + L"\\";
     EXPECT_EQ(FailureOf([&] { WriteServerSettings(server, ServerSettingValues({}, L"64")); }),
-              L"Impossible d'\u00e9crire dans " + server + L"UltraVNC.ini");
+              L"Impossible d'\u00e9crire dans " + server.substr(0, server.size() - 1) +
+                  L" : un administrateur doit pr\u00e9parer ce dossier (voir la documentation).");
     EXPECT_FALSE(fs::exists(folder_ / L"absent"));
 }
 
