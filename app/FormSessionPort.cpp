@@ -173,8 +173,12 @@ std::wstring FormSessionPort::TimeSeparator() {
 
 std::vector<vnc::TcpRow> FormSessionPort::ReadConnections() { return vnc::ReadTcpTable(); }
 
-std::vector<vnc::IpAddress> FormSessionPort::Resolve(const std::wstring& host) {
-    return vnc::ResolveHost(host);
+void FormSessionPort::StartLookup(uint32_t lookup, const std::wstring& host) {
+    lookups_.Start(lookup, host);
+}
+
+std::vector<session::HostLookup> FormSessionPort::FinishedLookups() {
+    return lookups_.TakeFinished();
 }
 
 std::vector<uint32_t> FormSessionPort::ServerProcessIds() {

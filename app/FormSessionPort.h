@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/EndKeyHook.h"
+#include "app/HostLookups.h"
 #include "app/Session.h"
 #include "app/SessionIcon.h"
 
@@ -62,7 +63,8 @@ class FormSessionPort final : public session::SessionPort {
     double TimeOfDay() override;
     std::wstring TimeSeparator() override;
     std::vector<vnc::TcpRow> ReadConnections() override;
-    std::vector<vnc::IpAddress> Resolve(const std::wstring& host) override;
+    void StartLookup(uint32_t lookup, const std::wstring& host) override;
+    std::vector<session::HostLookup> FinishedLookups() override;
     std::vector<uint32_t> ServerProcessIds() override;
 
     // The technician directory file.
@@ -82,4 +84,5 @@ class FormSessionPort final : public session::SessionPort {
     TForm1& form_;
     std::unique_ptr<SessionIcon> icon_;
     std::unique_ptr<EndKeyHook> endKey_;
+    HostLookups lookups_;
 };

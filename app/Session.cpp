@@ -195,14 +195,23 @@ void Session::BeginFollowing(const std::wstring& who,
     attempt.since = port_.Tick();
     if (target) {
         attempt.endpoint.port = target->port;
-        attempt.endpoint.addresses = vnc::IsLocalhostName(target->host)
-                                         ? vnc::LoopbackAddresses()
-                                         : port_.Resolve(target->host);
+        if (vnc::IsLocalhostName(target->host))
+            attempt.endpoint.addresses = vnc::LoopbackAddresses();
+        else
+            attempt.host = target->host;
     }
-    // The same command again replaces the attempt that waits for it.
-    std::erase_if(attempts_, [&](const Attempt& a) {
+    // The same command again replaces the attempt that waits for it. A kept one stays kept: the
+    // server goes on reconnecting by itself, whatever the new command says.
+    const auto replaced = [&](const Attempt& a) {
         return !a.connection && a.who == attempt.who && a.endpoint.port == attempt.endpoint.port;
-    });
+    };
+    for (const Attempt& a : attempts_) {
+        if (!replaced(a)) continue;
+        attempt.keep = attempt.keep || a.keep;
+        if (attempt.endpoint.addresses.empty()) attempt.endpoint.addresses = a.endpoint.addresses;
+    }
+    std::erase_if(attempts_, replaced);
+    if (!attempt.host.empty()) LookUp(attempt);
     attempts_.push_back(std::move(attempt));
     // A session that runs goes on being shown; the new command is followed beside it.
     if (phase_ != Phase::Connected) {
@@ -253,7 +262,7 @@ bool Session::AccountForOtherConnections(const std::vector<vnc::TcpRow>& rows, d
         if (among(otherConnections_, row)) continue;
         otherConnections_.push_back(row);
         band = OtherConnectionPrefix + vnc::RemoteEndText(row);
-        port_.AppendLine(band + L" (" + TimeText(now) + L")");
+        lines_.AppendLine(band + L" (" + TimeText(now) + L")");
     }
     if (band.empty()) {
         // Gone: the band speaks of the session again.
@@ -277,6 +286,7 @@ void Session::Follow() {
     const uint32_t tick = port_.Tick();
     const double now = port_.TimeOfDay();
     const std::vector<vnc::TcpRow> rows = port_.ReadConnections();
+    FollowLookups(tick, now);
     serverListReadThisLook_ = false;
     // Where Windows names the owners, the server's processes are read once a session, so that
     // its other connections are told from the first look.
@@ -336,11 +346,52 @@ void Session::ConnectionEnded(Attempt& attempt, double now) {
         lines_.AppendLine(DroppedText + record);
         port_.ShowClock(ZeroClock);
         SetPhase(Phase::Connecting, ReconnectingText);
+        // It may come back from another address: the name is looked up again.
+        if (!attempt.host.empty() && !attempt.lookup) LookUp(attempt);
         return;
     }
     lines_.AppendLine(EndedText + record);
     SetPhase(Phase::Ended, EndedText);
     attempt.over = true;  // the server does not connect again by itself
+}
+
+void Session::LookUp(Attempt& attempt) {
+    if (++lastLookup_ == 0) ++lastLookup_;  // 0 means none
+    attempt.lookup = lastLookup_;
+    port_.StartLookup(attempt.lookup, attempt.host);
+}
+
+void Session::FollowLookups(uint32_t tick, double now) {
+    for (const HostLookup& done : port_.FinishedLookups()) {
+        // An attempt given up or replaced meanwhile has no use for its lookup.
+        const auto it = std::find_if(attempts_.begin(), attempts_.end(),
+                                     [&](const Attempt& a) { return a.lookup == done.lookup; });
+        if (it == attempts_.end()) continue;
+        it->lookup = 0;
+        it->lookedUp = tick;
+        if (!done.addresses.empty()) {
+            it->endpoint.addresses = done.addresses;
+            if (it->notFound && phase_ == Phase::Connecting)
+                SetPhase(Phase::Connecting, ConnectingText);
+            it->notFound = false;
+            continue;
+        }
+        // Addresses found earlier are kept: a name server may fail for a moment. Said once, until
+        // a lookup finds the name again.
+        if (it->notFound) continue;
+        it->notFound = true;
+        const std::wstring words = NotFoundPrefix + it->host;
+        lines_.AppendLine(words + L" (" + TimeText(now) + L")");
+        if (phase_ != Phase::Connected) SetPhase(Phase::Connecting, words);
+    }
+    // A name not found may be found a moment later; a kept connection may come back from
+    // another address while the server reconnects.
+    for (Attempt& attempt : attempts_) {
+        if (attempt.host.empty() || attempt.lookup || attempt.connection) continue;
+        if ((attempt.notFound || attempt.keep) &&
+            platform::TickElapsed(attempt.lookedUp, tick) >= LookUpAgainMs)
+            LookUp(attempt);
+    }
 }
 
 void Session::StopFollowing() {

@@ -17,6 +17,12 @@
 
 namespace session {
 
+// A host name's lookup once it finished: its number and the addresses (none when it failed).
+struct HostLookup {
+    uint32_t lookup = 0;
+    std::vector<vnc::IpAddress> addresses;
+};
+
 // What the core asks of the window, the system and the files: the watchdog's questions, and
 // these. Calls that wait keep the window's messages flowing, so handlers may run nested.
 struct SessionPort : watchdog::WatchdogPort {
@@ -65,8 +71,11 @@ struct SessionPort : watchdog::WatchdogPort {
     virtual std::wstring TimeSeparator() = 0;
     // The rows of the computer's TCP tables.
     virtual std::vector<vnc::TcpRow> ReadConnections() = 0;
-    // The addresses a host name resolves to (none when it does not).
-    virtual std::vector<vnc::IpAddress> Resolve(const std::wstring& host) = 0;
+    // Starts looking a host name up away from the window's thread, which never waits for a name
+    // server; the addresses come back later through FinishedLookups, under `lookup`.
+    virtual void StartLookup(uint32_t lookup, const std::wstring& host) = 0;
+    // The lookups finished since the last call.
+    virtual std::vector<HostLookup> FinishedLookups() = 0;
     // The process ids of the running VNC processes, as the watchdog's scan finds them.
     virtual std::vector<uint32_t> ServerProcessIds() = 0;
 
@@ -118,6 +127,7 @@ inline constexpr wchar_t DroppedText[] = L"Connexion perdue, reconnexion en cour
 inline constexpr wchar_t NoAnswerText[] = L"Pas de r\u00e9ponse";
 // + the remote end: a connection of the server that is not the chosen technician's session.
 inline constexpr wchar_t OtherConnectionPrefix[] = L"Connexion inattendue : ";
+inline constexpr wchar_t NotFoundPrefix[] = L"Adresse introuvable : ";  // + the host name
 inline constexpr wchar_t ZeroClock[] = L"00:00:00";
 inline constexpr wchar_t NoTechnicianChosenMessage[] =
     L"Choisissez d'abord un technicien dans la liste.";
@@ -128,6 +138,8 @@ inline constexpr wchar_t EndUnderWayMessage[] =
 
 // A connect command that went unanswered this long, without "Garder la connexion", is given up.
 inline constexpr uint32_t GiveUpMs = 30000;
+// A name whose lookup failed, or that a kept connection waits for, is looked up again this often.
+inline constexpr uint32_t LookUpAgainMs = 10000;
 
 class Session {
   public:
@@ -183,6 +195,10 @@ class Session {
         uint32_t since = 0;                     // tick of the command, or of the last drop
         std::optional<vnc::TcpRow> connection;  // while established
         bool over = false;                      // ended, and not to be made again
+        std::wstring host;                      // the name looked up; empty for none
+        uint32_t lookup = 0;                    // the lookup under way, 0 for none
+        uint32_t lookedUp = 0;                  // tick the last lookup ended
+        bool notFound = false;                  // the last lookup found nothing
     };
 
     std::wstring ServerFile() const { return vncDir_ + L"WinVNC.exe"; }
@@ -212,6 +228,9 @@ class Session {
     // the session then. True when it ended it.
     bool AccountForOtherConnections(const std::vector<vnc::TcpRow>& rows, double now);
     void ConnectionEnded(Attempt& attempt, double now);
+    void LookUp(Attempt& attempt);
+    // Takes the finished lookups in, and starts those that are due again.
+    void FollowLookups(uint32_t tick, double now);
     void StopFollowing();
     void SetPhase(Phase phase, const std::wstring& words);
     std::wstring TimeText(double timeOfDay);
@@ -229,6 +248,7 @@ class Session {
     std::wstring party_;
     Phase phase_ = Phase::Idle;
     std::vector<Attempt> attempts_;
+    uint32_t lastLookup_ = 0;
     std::vector<uint32_t> serverPids_;  // the VNC processes last found
     bool serverListRead_ = false;       // since the following began
     bool serverListReadThisLook_ = false;

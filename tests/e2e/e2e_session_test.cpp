@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <regex>
 
@@ -307,6 +308,33 @@ TEST(Session, RepeaterOnALoopbackPortHearsTheChannelsIdentifier) {
         10s))
         << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
     EXPECT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 2; }, 10s));
+}
+
+// A name server that takes 5 s (the test build's stand-in for one): the window answers all
+// along, and the band follows the connection once the name is known.
+TEST(Session, SlowNameServerLeavesTheWindowAnswering) {
+    Listener viewer;
+    SetEnvironmentVariableW(L"KALVANE_TEST_LOOKUP_DELAY_MS", L"5000");
+    App app(viewer.Port());
+    SetEnvironmentVariableW(L"KALVANE_TEST_LOOKUP_DELAY_MS", nullptr);
+    ASSERT_NE(app.form, nullptr);
+    const auto clicked = std::chrono::steady_clock::now();
+    app.Connect();
+    ASSERT_TRUE(viewer.Accept());
+    while (std::chrono::steady_clock::now() - clicked < Stretched(4s)) {
+        const auto asked = std::chrono::steady_clock::now();
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(app.form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                                        DWORD(Stretched(1s).count()), &result))
+            << "the window did not answer within a second";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, Stretched(1s));
+        Sleep(200ms);
+    }
+    // The name is not known yet: nothing can be followed.
+    EXPECT_EQ(app.State(), kConnecting);
+    EXPECT_TRUE(WaitUntil([&] { return app.State() == L"Connect\u00e9 \u00e0 Albert"; }, 10s))
+        << testing::PrintToString(app.State());
+    EXPECT_TRUE(WaitUntil([&] { return ClockSeconds(app.Clock()) >= 1; }, 10s));
 }
 
 // A second start, from the same folder or from a copy elsewhere, while the technician works:

@@ -124,10 +124,24 @@ class FakeWorld : public SessionPort {
         ++tableReads;
         return rows;
     }
-    std::vector<IpAddress> Resolve(const std::wstring& host) override {
+    // Lookups finish at once, from `names`, unless the test holds them to answer itself.
+    void StartLookup(uint32_t lookup, const std::wstring& host) override {
         resolved.push_back(host);
-        return host == L"tech.example.com" ? std::vector<IpAddress>{kTechnician}
-                                           : std::vector<IpAddress>{};
+        pendingLookups.emplace_back(lookup, host);
+        if (!holdLookups) AnswerLookups(host, names[host]);
+    }
+    std::vector<HostLookup> FinishedLookups() override {
+        std::vector<HostLookup> done;
+        done.swap(finishedLookups);
+        return done;
+    }
+    // The name server answers the lookups of `host` under way.
+    void AnswerLookups(const std::wstring& host, const std::vector<IpAddress>& addresses) {
+        std::erase_if(pendingLookups, [&](const std::pair<uint32_t, std::wstring>& p) {
+            if (p.second != host) return false;
+            finishedLookups.push_back(HostLookup{p.first, addresses});
+            return true;
+        });
     }
     std::vector<uint32_t> ServerProcessIds() override {
         ++processScans;
@@ -206,7 +220,11 @@ class FakeWorld : public SessionPort {
     std::map<std::wstring, std::wstring> directory{{L"Alice Martin", L"~tech.example.com"}};
     std::optional<std::wstring> refusal;      // the directory file's signature fails
     std::optional<std::wstring> saveRefusal;  // the pane's text would not load again
-    std::wstring download;                    // the directory downloaded: lines ended by CR LF
+    std::map<std::wstring, std::vector<IpAddress>> names{{L"tech.example.com", {kTechnician}}};
+    bool holdLookups = false;
+    std::vector<std::pair<uint32_t, std::wstring>> pendingLookups;
+    std::vector<HostLookup> finishedLookups;
+    std::wstring download;  // the directory downloaded: lines ended by CR LF
     bool fetchFails = false;
     std::function<void()> duringWait, duringQuestion, duringFetch;
 
@@ -584,6 +602,96 @@ TEST(SessionFollow, RepeaterChannelAndItsPort) {
     w.Second(s.session);
     EXPECT_EQ(w.log.back(), L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 (14:00:02)");
     EXPECT_EQ(w.state, L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3");
+}
+
+TEST(SessionLookup, TheClickWaitsForNoNameServer) {
+    Started s;
+    FakeWorld& w = s.world;
+    w.holdLookups = true;
+    s.session.ConnectStandard(L"Alice Martin", false);
+    // The command is out and the band says so while the name server has not answered.
+    EXPECT_EQ(w.events, std::vector<std::wstring>{L"-connect tech.example.com"});
+    EXPECT_EQ(w.pendingLookups.size(), 1u);
+    EXPECT_EQ(w.state, ConnectingText);
+    w.rows = {Established(kTechnician, 5500)};
+    for (int i = 0; i < 5; ++i) w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connecting);
+    w.AnswerLookups(L"tech.example.com", {kTechnician});
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:06)");
+    // An answer that comes after its attempt was replaced changes nothing.
+    w.AnswerLookups(L"tech.example.com", {});
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+}
+
+TEST(SessionLookup, AFailedLookupIsSaidAndTriedAgain) {
+    const std::wstring kNotFound = L"Adresse introuvable : tech.example.com";
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        Started s;
+        FakeWorld& w = s.world;
+        w.names.clear();
+        s.session.ConnectStandard(L"Alice Martin", keep);
+        w.Second(s.session);
+        EXPECT_EQ(w.log.back(), kNotFound + L" (14:00:01)");
+        EXPECT_EQ(w.state, kNotFound);
+        EXPECT_EQ(s.session.State(), Phase::Connecting);
+        EXPECT_TRUE(w.endEnabled);
+        // Looked up again every ten seconds, said once.
+        for (int i = 0; i < 10; ++i) w.Second(s.session);
+        EXPECT_EQ(w.resolved.size(), 2u);
+        EXPECT_EQ(std::count(w.log.begin(), w.log.end(), kNotFound + L" (14:00:01)"), 1);
+        EXPECT_EQ(w.log.back(), kNotFound + L" (14:00:01)");
+        // The name server answers again: the band follows the connection.
+        w.names[L"tech.example.com"] = {kTechnician};
+        w.rows = {Established(kTechnician, 5500)};
+        for (int i = 0; i < 15 && s.session.State() != Phase::Connected; ++i) w.Second(s.session);
+        EXPECT_EQ(s.session.State(), Phase::Connected);
+        EXPECT_EQ(w.state, L"Connect\u00e9 \u00e0 Alice Martin");
+    }
+}
+
+TEST(SessionLookup, AKeptConnectionLooksItsNameUpAgainAfterADrop) {
+    const IpAddress kMoved = IpAddress::V4(198, 51, 100, 9);
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectStandard(L"Alice Martin", true);
+    w.rows = {Established(kTechnician, 5500, 50001)};
+    w.Second(s.session);
+    ASSERT_EQ(s.session.State(), Phase::Connected);
+    // The technician's address changes while the server reconnects.
+    w.names[L"tech.example.com"] = {kMoved};
+    w.rows.clear();
+    w.Second(s.session);
+    EXPECT_EQ(w.state, ReconnectingText);
+    EXPECT_EQ(w.resolved.size(), 2u);
+    w.rows = {Established(kMoved, 5500, 50002)};
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:03)");
+}
+
+TEST(SessionFollow, ASecondClickKeepsAKeptConnectionFollowed) {
+    Started s;
+    FakeWorld& w = s.world;
+    s.session.ConnectStandard(L"Alice Martin", true);
+    w.Second(s.session);
+    // The same technician again, "Garder la connexion" unticked: the server still reconnects.
+    s.session.ConnectStandard(L"Alice Martin", false);
+    for (int i = 0; i < 40; ++i) w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connecting);
+    EXPECT_TRUE(w.following);
+    EXPECT_TRUE(w.endEnabled);
+    w.rows = {Established(kTechnician, 5500)};
+    w.Second(s.session);
+    EXPECT_EQ(s.session.State(), Phase::Connected);
+    // Dropped, it is still the server's to make again.
+    w.rows.clear();
+    w.Second(s.session);
+    EXPECT_EQ(w.state, ReconnectingText);
+    EXPECT_TRUE(w.endEnabled);
 }
 
 TEST(SessionFollow, OwnersThatWindowsNamesMustBeTheServersProcesses) {
