@@ -803,7 +803,9 @@ TEST(SessionFollow, TheServersOtherConnectionsAreToldAndEndTheSession) {
             EXPECT_EQ(w.state, words);
             EXPECT_EQ(session.State(), Phase::Connected);
         }
-        if (c.serverPids.empty()) EXPECT_EQ(w.processScans, 0);
+        if (c.serverPids.empty()) {
+            EXPECT_EQ(w.processScans, 0);
+        }
     }
 }
 
