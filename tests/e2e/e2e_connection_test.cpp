@@ -445,7 +445,20 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {
     app.Start();
     ASSERT_NE(app.form, nullptr);
     HWND connect = app.Control(IDC_connect_quindo);
-    const size_t before = app.LogLines().size();
+    // The example names resolve nowhere: a line says so once the lookup, which runs apart from
+    // the window, has failed; when that comes depends on the machine's name server, so those
+    // lines are checked apart from the command's lines.
+    const std::wstring notFound = L"Adresse introuvable : ";
+    const auto commandLines = [&] {
+        std::vector<std::wstring> lines = app.LogLines();
+        std::erase_if(lines, [&](const std::wstring& line) {
+            if (line.rfind(notFound, 0) != 0) return false;
+            EXPECT_EQ(line.rfind(notFound + L"tech-z.example.com (", 0), 0u) << Narrow(line);
+            return true;
+        });
+        return lines;
+    };
+    const size_t before = commandLines().size();
 
     // First item selected from the start; the advanced page's box does not count here.
     Check(app.Control(IDC_chk_gardeconnection2));
@@ -453,8 +466,8 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {
     ASSERT_TRUE(WaitForReceived(app.ServerDir(), 2));
     EXPECT_EQ(Received(app.ServerDir()),
               (std::vector<std::wstring>{L"-run", L"-connect tech-z.example.com"}));
-    ASSERT_TRUE(WaitUntil([&] { return app.LogLines().size() == before + 2; }, 5s));
-    std::vector<std::wstring> log = app.LogLines();
+    ASSERT_TRUE(WaitUntil([&] { return commandLines().size() == before + 2; }, 5s));
+    std::vector<std::wstring> log = commandLines();
     ExpectLaunchLine(app, log[before], L"-connect tech-z.example.com");
     EXPECT_EQ(log[before + 1], L"");
 
@@ -470,8 +483,8 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {
     ClickImageButton(connect);
     ASSERT_TRUE(WaitForReceived(app.ServerDir(), 3));
     EXPECT_EQ(Received(app.ServerDir()).back(), L"-autoreconnect -connect 192.168.10.20::5500");
-    ASSERT_TRUE(WaitUntil([&] { return app.LogLines().size() == before + 4; }, 5s));
-    log = app.LogLines();
+    ASSERT_TRUE(WaitUntil([&] { return commandLines().size() == before + 4; }, 5s));
+    log = commandLines();
     ExpectLaunchLine(app, log[before + 2], L"-autoreconnect -connect 192.168.10.20::5500");
     EXPECT_EQ(log[before + 3], L"");
     EXPECT_EQ(app.Clock(), L"00:00:00");
