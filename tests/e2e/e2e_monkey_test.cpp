@@ -55,6 +55,11 @@ const std::vector<std::wstring> kKnownMessages = {
     L"Une erreur est survenue lors de l'ouverture du fichier : \r",
     L"Une erreur inconnue est survenue.",
     L"Le texte ne contient aucun technicien : le fichier INI n'a pas \u00e9t\u00e9 modifi\u00e9.",
+    // A connect click with nothing chosen in the list of its page.
+    L"Choisissez d'abord un technicien dans la liste.",
+    L"Choisissez d'abord un canal dans la liste.",
+    // A connect click while "Terminer la session" waits for the server to stop.
+    L"Fin de session en cours : r\u00e9essayez dans un instant.",
 };
 
 // Technicians: valid addresses, one that the address rule refuses, one without an address.

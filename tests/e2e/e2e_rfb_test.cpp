@@ -146,7 +146,6 @@ TEST(RemoteSession, TheRealViewerShowsKalvanesWindowUntilTheSessionEnds) {
     // it by the script) shows the screen from.
     SetWindowPos(app.form, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Sleep(1s);
-    const Picture before = ScreenFromX(L"rfb-before-viewer.bmp");
     app.Connect();
     unsigned long viewer = 0;
     ASSERT_TRUE(WaitUntil([&] { return (viewer = RealViewerWindow()) != 0; }, 20s));
@@ -158,6 +157,9 @@ TEST(RemoteSession, TheRealViewerShowsKalvanesWindowUntilTheSessionEnds) {
     RunUnix(L"/usr/bin/import -window " + id + L" '" +
             UnixPathOf(ArtifactsDir() / L"rfb-real-viewer.png") + L"'");
     const Picture seen = LoadBmp24(shot);
+    // The screen at the same moment: the session's band, its notification-area icon and its
+    // notification are on it too.
+    const Picture screen = ScreenFromX(L"rfb-screen-with-viewer.bmp");
     RECT form;
     GetWindowRect(app.form, &form);
     ASSERT_GE(seen.width, form.right);
@@ -166,7 +168,7 @@ TEST(RemoteSession, TheRealViewerShowsKalvanesWindowUntilTheSessionEnds) {
     size_t same = 0, all = 0;
     for (int y = form.top; y < form.bottom; ++y) {
         for (int x = form.left; x < form.right; ++x, ++all) {
-            const COLORREF a = seen.At(x, y), b = before.At(x, y);
+            const COLORREF a = seen.At(x, y), b = screen.At(x, y);
             same += std::abs(GetRValue(a) - GetRValue(b)) <= 8 &&
                     std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
                     std::abs(GetBValue(a) - GetBValue(b)) <= 8;
