@@ -45,11 +45,14 @@ check_imports "$exe"
 [ -z "$kalvdir" ] || check_imports "$kalvdir"
 
 # The customer's program takes its directory address and the repeater's port from its settings
-# alone: the test build's overrides through the environment must not be in it.
+# alone, and asks the name server at once: the test build's overrides through the environment
+# must not be in it.
 python3 -c 'import sys; sys.exit("KALVANE_TEST_DIRECTORY_URL".encode("utf-16-le") in open(sys.argv[1], "rb").read())' "$exe"
 kv_check "no directory address from the environment" $?
 python3 -c 'import sys; sys.exit("KALVANE_TEST_REPEATER_PORT".encode("utf-16-le") in open(sys.argv[1], "rb").read())' "$exe"
 kv_check "no repeater port from the environment" $?
+python3 -c 'import sys; sys.exit("KALVANE_TEST_LOOKUP_DELAY_MS".encode("utf-16-le") in open(sys.argv[1], "rb").read())' "$exe"
+kv_check "no slow name server from the environment" $?
 
 size=$(stat -c %s "$exe")
 limit=$((6 * 1024 * 1024 / 10))
