@@ -70,21 +70,9 @@ std::wstring IniText(const fs::path& file, const wchar_t* section, const wchar_t
     return value;
 }
 
-// A loopback port that nothing listens on at the moment (several test programs may run at once).
-uint16_t UnusedPort() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    int length = sizeof at;
-    getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
-    closesocket(s);
-    WSACleanup();
-    return ntohs(at.sin_port);
-}
+// A loopback port that nothing listens on at the moment (several test programs may run at once):
+// the free port a listener was given, once it has gone.
+uint16_t UnusedPort() { return Listener().Port(); }
 
 // Whether a connection to 127.0.0.1:port is accepted.
 bool Accepts(uint16_t port) {
