@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "tools/vncstub/rfb/ServerSession.h"
+#include "tests/standins/vncstub/rfb/ServerSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);

@@ -7,7 +7,7 @@
 # What it measures, with bench/session/session_bench.exe on a virtual screen under Wine: the
 # processor time of kalvane.exe (its threads' kernel + user time) as a share of one core,
 #   - while no session is asked for, for a quarter of the time: nothing should run at all;
-#   - while it follows a session for the given time: the stand-in server (tools/vncstub as
+#   - while it follows a session for the given time: the stand-in server (tests/standins/vncstub as
 #     WinVNC.exe) holds a real connection to a loopback listener of the bench, and kalvane.exe
 #     reads the TCP table and moves the clock once a second. Goal: at most 0.5 % of one core.
 # wineserver's time over each phase is shown beside (Wine runs part of every TCP table read and

@@ -62,7 +62,7 @@ directory="$work/kalvane.ini"
 python3 bench/update/make_directory.py "$technicians" "$directory"
 kv_log "directory of $technicians technicians: $(stat -c %s "$directory") bytes"
 
-KV_TRUSTCA="$win64/tools/trustca/trustca.exe" kv_demo_https_start "$KV_PREFIX" "$work/certs" "$directory"
+KV_TRUSTCA="$win64/tests/standins/trustca/trustca.exe" kv_demo_https_start "$KV_PREFIX" "$work/certs" "$directory"
 kv_log "serving it on https://localhost:$KV_DEMO_HTTPS_PORT (pid $KV_HTTPS_PID)"
 
 kv_log "running the benchmark ($runs runs)"

@@ -5,8 +5,8 @@
 #   scripts/bench-watchdog.sh [scan runs]        (default 21 runs of each snapshot)
 #
 # What it measures, with bench/watchdog/watchdog_bench.exe on a virtual screen under Wine:
-#   - the processor time of kalvane.exe while it closes with a server stand-in (tools/vncstub as
-#     WinVNC.exe) that ignores "-kill": about 5 s of polling passes, then the forced termination
+#   - the processor time of kalvane.exe while it closes with a server stand-in
+#     (tests/standins/vncstub as WinVNC.exe) that ignores "-kill": about 5 s of polling passes, then the forced termination
 #     and its 2000 ms wait. Its kernel + user time, read from the bench program, as a fraction
 #     of the wall time of the close; goal: at most 2 % of one processor. (Wine reports no
 #     process times for another process, so the bench adds up the times of kalvane.exe's

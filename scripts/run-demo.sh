@@ -55,8 +55,8 @@ logs="$demo/logs"
 mkdir -p "$program/32" "$program/64" "$logs"
 rm -f "$logs"/*.log
 cp "$build/app/kalvane.exe" "$program/"
-cp "$build/tools/vncstub/WinVNC.exe" "$program/32/"
-cp "$build/tools/vncstub/WinVNC.exe" "$program/64/"
+cp "$build/tests/standins/vncstub/WinVNC.exe" "$program/32/"
+cp "$build/tests/standins/vncstub/WinVNC.exe" "$program/64/"
 cp resources/alerte.wav "$program/"
 rm -f "$program/32/commands.log" "$program/64/commands.log"
 # Nothing may listen on the repeater's port 80 here: the stand-in connects to this port instead,
@@ -155,7 +155,7 @@ fi
 export WINELOADER=$wine
 
 kv_log "serving the technician directory on https://localhost:47443 (test CA trusted in the demo prefix only)"
-KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tools/trustca/trustca.exe" \
+KV_DEMO_HTTPS_LOG="$logs/https-requests.log" KV_TRUSTCA="$build/tests/standins/trustca/trustca.exe" \
   kv_demo_https_start "$KV_PREFIX" "$demo/certs" "$demo/served-kalvane.ini" 2>>"$logs/https.log" ||
   kv_log "the directory server could not start (port 47443 taken?): the update button will report the error"
 
@@ -177,7 +177,7 @@ xtightvncviewer -listen 1 -passwd "$demo/viewer-passwd" -geometry "$viewer_geome
 KV_VIEWER_PIDS+=($!)
 channels=()
 for channel in $(seq 1 10); do channels+=(--viewer "ID:88$channel=127.0.0.1:5500"); done
-python3 tools/repeater/repeater.py --server-port "$demo_repeater_port" \
+python3 tests/standins/repeater/repeater.py --server-port "$demo_repeater_port" \
   --viewer-port $((demo_repeater_port + 1)) "${channels[@]}" >"$logs/repeater.log" 2>&1 &
 KV_VIEWER_PIDS+=($!)
 kv_log "viewers listening on 127.0.0.1:5500 and 5501, the repeater on $demo_repeater_port: demo/logs/viewer-*.log, repeater.log"

@@ -336,7 +336,7 @@ for i in "${!configurations[@]}"; do
   fi
   if [ $runs_32bit = 0 ] && [ $win32_ok = 1 ] && [ -f build/win32/app/kalvane.exe ]; then
     step "32-bit kalvane.exe under Wine (smoke)" bash scripts/smoke-32bit.sh \
-      build/win32/app/kalvane.exe build/win64/tools/vncstub/WinVNC.exe
+      build/win32/app/kalvane.exe build/win64/tests/standins/vncstub/WinVNC.exe
     # Its start and close with DLLs planted beside it, driven by the 64-bit planting test.
     step "32-bit kalvane.exe under Wine: planted DLLs, start and close" \
       env KALVANE_EXE="$root/build/win32/app/kalvane.exe" KALVANE_E2E_TIME_FACTOR=$emulated_factor \

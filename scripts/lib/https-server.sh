@@ -34,8 +34,8 @@
 #       serves the file CONTENT as /_media/download/kalvane.ini on 127.0.0.1:47443, with
 #       certificates made anew in CERTDIR; returns once the server listens, or non-zero with
 #       the reason if it cannot start (for instance when the port is taken).
-#       Environment: KV_TRUSTCA (default: build/win64/tools/trustca/trustca.exe), WINELOADER
-#       (default: wine64), KV_DEMO_HTTPS_LOG (a file that receives one line per request).
+#       Environment: KV_TRUSTCA (default: build/win64/tests/standins/trustca/trustca.exe),
+#       WINELOADER (default: wine64), KV_DEMO_HTTPS_LOG (a file that receives one line per request).
 #   kv_demo_https_stop
 #       stops that server.
 
@@ -99,14 +99,14 @@ kv_https_runner_cleanup() {
 kv_https_runner_serve() { # kv_https_runner_serve TRIES SERVER_ARGUMENTS...
   local tries=$1
   shift
-  kv_https_trust_ca "$prefix" "$build/tools/trustca/trustca.exe" "$work/certs" "$wine" &&
+  kv_https_trust_ca "$prefix" "$build/tests/standins/trustca/trustca.exe" "$work/certs" "$wine" &&
     kv_https_start "$tries" "$work/ports" --certs "$work/certs" "$@" \
       --scenario "$work/scenario.json" --log "$work/requests.log"
 }
 
 kv_demo_https_start() { # kv_demo_https_start PREFIX CERTDIR CONTENT
   local prefix=$1 certs=$2 content=$3
-  local trustca=${KV_TRUSTCA:-$KV_HTTPS_ROOT/build/win64/tools/trustca/trustca.exe}
+  local trustca=${KV_TRUSTCA:-$KV_HTTPS_ROOT/build/win64/tests/standins/trustca/trustca.exe}
   [ -f "$content" ] || {
     echo "kv_demo_https_start: no file $content" >&2
     return 1

@@ -348,6 +348,6 @@ kv_bench_with_stand_in() { # kv_bench_with_stand_in BUILD BENCH_TARGET
   KV_BENCH_SERVER_PID=$(kv_wineserver_pid)
   [ -n "$KV_BENCH_SERVER_PID" ] ||
     kv_log "wineserver of the prefix not found: its time is not reported"
-  KV_BENCH_STUB=$(find "$1/tools/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
-  [ -n "$KV_BENCH_STUB" ] || { echo "no stand-in program in $1/tools/vncstub" >&2; return 1; }
+  KV_BENCH_STUB=$(find "$1/tests/standins/vncstub" -maxdepth 1 -name '*.exe' | head -n1)
+  [ -n "$KV_BENCH_STUB" ] || { echo "no stand-in program in $1/tests/standins/vncstub" >&2; return 1; }
 }

@@ -42,7 +42,7 @@ void Serve(const std::string& body, int trickleMs = 0) {
                                            {.body = body, .trickleMs = trickleMs}));
 }
 
-// Sets the user's proxy in Internet Options with tools/proxyset ("--direct" for none).
+// Sets the user's proxy in Internet Options with tests/standins/proxyset ("--direct" for none).
 void SetUsersProxy(const std::wstring& arguments) {
     const fs::path tool = WindowsPathOf(Environment("KALVANE_TEST_PROXYSET"));
     StartedProcess started = StartProcess(tool, L" " + arguments, tool.parent_path());

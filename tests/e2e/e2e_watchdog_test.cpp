@@ -1,5 +1,5 @@
 // End-to-end: the VNC process watchdog with the real program and real server stand-ins
-// (tools/vncstub as WinVNC.exe): leftovers removed at start, the process list of the page
+// (tests/standins/vncstub as WinVNC.exe): leftovers removed at start, the process list of the page
 // "Outils", and the shutdown sequence on closing and when Windows asks to end the session.
 #include <gtest/gtest.h>
 

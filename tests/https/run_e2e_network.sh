@@ -16,7 +16,7 @@ kv_https_runner_begin e2e-network "$@"
 shift 2
 
 proxy=
-proxyset="$build/tools/proxyset/proxyset.exe"
+proxyset="$build/tests/standins/proxyset/proxyset.exe"
 kv_more_cleanup() {
     kv_stop_process "$proxy"
     WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" "$proxyset" --direct

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the remote session tests (e2e_rfb_test) with their peers on this machine: the stand-in
-# repeater (tools/repeater/repeater.py) on free loopback ports, and Debian's real VNC viewer
-# xtightvncviewer waiting in listen mode with the build's password, on the test screen. Stops
+# repeater (tests/standins/repeater/repeater.py) on free loopback ports, and Debian's real VNC
+# viewer xtightvncviewer waiting in listen mode with the build's password, on the test screen. Stops
 # them whatever happens. DISPLAY must name a screen (scripts/test.sh starts Xvfb).
 # Usage: run_e2e_viewer.sh BUILD_DIR PREFIX [gtest arguments...]
 #   BUILD_DIR: a Windows build with e2e_rfb_test; PREFIX: a Wine prefix that runs it.
@@ -28,7 +28,7 @@ trap cleanup EXIT
 kv_vnc_password_file "$build" "$work/passwd" ||
     { echo "run_e2e_viewer: no VncServerPassword in $build" >&2; exit 1; }
 
-python3 "$root/tools/repeater/repeater.py" --server-port 0 --viewer-port 0 >"$work/repeater.log" 2>&1 &
+python3 "$root/tests/standins/repeater/repeater.py" --server-port 0 --viewer-port 0 >"$work/repeater.log" 2>&1 &
 repeater_pid=$!
 for _ in $(seq 1 50); do
     grep -q '^ready ' "$work/repeater.log" && break

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "kalvane_settings.h"
-#include "tools/vncstub/rfb/VncPassword.h"
+#include "tests/standins/vncstub/rfb/VncPassword.h"
 
 namespace e2e {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Harness.h"
-#include "tools/vncstub/rfb/ViewerSession.h"
+#include "tests/standins/vncstub/rfb/ViewerSession.h"
 
 namespace e2e {
 

@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "tools/vncstub/rfb/Des.h"
-#include "tools/vncstub/rfb/Keysyms.h"
-#include "tools/vncstub/rfb/ServerSession.h"
-#include "tools/vncstub/rfb/ViewerSession.h"
-#include "tools/vncstub/rfb/VncPassword.h"
+#include "tests/standins/vncstub/rfb/Des.h"
+#include "tests/standins/vncstub/rfb/Keysyms.h"
+#include "tests/standins/vncstub/rfb/ServerSession.h"
+#include "tests/standins/vncstub/rfb/ViewerSession.h"
+#include "tests/standins/vncstub/rfb/VncPassword.h"
 
 using namespace rfb;
 

@@ -1,12 +1,12 @@
 // The stand-in's connections out, over non-blocking sockets that report to its window.
-#include "tools/vncstub/Connect.h"
+#include "tests/standins/vncstub/Connect.h"
 
 #include <ws2tcpip.h>
 
 #include <cwctype>
 #include <utility>
 
-#include "tools/vncstub/RfbServer.h"
+#include "tests/standins/vncstub/RfbServer.h"
 
 namespace vncstub {
 

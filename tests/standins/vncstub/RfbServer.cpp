@@ -1,6 +1,6 @@
 // One RFB session on a socket: a loop that waits for the viewer's bytes at most a few
 // milliseconds, so that a waiting incremental update request sees the screen change soon.
-#include "tools/vncstub/RfbServer.h"
+#include "tests/standins/vncstub/RfbServer.h"
 
 #include <bcrypt.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/Handles.h"
-#include "tools/vncstub/rfb/Keysyms.h"
-#include "tools/vncstub/rfb/ServerSession.h"
-#include "tools/vncstub/rfb/VncPassword.h"
+#include "tests/standins/vncstub/rfb/Keysyms.h"
+#include "tests/standins/vncstub/rfb/ServerSession.h"
+#include "tests/standins/vncstub/rfb/VncPassword.h"
 
 namespace vncstub {
 namespace {

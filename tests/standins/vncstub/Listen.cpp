@@ -1,5 +1,5 @@
 // The stand-in's listening ports, over sockets that report to its window.
-#include "tools/vncstub/Listen.h"
+#include "tests/standins/vncstub/Listen.h"
 
 #include <ws2tcpip.h>
 

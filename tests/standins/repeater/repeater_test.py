@@ -7,7 +7,7 @@ import subprocess
 import sys
 import unittest
 
-REPEATER = sys.argv.pop(1) if len(sys.argv) > 1 else "tools/repeater/repeater.py"
+REPEATER = sys.argv.pop(1) if len(sys.argv) > 1 else "tests/standins/repeater/repeater.py"
 
 
 def block(identifier):

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/vncstub/Connect.h"
+#include "tests/standins/vncstub/Connect.h"
 
 namespace vncstub {
 

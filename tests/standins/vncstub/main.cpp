@@ -22,8 +22,8 @@
 // listens, on loopback only, when the file lets it, and writes to server.log what it opened and
 // who came in. It records the encryption keys (UseDSMPlugin, DSMPlugin) there too; it cannot
 // encrypt, so its sessions stay in the clear whatever they say.
-#include "tools/vncstub/Connect.h"
-#include "tools/vncstub/Listen.h"
+#include "tests/standins/vncstub/Connect.h"
+#include "tests/standins/vncstub/Listen.h"
 
 #include <cstdlib>
 #include <cwctype>
