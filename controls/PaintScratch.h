@@ -1,8 +1,8 @@
-// What every paint of an image button draws through, shared by all buttons of the thread that
-// paints them, so that a paint makes no GDI object: a context to draw a frame from, an
+// What every paint of an image button draws through, one for the whole program and shared by all
+// its buttons, so that a paint makes no GDI object: a context to draw a frame from, an
 // off-screen buffer as large as the largest button painted and, in high contrast, a second one
 // for the symbol in the system's colours. Made at the first paint and kept while any image
-// button exists.
+// button exists. It has no lock: every button lives and paints on the window's thread.
 #pragma once
 
 #include <windows.h>

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <cwctype>
+#include <utility>
 
 #include "directory/Charset.h"
 #include "directory/CodePageText.h"
@@ -12,12 +12,13 @@
 #include "directory/DownloadLimits.h"
 #include "directory/Gzip.h"
 #include "directory/TextCodec.h"
+#include "platform/AsciiText.h"
 #include "platform/Failure.h"
 
 namespace directory {
 
 bool IsGzip(std::wstring encoding) {
-    for (wchar_t& c : encoding) c = static_cast<wchar_t>(std::towlower(c));
+    encoding = platform::AsciiLowered(std::move(encoding));
     const size_t first = encoding.find_first_not_of(L" \t");
     const size_t last = encoding.find_last_not_of(L" \t");
     if (first == std::wstring::npos) return false;

@@ -2,20 +2,14 @@
 #include "directory/Charset.h"
 
 #include <array>
-#include <cwctype>
 #include <string_view>
 
 #include "directory/Blanks.h"
+#include "platform/AsciiText.h"
 
 namespace directory {
 
 namespace {
-
-std::wstring Lower(std::wstring_view text) {
-    std::wstring lower(text);
-    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-    return lower;
-}
 
 // One parameter's value: a quoted string loses its quotes (and backslash escapes), a token
 // is taken as it stands. `pos` is left after the value.
@@ -89,7 +83,8 @@ std::wstring CharsetParameter(const std::wstring& contentType) {
             pos = nextSemicolon;  // a parameter without value
             continue;
         }
-        std::wstring name = Lower(Trim(std::wstring_view(contentType).substr(pos, equals - pos)));
+        std::wstring name = platform::AsciiLowered(
+            std::wstring(Trim(std::wstring_view(contentType).substr(pos, equals - pos))));
         pos = equals + 1;
         while (pos < contentType.size() && IsBlank(contentType[pos])) ++pos;
         std::wstring value = ReadValue(contentType, pos);
@@ -99,11 +94,11 @@ std::wstring CharsetParameter(const std::wstring& contentType) {
 }
 
 bool MeansUtf8(const std::wstring& charset) {
-    return charset.empty() || Lower(charset) == L"utf-8";
+    return charset.empty() || platform::AsciiLowered(charset) == L"utf-8";
 }
 
 unsigned CodePageForCharset(const std::wstring& charset) {
-    const std::wstring lower = Lower(charset);
+    const std::wstring lower = platform::AsciiLowered(charset);
     for (const auto& entry : kCharsets)
         if (entry.name == lower) return entry.codePage;
     return 0;

@@ -1,6 +1,8 @@
-// Waits that keep the window alive: every wait of the program (2000 ms after a termination,
-// the 500 ms pauses and the 5000 ms bound of the shutdown) goes through WaitPumpingMessages.
-// The header needs no <windows.h>, so Windows-free code may use TickElapsed.
+// Waits that keep the window alive: every wait of the window's thread goes through one of the
+// two loops below, WaitPumpingMessages for a time (2000 ms after a termination, the 500 ms
+// pauses and the 5000 ms bound of the shutdown) and WaitForObjectPumpingMessages for the
+// download's worker. Worker threads themselves block as they please. The header needs no
+// <windows.h>, so Windows-free code may use TickElapsed.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/AsciiText.h"
+
 namespace vnc {
 
 namespace {
@@ -17,13 +19,6 @@ std::optional<uint32_t> SmallNumber(const std::wstring& text) {
     }
     if (value > 65535) return std::nullopt;
     return value;
-}
-
-std::wstring Lowered(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ std::optional<ConnectTarget> ParseConnectAddress(const std::wstring& address) {
 }
 
 bool IsLocalhostName(const std::wstring& host) {
-    std::wstring name = Lowered(host);
+    std::wstring name = platform::AsciiLowered(host);
     if (!name.empty() && name.back() == L'.') name.pop_back();  // the root's dot
     static const std::wstring kSuffix = L".localhost";
     return name == L"localhost" ||

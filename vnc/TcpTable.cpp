@@ -2,11 +2,12 @@
 // Connection.h.
 #include "vnc/TcpTable.h"
 
-// winsock2.h before windows.h, and the TCP table types after both.
-#include <iphlpapi.h>
-#include <windows.h>
 #include <winsock2.h>
+// windows.h after winsock2.h.
+#include <windows.h>
 #include <ws2tcpip.h>
+// The TCP table types build on both.
+#include <iphlpapi.h>
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 // processes among those found.
 #include "watchdog/ProcessEntry.h"
 
+#include "platform/AsciiText.h"
 #include "platform/Failure.h"
 
 namespace watchdog {
@@ -24,12 +25,8 @@ std::wstring MakeProcessEntry(const wchar_t* exeFile, uint32_t pid) {
 }
 
 bool IsVncEntry(const std::wstring& entry) {
-    std::wstring lowered = entry;
     // Only ASCII letters are folded: other letters keep their case and never match "vnc".
-    for (wchar_t& c : lowered) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return lowered.find(L"vnc") != std::wstring::npos;
+    return platform::AsciiLowered(entry).find(L"vnc") != std::wstring::npos;
 }
 
 bool HasOpeningParenthesis(const std::wstring& entry) {

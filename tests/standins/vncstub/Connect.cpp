@@ -19,7 +19,9 @@ std::wstring Lowered(std::wstring text) {
     return text;
 }
 
-// "localhost" or a name below it ("repeater.localhost"), with or without the root's dot.
+// "localhost" or a name below it ("repeater.localhost"), with or without the root's dot. The
+// server's rule, written here apart from vnc::IsLocalhostName: the stand-in runs none of
+// Kalvane's code, so a fault in Kalvane's copy cannot hide in a test.
 bool IsLocalhostName(const std::wstring& host) {
     std::wstring name = Lowered(host);
     if (!name.empty() && name.back() == L'.') name.pop_back();
