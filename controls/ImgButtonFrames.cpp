@@ -28,7 +28,7 @@ class Cutting {
     }
 
   private:
-    platform::MemoryDC from_, to_;
+    platform::BitmapDC from_, to_;
 };
 
 }  // namespace

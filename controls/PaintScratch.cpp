@@ -31,7 +31,7 @@ void PaintScratch::Release() {
 }
 
 HDC PaintScratch::Frame(HBITMAP frame) {
-    if (!frame_) frame_ = std::make_unique<platform::MemoryDC>(nullptr);
+    if (!frame_) frame_ = std::make_unique<platform::BitmapDC>(nullptr);
     frame_->Select(frame);
     return frame_->Get();
 }
@@ -41,7 +41,7 @@ HDC PaintScratch::Buffer::Get(int w, int h) {
         size_ = SIZE{std::max<LONG>(w, size_.cx), std::max<LONG>(h, size_.cy)};
         dc_.reset();
         bitmap_.Reset(NewDibBitmap(size_.cx, size_.cy));
-        dc_ = std::make_unique<platform::MemoryDC>(nullptr, bitmap_.Get());
+        dc_ = std::make_unique<platform::BitmapDC>(nullptr, bitmap_.Get());
     }
     return dc_->Get();
 }

@@ -45,11 +45,11 @@ class PaintScratch {
       private:
         platform::OwnedBitmap bitmap_;  // declared before its context, which lets go of it first
         SIZE size_{0, 0};
-        std::unique_ptr<platform::MemoryDC> dc_;
+        std::unique_ptr<platform::BitmapDC> dc_;
     };
 
     int users_ = 0;
-    std::unique_ptr<platform::MemoryDC> frame_;
+    std::unique_ptr<platform::BitmapDC> frame_;
     Buffer back_, picture_;
 };
 

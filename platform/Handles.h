@@ -225,20 +225,21 @@ class SelectedObject {
     HGDIOBJ old_;
 };
 
-// A memory context compatible with `like` (null: the screen) with one bitmap selected. Its own
-// bitmap is selected back before the context is deleted, so a bitmap never stays selected into
-// a dead context (where DeleteObject would refuse it).
-class MemoryDC {
+// A memory context compatible with `like` (null: the screen) with one bitmap selected, to draw
+// into that bitmap or copy from it; it copies nothing anywhere when it goes. Its own bitmap is
+// selected back before the context is deleted, so a bitmap never stays selected into a dead
+// context (where DeleteObject would refuse it).
+class BitmapDC {
   public:
-    explicit MemoryDC(HDC like, HBITMAP bitmap = nullptr)
+    explicit BitmapDC(HDC like, HBITMAP bitmap = nullptr)
         : dc_(CreateCompatibleDC(like)), own_(GetCurrentObject(dc_.Get(), OBJ_BITMAP)) {
         Select(bitmap);
     }
-    ~MemoryDC() {
+    ~BitmapDC() {
         if (dc_) SelectObject(dc_.Get(), own_);
     }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
+    BitmapDC(const BitmapDC&) = delete;
+    BitmapDC& operator=(const BitmapDC&) = delete;
     HDC Get() const { return dc_.Get(); }
     operator HDC() const { return dc_.Get(); }
     // Selects the bitmap; none gives the context back its own.

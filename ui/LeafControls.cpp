@@ -121,7 +121,7 @@ LRESULT Image::OnPaint() {
         GetClientRect(hwnd_, &r);
         BITMAP bm{};
         GetObjectW(bitmap_.Get(), sizeof(bm), &bm);
-        const platform::MemoryDC mem(dc, bitmap_.Get());
+        const platform::BitmapDC mem(dc, bitmap_.Get());
         SetStretchBltMode(dc, HALFTONE);
         StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     }

@@ -681,7 +681,7 @@ std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<voi
     void* bits = nullptr;
     const platform::OwnedBitmap bitmap(
         CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const platform::MemoryDC memory(screen, bitmap.Get());
+    const platform::BitmapDC memory(screen, bitmap.Get());
     draw(memory);
     GdiFlush();
     const auto* bgra = static_cast<const BYTE*>(bits);
@@ -730,7 +730,7 @@ bool SaveScreenBitmap(const fs::path& file) {
     void* bits = nullptr;
     const platform::OwnedBitmap bitmap(
         CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const platform::MemoryDC memory(screen, bitmap.Get());
+    const platform::BitmapDC memory(screen, bitmap.Get());
     BitBlt(memory, 0, 0, width, height, screen, GetSystemMetrics(SM_XVIRTUALSCREEN),
            GetSystemMetrics(SM_YVIRTUALSCREEN), SRCCOPY);
     GdiFlush();

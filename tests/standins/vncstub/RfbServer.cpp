@@ -60,7 +60,7 @@ class ScreenReader {
         image.pixels.assign(size_t(width_) * size_t(height_), 0);
         if (!bitmap_ || !bits_) return;
         const platform::ClientDC screen(nullptr);
-        platform::MemoryDC memory(screen, bitmap_.Get());
+        platform::BitmapDC memory(screen, bitmap_.Get());
         BitBlt(memory, 0, 0, width_, height_, screen, 0, 0, SRCCOPY | CAPTUREBLT);
         GdiFlush();
         const auto* pixels = static_cast<const uint32_t*>(bits_);

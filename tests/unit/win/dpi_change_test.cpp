@@ -84,7 +84,7 @@ TEST(DpiChange, AButtonMadeWithItsGlyphIsSizedAtOnceAndPaintsItsFrameWhenFirstSh
     // Four frames of 36 x 28, each of its own colour: normal, hot, pressed, disabled.
     platform::OwnedBitmap strip = MakeStrip(36, 112);
     {
-        const platform::MemoryDC dc(nullptr, strip.Get());
+        const platform::BitmapDC dc(nullptr, strip.Get());
         const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200),
                                     RGB(90, 90, 90)};
         for (int i = 0; i < 4; ++i) {

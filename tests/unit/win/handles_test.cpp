@@ -58,12 +58,12 @@ TEST_F(OwnedFileTest, TheFileIsClosedOnceByWhoeverOwnsItLast) {
     EXPECT_TRUE(OpenAlone(file_)) << "closed by Reset";
 }
 
-TEST(MemoryDCTest, DrawsIntoItsBitmapAndGivesSelectionsBack) {
+TEST(BitmapDCTest, DrawsIntoItsBitmapAndGivesSelectionsBack) {
     const platform::ClientDC screen(nullptr);
     platform::OwnedBitmap bitmap(CreateCompatibleBitmap(screen, 4, 4));
     ASSERT_TRUE(bitmap);
     {
-        const platform::MemoryDC memory(screen, bitmap.Get());
+        const platform::BitmapDC memory(screen, bitmap.Get());
         EXPECT_EQ(GetCurrentObject(memory, OBJ_BITMAP), bitmap.Get());
         SetPixel(memory, 1, 1, RGB(255, 0, 0));
         const platform::OwnedFont font(
@@ -75,7 +75,7 @@ TEST(MemoryDCTest, DrawsIntoItsBitmapAndGivesSelectionsBack) {
         }
         EXPECT_EQ(GetCurrentObject(memory, OBJ_FONT), before);
     }
-    platform::MemoryDC reader(screen, bitmap.Get());
+    platform::BitmapDC reader(screen, bitmap.Get());
     EXPECT_EQ(GetPixel(reader, 1, 1), RGB(255, 0, 0));
     reader.Select(nullptr);
     EXPECT_NE(GetCurrentObject(reader, OBJ_BITMAP), bitmap.Get()) << "its own bitmap is back";
