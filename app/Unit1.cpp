@@ -29,7 +29,6 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 // face colour.
 TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
     args.cursor = LoadCursorW(nullptr, IDC_HAND);
-    args.transparentColor = RGB(82, 82, 82);
     args.transparent = false;
     return args;
 }

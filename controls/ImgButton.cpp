@@ -26,7 +26,6 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
     scaleFactor_ = static_cast<float>(Host().Dpi()) / 96.0f;
     if (GlyphImg.Get()) FitToFrame();
     if (args.cursor) SetCursor(args.cursor);
-    if (args.transparentColor) SetTransparentColor(*args.transparentColor);
     if (!args.transparent) SetTransparent(false);
     if (!args.hint.empty()) SetHint(args.hint);
 }

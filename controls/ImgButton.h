@@ -29,7 +29,6 @@ class TImgBtn : public ui::Control {
         platform::BorrowedBitmap glyph{};
         std::wstring hint{};  // the window text and the tooltip
         HCURSOR cursor = nullptr;
-        std::optional<COLORREF> transparentColor{};  // none: the glyph's top-left pixel
         bool transparent = true;  // false: the frame is drawn whole, its background included
     };
     explicit TImgBtn(const CreateArgs& args);
@@ -52,7 +51,8 @@ class TImgBtn : public ui::Control {
     float ScaleFactor() const { return scaleFactor_; }
 
     std::function<void()> onClick;
-    // After the pointer entered, and left, the enabled button.
+    // After the pointer entered, and left, the enabled button; each under the error boundary,
+    // as a click.
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
 
@@ -67,14 +67,14 @@ class TImgBtn : public ui::Control {
     LRESULT OnEraseBackground(HDC) override { return 1; }  // the paint covers every pixel
     LRESULT OnUpdateUiState() override;
     // Mouse and keyboard (ImgButtonInput.cpp).
-    LRESULT OnSetCursor(WPARAM window, LPARAM hitTestAndMessage) override;
+    LRESULT OnSetCursor(int hitTest) override;
     LRESULT OnMouseMove(POINT at) override;
     LRESULT OnLeave() override;
     LRESULT OnLeftButtonDown(POINT at, bool doubleClick) override;
     LRESULT OnLeftButtonUp(POINT at) override;
     LRESULT OnOtherButton(bool down) override;
-    LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
-    LRESULT OnKeyUp(WPARAM key, LPARAM flags) override;
+    LRESULT OnKeyDown(ui::KeyStroke stroke) override;
+    LRESULT OnKeyUp(ui::KeyStroke stroke) override;
     // Enter reaches the button as BM_CLICK from the window's keyboard.
     LRESULT OnGetDlgCode() override { return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON; }
     LRESULT OnButtonClick() override;

@@ -8,9 +8,8 @@ imgbtn::State TImgBtn::RestingState() const {
     return tracking_ ? imgbtn::State::Hot : imgbtn::State::Normal;
 }
 
-LRESULT TImgBtn::OnSetCursor(WPARAM window, LPARAM hitTestAndMessage) {
-    if (LOWORD(hitTestAndMessage) != HTCLIENT || !cursor_)
-        return ui::Control::OnSetCursor(window, hitTestAndMessage);
+LRESULT TImgBtn::OnSetCursor(int hitTest) {
+    if (hitTest != HTCLIENT || !cursor_) return Default();
     ::SetCursor(cursor_);
     return TRUE;
 }
@@ -59,11 +58,10 @@ LRESULT TImgBtn::OnOtherButton(bool down) {
     return 0;
 }
 
-LRESULT TImgBtn::OnKeyDown(WPARAM key, LPARAM flags) {
-    if (key != VK_SPACE) return Default();
+LRESULT TImgBtn::OnKeyDown(ui::KeyStroke stroke) {
+    if (stroke.key != VK_SPACE) return Default();
     // Space as on a push button: pressed while held, a click when released.
-    const bool repeated = (flags & (1L << 30)) != 0;
-    if (!repeated && Enabled()) {
+    if (!stroke.repeated && Enabled()) {
         spaceDown_ = true;
         ImgValeur = imgbtn::State::Pressed;
         PaintNow();
@@ -71,8 +69,8 @@ LRESULT TImgBtn::OnKeyDown(WPARAM key, LPARAM flags) {
     return 0;
 }
 
-LRESULT TImgBtn::OnKeyUp(WPARAM key, LPARAM) {
-    if (key != VK_SPACE) return Default();
+LRESULT TImgBtn::OnKeyUp(ui::KeyStroke stroke) {
+    if (stroke.key != VK_SPACE) return Default();
     if (spaceDown_) {
         spaceDown_ = false;
         ClickByKey();
@@ -111,8 +109,7 @@ void TImgBtn::MouseCrossed(bool entered) {
     ImgValeur = entered ? imgbtn::State::Hot : imgbtn::State::Normal;
     PaintNow();
     InvalidateRect(hwnd_, nullptr, FALSE);
-    const std::function<void()>& handler = entered ? OnMouseEnter : OnMouseLeave;
-    if (handler) handler();
+    ui::Guard(entered ? OnMouseEnter : OnMouseLeave);
 }
 
 void TImgBtn::ClickByKey() {

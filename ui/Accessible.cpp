@@ -6,7 +6,6 @@
 #include <oleacc.h>
 
 #include "platform/SystemLibrary.h"
-#include "ui/Control.h"
 
 namespace ui {
 
@@ -23,7 +22,8 @@ HRESULT ReturnText(const std::wstring& text, BSTR* out) {
 class AccessibleControl final : public IAccessible {
   public:
     // Takes over the caller's reference to `standard`.
-    AccessibleControl(HWND hwnd, IAccessible* standard) : hwnd_(hwnd), standard_(standard) {}
+    AccessibleControl(HWND hwnd, IAccessible* standard, AccessibleSourceOf sourceOf)
+        : hwnd_(hwnd), standard_(standard), sourceOf_(sourceOf) {}
     AccessibleControl(const AccessibleControl&) = delete;
     AccessibleControl& operator=(const AccessibleControl&) = delete;
 
@@ -65,13 +65,13 @@ class AccessibleControl final : public IAccessible {
 
     // What the control tells differently.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        const Control* control = Self(child);
+        const AccessibleSource* control = Self(child);
         if (control && !control->Accessible().name.empty())
             return ReturnText(control->Accessible().name, name);
         return standard_->get_accName(child, name);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        const Control* control = Self(child);
+        const AccessibleSource* control = Self(child);
         if (!control || control->Accessible().role == 0) return standard_->get_accRole(child, role);
         if (!role) return E_POINTER;
         role->vt = VT_I4;
@@ -80,19 +80,19 @@ class AccessibleControl final : public IAccessible {
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         const HRESULT result = standard_->get_accState(child, state);
-        const Control* control = Self(child);
+        const AccessibleSource* control = Self(child);
         if (control && SUCCEEDED(result) && state && state->vt == VT_I4)
             state->lVal = control->AccessibleState(state->lVal);
         return result;
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-        const Control* control = Self(child);
+        const AccessibleSource* control = Self(child);
         if (control && !control->Accessible().defaultAction.empty())
             return ReturnText(control->Accessible().defaultAction, action);
         return standard_->get_accDefaultAction(child, action);
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        if (Control* control = Self(child)) {
+        if (AccessibleSource* control = Self(child)) {
             if (const std::optional<long> answer = control->DoAccessibleAction()) return *answer;
         }
         return standard_->accDoDefaultAction(child);
@@ -154,17 +154,18 @@ class AccessibleControl final : public IAccessible {
 
     // The control, when the question is about the control itself (not an item of a list) and
     // the control still exists.
-    Control* Self(const VARIANT& child) const {
-        return IsSelf(child) && IsWindow(hwnd_) ? ControlOf(hwnd_) : nullptr;
+    AccessibleSource* Self(const VARIANT& child) const {
+        return IsSelf(child) && IsWindow(hwnd_) ? sourceOf_(hwnd_) : nullptr;
     }
 
     HWND hwnd_;
     IAccessible* standard_;
+    AccessibleSourceOf sourceOf_;
     LONG references_ = 1;
 };
 
 // The standard client object of the window, wrapped, as WM_GETOBJECT returns it.
-LRESULT WrappedStandardObject(HWND hwnd, WPARAM flags) {
+LRESULT WrappedStandardObject(HWND hwnd, WPARAM flags, AccessibleSourceOf sourceOf) {
     // The object is handed over through COM: the window's thread takes part in it from the
     // first question on (a thread that already does keeps its own choice).
     static const HRESULT com =
@@ -175,7 +176,7 @@ LRESULT WrappedStandardObject(HWND hwnd, WPARAM flags) {
             hwnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))) ||
         !standard)
         return 0;
-    auto* object = new AccessibleControl(hwnd, standard);
+    auto* object = new AccessibleControl(hwnd, standard, sourceOf);
     const LRESULT answer =
         KALVANE_SYSTEM_CALL(L"oleacc.dll", LresultFromObject)(__uuidof(IAccessible), flags, object);
     object->Release();
@@ -184,10 +185,10 @@ LRESULT WrappedStandardObject(HWND hwnd, WPARAM flags) {
 
 }  // namespace
 
-LRESULT AnswerGetObject(HWND hwnd, WPARAM flags, LPARAM objectId) {
-    if (static_cast<LONG>(objectId) != OBJID_CLIENT || !ControlOf(hwnd)) return 0;
+LRESULT AnswerGetObject(HWND hwnd, WPARAM flags, LPARAM objectId, AccessibleSourceOf sourceOf) {
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT || !sourceOf(hwnd)) return 0;
     try {
-        return WrappedStandardObject(hwnd, flags);
+        return WrappedStandardObject(hwnd, flags, sourceOf);
     } catch (const platform::Failure&) {
         return 0;  // a system without these functions: the system's own answer
     }

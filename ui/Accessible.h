@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -19,11 +20,29 @@ struct AccessibleText {
     std::wstring defaultAction{};
 };
 
-// The answer to WM_GETOBJECT for the control's own client object: the standard object wrapped
-// so that the control (ControlOf(hwnd)) is asked for its AccessibleText, state and default
-// action, each time, so that a reader holding the object sees the control as it is now.
-// Zero for other objects, or when the system cannot make one: the system then answers.
-LRESULT AnswerGetObject(HWND hwnd, WPARAM flags, LPARAM objectId);
+// What answers for a window to its readers (its control): asked each time, so that a reader
+// holding the object sees the control as it is now.
+class AccessibleSource {
+  public:
+    // What replaces the system's texts.
+    virtual const AccessibleText& Accessible() const = 0;
+    // The accessible state, given the standard object's.
+    virtual long AccessibleState(long standardState) const = 0;
+    // Runs the default action for a reader and gives the answer (an HRESULT); none leaves the
+    // action to the standard object.
+    virtual std::optional<long> DoAccessibleAction() = 0;
+
+  protected:
+    ~AccessibleSource() = default;
+};
+
+// The source that answers for a window now, or nullptr once there is none.
+using AccessibleSourceOf = AccessibleSource* (*)(HWND);
+
+// The answer to WM_GETOBJECT for the window's own client object: the standard object wrapped so
+// that the window's source (sourceOf(hwnd)) is asked for its AccessibleText, state and default
+// action. Zero for other objects, or when the system cannot make one: the system then answers.
+LRESULT AnswerGetObject(HWND hwnd, WPARAM flags, LPARAM objectId, AccessibleSourceOf sourceOf);
 
 // The default action of a push button, as French Windows names it.
 inline constexpr wchar_t kPressAction[] = L"Appuyer";

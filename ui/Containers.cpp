@@ -134,9 +134,9 @@ LRESULT PageControl::OnEraseBackground(HDC dc) {
 // the selected tab's pressed mark, and a tab control that finds the mark on a tab other than the
 // selected one takes every later click on a tab header for a click of a multiple selection: the
 // page no longer turns by mouse. TCM_SETCURSEL moves both.
-LRESULT PageControl::OnKeyDown(WPARAM key, LPARAM) {
-    if (key != VK_LEFT && key != VK_RIGHT) return Default();
-    const int next = ActivePage() + (key == VK_RIGHT ? 1 : -1);
+LRESULT PageControl::OnKeyDown(KeyStroke stroke) {
+    if (stroke.key != VK_LEFT && stroke.key != VK_RIGHT) return Default();
+    const int next = ActivePage() + (stroke.key == VK_RIGHT ? 1 : -1);
     if (next >= 0 && next < PageCount()) PickPage(next);
     return 0;
 }

@@ -73,7 +73,7 @@ class PageControl : public Control {
 
   protected:
     LRESULT OnEraseBackground(HDC dc) override;
-    LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
+    LRESULT OnKeyDown(KeyStroke stroke) override;
 
   private:
     void ShowActivePage();

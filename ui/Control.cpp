@@ -1,20 +1,12 @@
-// The control base: the registry from window to control object, placing, text, the host found
-// through the parents, and the accessible text. Its window is ControlWindow.cpp.
+// The control base: placing, text, the host found through the parents, and the accessible text.
+// Its window, and the tie between the two, is ControlWindow.cpp.
 #include "ui/Control.h"
 
-#include <unordered_map>
 #include <utility>
 
 namespace ui {
 
 namespace {
-
-// Kept in the process rather than as window properties: every message to our windows looks
-// its control up, and a window property is a round trip to the window manager each time.
-std::unordered_map<HWND, Control*>& Bindings() {
-    static std::unordered_map<HWND, Control*> bindings;
-    return bindings;
-}
 
 // The host of a tree that no form holds. Nothing lays such a tree out or scales it, so its
 // controls stay at their design places, at 96 dots per inch; and there is no tooltip control to
@@ -27,25 +19,11 @@ class NoHost final : public ControlHost {
 
 }  // namespace
 
-Control* ControlOf(HWND hwnd) {
-    if (!hwnd) return nullptr;
-    auto found = Bindings().find(hwnd);
-    return found == Bindings().end() ? nullptr : found->second;
-}
-
 bool HighContrastOn() {
     HIGHCONTRASTW contrast{};
     contrast.cbSize = sizeof(contrast);
     return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
            (contrast.dwFlags & HCF_HIGHCONTRASTON);
-}
-
-void BindControl(HWND hwnd, Control* control) {
-    if (!hwnd) return;
-    if (control)
-        Bindings()[hwnd] = control;
-    else
-        Bindings().erase(hwnd);
 }
 
 Control::Control(const Placement& p)
@@ -57,9 +35,7 @@ Control::Control(const Placement& p)
     if (parent_) parent_->children_.push_back(this);
 }
 
-Control::~Control() {
-    if (ControlOf(hwnd_) == this) BindControl(hwnd_, nullptr);
-}
+Control::~Control() { Untie(); }
 
 ControlHost& Control::Host() const {
     for (Control* c = const_cast<Control*>(this); c; c = c->parent_) {

@@ -1,8 +1,8 @@
 // The base of every control of our window layer: a real child window with its place as
-// designed, its dock and anchors, the registry that finds the control object behind a window,
-// the host that a control asks for what only the window that holds it knows, and the handlers
-// that the one window procedure of all controls calls, one per message (OnPaint, OnMouseMove...).
-// Positions are given at 96 dots per inch, as designed, and scaled by the host.
+// designed, its dock and anchors, its tie to the window (made as the window is created), the host
+// that a control asks for what only the window that holds it knows, and the handlers that the one
+// window procedure of all controls calls, one per message (OnPaint, OnMouseMove...). Positions are
+// given at 96 dots per inch, as designed, and scaled by the host.
 #pragma once
 
 #include <windows.h>
@@ -18,10 +18,16 @@ namespace ui {
 
 class Control;
 
-// The control object behind a window of ours, or nullptr.
+// The control object behind a window of ours, or nullptr (a window of another thread, of
+// another program, or one that is no control of ours).
 Control* ControlOf(HWND hwnd);
-// Ties a window to its control object; nullptr unties it.
-void BindControl(HWND hwnd, Control* control);
+
+// A key as WM_KEYDOWN and WM_KEYUP give it: decoded once, where the message is handed out.
+struct KeyStroke {
+    UINT key = 0;           // the virtual key
+    bool repeated = false;  // the auto-repeat of a key held down
+};
+KeyStroke KeyStrokeOf(WPARAM wParam, LPARAM lParam);
 
 // Whether the user chose a high-contrast theme: controls then draw in the system's colours
 // (GetSysColor) in place of their own.
@@ -66,8 +72,9 @@ Placement PlacementOf(const CreateArgs& args) {
     return {args.parent, args.bounds, args.id, args.align, args.anchorRight};
 }
 
-// A child control: a real window, its design bounds, its dock and anchors.
-class Control {
+// A child control: a real window, its design bounds, its dock and anchors, and what readers
+// are told of it.
+class Control : public AccessibleSource {
   public:
     explicit Control(const Placement& placement);
     virtual ~Control();
@@ -125,12 +132,10 @@ class Control {
     void SetAccessibleText(AccessibleText text);
     // The name alone, the rest as it was.
     void SetAccessibleName(std::wstring name);
-    const AccessibleText& Accessible() const { return accessible_; }
-    // The accessible state, given the standard object's: that one unless a kind knows better.
-    virtual long AccessibleState(long standardState) const { return standardState; }
-    // Runs the control's default action for a reader and gives the answer (an HRESULT); none
-    // leaves the action to the standard object.
-    virtual std::optional<long> DoAccessibleAction() { return std::nullopt; }
+    const AccessibleText& Accessible() const override { return accessible_; }
+    // The standard object's state and action, unless a kind knows better.
+    long AccessibleState(long standardState) const override { return standardState; }
+    std::optional<long> DoAccessibleAction() override { return std::nullopt; }
 
     // Tab visits the controls of a container in the order they were added, those put last
     // after all the others.
@@ -142,22 +147,26 @@ class Control {
     // the controls: by default redrawn whole on every change of size, with the arrow cursor.
     static void RegisterClassOnce(const wchar_t* className, UINT style = CS_HREDRAW | CS_VREDRAW,
                                   HCURSOR cursor = LoadCursorW(nullptr, IDC_ARROW));
-    // Creates the window; one of the system's classes is subclassed, so that its messages too
-    // reach the handlers below.
+    // Creates the window. A window of our own classes is tied to the control by its creation
+    // parameter, so that its first message already reaches the handlers below; one of the
+    // system's classes is subclassed with the control as the subclass's data, so that its
+    // messages too reach them from then on.
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     HWND ParentHandle() const;
 
     // ---- Messages ----
     // Every window of a control, of our own classes and of the system's, has one window
     // procedure: it hands each message to the handler of that message below, under the name of
-    // the message. A handler that a kind does not override gives the message to the window's
-    // default processing (Default), except where it says otherwise.
+    // the message, with the message's parameters decoded. A handler that a kind does not
+    // override gives the message to the window's default processing (Default), except where it
+    // says otherwise. A window that answers more messages (the form) overrides Dispatch and
+    // gives the others to this one.
+    virtual LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnPaint() { return Default(); }
     virtual LRESULT OnEraseBackground(HDC) { return Default(); }
     virtual LRESULT OnHitTest() { return Default(); }
-    virtual LRESULT OnSetCursor(WPARAM /*window*/, LPARAM /*hitTestAndMessage*/) {
-        return Default();
-    }
+    // WM_SETCURSOR, with where the pointer is (HTCLIENT...).
+    virtual LRESULT OnSetCursor(int /*hitTest*/) { return Default(); }
     virtual LRESULT OnMouseMove(POINT) { return Default(); }
     // WM_MOUSELEAVE, after TrackMouseEvent.
     virtual LRESULT OnLeave() { return Default(); }
@@ -167,8 +176,8 @@ class Control {
     virtual LRESULT OnLeftButtonUp(POINT) { return Default(); }
     // The right or middle button.
     virtual LRESULT OnOtherButton(bool /*down*/) { return Default(); }
-    virtual LRESULT OnKeyDown(WPARAM /*key*/, LPARAM /*flags*/) { return Default(); }
-    virtual LRESULT OnKeyUp(WPARAM /*key*/, LPARAM /*flags*/) { return Default(); }
+    virtual LRESULT OnKeyDown(KeyStroke) { return Default(); }
+    virtual LRESULT OnKeyUp(KeyStroke) { return Default(); }
     virtual LRESULT OnGetDlgCode() { return Default(); }
     virtual LRESULT OnFocusChange(bool /*gained*/) { return Default(); }
     virtual LRESULT OnUpdateUiState() { return Default(); }
@@ -178,25 +187,13 @@ class Control {
     // BM_CLICK: a click asked for by the keyboard or a reader.
     virtual LRESULT OnButtonClick() { return Default(); }
     // The notifications of the control's children (WM_COMMAND, WM_NOTIFY, WM_CTLCOLORSTATIC and
-    // WM_CTLCOLORBTN) and a child's question for the next control (WM_NEXTDLGCTL), as a dialog
-    // would be asked. A container passes them on to the form, which handles them for all
-    // (ForChildren).
+    // WM_CTLCOLORBTN) and a child's question for the next control (WM_NEXTDLGCTL: the control
+    // to focus, or none and the direction), as a dialog would be asked. A container passes them
+    // on to the form, which handles them for all (ForChildren).
     virtual LRESULT OnChildCommand(HWND /*child*/, int /*code*/) { return ForChildren(); }
     virtual LRESULT OnChildNotify(NMHDR*) { return ForChildren(); }
     virtual LRESULT OnChildColor(HDC, HWND /*child*/) { return ForChildren(); }
-    virtual LRESULT OnNextDlgCtl(WPARAM /*control*/, bool /*isHandle*/) { return ForChildren(); }
-    // WM_CLOSE. A child asks its parent to close as it would ask a dialog (a multi-line text box
-    // on Escape): a part of the form never closes, only the form does, through its own close
-    // sequence.
-    virtual LRESULT OnCloseRequest() { return 0; }
-    // The top-level window's messages.
-    virtual LRESULT OnSize(WPARAM /*sizing*/) { return Default(); }
-    virtual LRESULT OnDpiChanged(int /*newDpi*/, const RECT& /*suggested*/) { return Default(); }
-    virtual LRESULT OnTimer(WPARAM /*id*/) { return Default(); }
-    virtual LRESULT OnActivate(int /*state*/, bool /*minimized*/) { return Default(); }
-    virtual LRESULT OnQueryEndSession() { return Default(); }
-    virtual LRESULT OnEndSession(bool /*ending*/) { return Default(); }
-    virtual LRESULT OnDestroy() { return Default(); }
+    virtual LRESULT OnNextDlgCtl(HWND /*control*/, bool /*backward*/) { return ForChildren(); }
 
     // The window's default processing of the message being handled (DefWindowProc, or the
     // system class's own procedure for a subclassed window).
@@ -222,17 +219,19 @@ class Control {
     bool passesChildrenToForm_ = false;  // a container: its children's messages go to the form
 
     // The window procedure of the classes of our own controls. A window created with its
-    // control as parameter (lpCreateParams) is bound to it at once, and handles its creation.
+    // control as parameter (lpCreateParams) is tied to it at once, and handles its creation.
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    // Unties the window from the control: its later messages, until it is destroyed, get the
+    // window's default processing. For a window destroyed after its control.
+    void Untie();
 
   private:
+    friend Control* ControlOf(HWND hwnd);
+    // The procedure of a system class's window subclassed for its control, which it is given
+    // as its reference data.
     static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     // Whether the class was registered by RegisterClassOnce, with the controls' procedure.
     static bool IsOurClass(const wchar_t* className);
-    // Puts a window of a system class under the controls' procedure.
-    void Subclass();
-    // Hands one message to its handler.
-    LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnGetObject(WPARAM flags, LPARAM objectId);
 
     Align align_;

@@ -1,6 +1,6 @@
-// A control's window: its class, its creation, and the one window procedure of every control,
-// which hands each message of a control's window, of our own classes or of the system's
-// (subclassed), to the handler named after it (Control.h).
+// A control's window: its class, its creation and its tie to the control, and the one window
+// procedure of every control, which hands each message of a control's window, of our own
+// classes or of the system's (subclassed), decoded, to the handler named after it (Control.h).
 #include <windows.h>
 // commctrl.h and windowsx.h need the types of windows.h first.
 #include <commctrl.h>
@@ -13,7 +13,7 @@ namespace ui {
 namespace {
 
 // The message being handled on this thread, the innermost one first, for Default and
-// PassToForm. Kept on the stack rather than in the control, which a handler may destroy.
+// ForChildren. Kept on the stack rather than in the control, which a handler may destroy.
 struct Handled {
     HWND hwnd;
     UINT msg;
@@ -44,7 +44,26 @@ constexpr UINT_PTR kDispatchSubclass = 1;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+// The question that a window is asked for the control behind it: our procedures answer with the
+// control they hold, any other window with 0, DefWindowProc's answer to a message it does not
+// know.
+UINT WhichControlMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Kalvane.WhichControl");
+    return message;
+}
+
 }  // namespace
+
+Control* ControlOf(HWND hwnd) {
+    // A window of this thread only: a question sent to another thread would wait for it.
+    if (!hwnd || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return nullptr;
+    return reinterpret_cast<Control*>(SendMessageW(hwnd, WhichControlMessage(), 0, 0));
+}
+
+KeyStroke KeyStrokeOf(WPARAM wParam, LPARAM lParam) {
+    // Bit 30 of the flags: the key was down already.
+    return {static_cast<UINT>(wParam), (lParam & (1L << 30)) != 0};
+}
 
 void Control::RegisterClassOnce(const wchar_t* className, UINT style, HCURSOR cursor) {
     WNDCLASSEXW wc{};
@@ -59,12 +78,14 @@ void Control::RegisterClassOnce(const wchar_t* className, UINT style, HCURSOR cu
 }
 
 void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
-    hwnd_ =
-        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
-                        design_.top, design_.width, design_.height, ParentHandle(),
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(), nullptr);
-    BindControl(hwnd_, this);
-    if (hwnd_ && !IsOurClass(className)) Subclass();
+    const bool ours = IsOurClass(className);
+    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
+                            design_.top, design_.width, design_.height, ParentHandle(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(),
+                            ours ? this : nullptr);
+    if (hwnd_ && !ours)
+        SetWindowSubclass(hwnd_, SubclassProc, kDispatchSubclass,
+                          reinterpret_cast<DWORD_PTR>(this));
     placed_ = hwnd_ != nullptr;
     placedAt_ =
         RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
@@ -72,29 +93,35 @@ void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style,
 
 LRESULT CALLBACK Control::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        // A window created with its control as parameter (the form) handles its own creation.
+        // The control given as the creation parameter holds the window from its creation on.
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         if (auto* self = static_cast<Control*>(create->lpCreateParams)) {
             self->hwnd_ = hwnd;
-            BindControl(hwnd, self);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         }
     }
-    Control* self = ControlOf(hwnd);
+    auto* self = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WhichControlMessage()) return reinterpret_cast<LRESULT>(self);
     if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const Handling handling(hwnd, msg, wParam, lParam, false);
     return self->Dispatch(msg, wParam, lParam);
 }
 
 LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR) {
+                                       DWORD_PTR control) {
+    auto* self = reinterpret_cast<Control*>(control);
+    if (msg == WhichControlMessage()) return reinterpret_cast<LRESULT>(self);
     if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, SubclassProc, kDispatchSubclass);
-    Control* self = ControlOf(hwnd);
-    if (!self) return DefSubclassProc(hwnd, msg, wParam, lParam);
     const Handling handling(hwnd, msg, wParam, lParam, true);
     return self->Dispatch(msg, wParam, lParam);
 }
 
-void Control::Subclass() { SetWindowSubclass(hwnd_, SubclassProc, kDispatchSubclass, 0); }
+void Control::Untie() {
+    if (!hwnd_ || ControlOf(hwnd_) != this) return;
+    // Subclassed, or else of our own class.
+    if (!RemoveWindowSubclass(hwnd_, SubclassProc, kDispatchSubclass))
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
 
 bool Control::IsOurClass(const wchar_t* className) {
     WNDCLASSEXW wc{};
@@ -110,7 +137,7 @@ LRESULT Control::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:           return OnPaint();
         case WM_ERASEBKGND:      return OnEraseBackground(dc);
         case WM_NCHITTEST:       return OnHitTest();
-        case WM_SETCURSOR:       return OnSetCursor(wParam, lParam);
+        case WM_SETCURSOR:       return OnSetCursor(LOWORD(lParam));
         case WM_MOUSEMOVE:       return OnMouseMove(at);
         case WM_MOUSELEAVE:      return OnLeave();
         case WM_LBUTTONDOWN:     return OnLeftButtonDown(at, false);
@@ -120,8 +147,8 @@ LRESULT Control::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_MBUTTONDOWN:     return OnOtherButton(true);
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:       return OnOtherButton(false);
-        case WM_KEYDOWN:         return OnKeyDown(wParam, lParam);
-        case WM_KEYUP:           return OnKeyUp(wParam, lParam);
+        case WM_KEYDOWN:         return OnKeyDown(KeyStrokeOf(wParam, lParam));
+        case WM_KEYUP:           return OnKeyUp(KeyStrokeOf(wParam, lParam));
         case WM_GETDLGCODE:      return OnGetDlgCode();
         case WM_SETFOCUS:        return OnFocusChange(true);
         case WM_KILLFOCUS:       return OnFocusChange(false);
@@ -135,20 +162,16 @@ LRESULT Control::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NOTIFY:          return OnChildNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:     return OnChildColor(dc, reinterpret_cast<HWND>(lParam));
-        case WM_NEXTDLGCTL:      return OnNextDlgCtl(wParam, LOWORD(lParam) != 0);
+        case WM_NEXTDLGCTL:      return LOWORD(lParam) ? OnNextDlgCtl(reinterpret_cast<HWND>(wParam), false)
+                                                       : OnNextDlgCtl(nullptr, wParam != 0);
         // Children's questions that no handler of ours answers: the form's default answers.
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLOREDIT:
         case WM_DRAWITEM:
         case DM_GETDEFID:        return ForChildren();
-        case WM_CLOSE:           return OnCloseRequest();
-        case WM_SIZE:            return OnSize(wParam);
-        case WM_DPICHANGED:      return OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-        case WM_TIMER:           return OnTimer(wParam);
-        case WM_ACTIVATE:        return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
-        case WM_QUERYENDSESSION: return OnQueryEndSession();
-        case WM_ENDSESSION:      return OnEndSession(wParam != 0);
-        case WM_DESTROY:         return OnDestroy();
+        // A child asks its parent to close as it would ask a dialog (a multi-line text box on
+        // Escape): a part of the form never closes, only the form does (Form::Dispatch).
+        case WM_CLOSE:           return 0;
     }
     // clang-format on
     return Default();
@@ -157,7 +180,10 @@ LRESULT Control::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT Control::OnGetObject(WPARAM flags, LPARAM objectId) {
     // A control with its own accessible text answers the readers' question for its object.
     if (answersReaders_) {
-        if (const LRESULT answer = AnswerGetObject(hwnd_, flags, objectId)) return answer;
+        const AccessibleSourceOf sourceOf = [](HWND hwnd) -> AccessibleSource* {
+            return ControlOf(hwnd);
+        };
+        if (const LRESULT answer = AnswerGetObject(hwnd_, flags, objectId, sourceOf)) return answer;
     }
     return Default();
 }

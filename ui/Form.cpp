@@ -44,7 +44,7 @@ Form::Form(int designClientWidth, int designClientHeight)
 Form::~Form() {
     if (hwnd_ && IsWindow(hwnd_)) {
         // Messages that arrive while the window goes must not reach a destroyed form.
-        BindControl(hwnd_, nullptr);
+        Untie();
         DestroyWindow(hwnd_);
     }
 }
@@ -224,7 +224,23 @@ void Form::CloseNow() {
     DestroyWindow(hwnd_);
 }
 
-LRESULT Form::OnSize(WPARAM sizing) {
+LRESULT Form::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // clang-format off
+    switch (msg) {
+        case WM_SIZE:            return OnSize(static_cast<UINT>(wParam));
+        case WM_DPICHANGED:      return OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        case WM_TIMER:           return OnTimer(wParam);
+        case WM_ACTIVATE:        return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
+        case WM_CLOSE:           return OnCloseRequest();
+        case WM_QUERYENDSESSION: return OnQueryEndSession();
+        case WM_ENDSESSION:      return OnEndSession(wParam != 0);
+        case WM_DESTROY:         return OnDestroy();
+    }
+    // clang-format on
+    return Control::Dispatch(msg, wParam, lParam);
+}
+
+LRESULT Form::OnSize(UINT sizing) {
     if (sizing != SIZE_MINIMIZED) LayoutChildren(this);
     return 0;
 }
@@ -270,7 +286,7 @@ LRESULT Form::OnChildColor(HDC dc, HWND childWindow) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-LRESULT Form::OnTimer(WPARAM id) {
+LRESULT Form::OnTimer(UINT_PTR id) {
     if (id >= 1 && id <= timers_.size()) {
         Timer& timer = *timers_[id - 1];
         if (timer.Enabled()) Guard(timer.onTimer);
@@ -288,13 +304,13 @@ LRESULT Form::OnActivate(int state, bool minimized) {
     return 0;
 }
 
-LRESULT Form::OnNextDlgCtl(WPARAM control, bool isHandle) {
+LRESULT Form::OnNextDlgCtl(HWND control, bool backward) {
     // Asked by a child (through its container) as in a dialog: the control itself, or the
-    // direction (non-zero: backwards).
-    if (isHandle)
-        FocusByKeyboard(reinterpret_cast<HWND>(control));
+    // direction.
+    if (control)
+        FocusByKeyboard(control);
     else
-        FocusNextControl(control != 0);
+        FocusNextControl(backward);
     return 0;
 }
 
@@ -303,13 +319,13 @@ LRESULT Form::OnCloseRequest() {
     return 0;
 }
 
-LRESULT Form::OnSetCursor(WPARAM wParam, LPARAM lParam) {
+LRESULT Form::OnSetCursor(int hitTest) {
     // Controls ask their parent first (DefWindowProc), and their parents ask the form.
-    if (busyCursor_ && LOWORD(lParam) == HTCLIENT) {
+    if (busyCursor_ && hitTest == HTCLIENT) {
         SetCursor(busyCursor_);
         return TRUE;
     }
-    return DefWindowProcW(hwnd_, WM_SETCURSOR, wParam, lParam);
+    return Default();
 }
 
 LRESULT Form::OnQueryEndSession() {

@@ -94,27 +94,30 @@ class Form : public Control, public ControlHost {
     virtual const wchar_t* ClassName() const { return L"TForm"; }
 
   private:
-    LRESULT OnSize(WPARAM sizing) override;
-    LRESULT OnDpiChanged(int newDpi, const RECT& suggested) override;
+    // The top-level window's own messages, decoded, then those of every control.
+    LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnSize(UINT sizing);
+    LRESULT OnDpiChanged(int newDpi, const RECT& suggested);
+    LRESULT OnTimer(UINT_PTR id);
+    LRESULT OnActivate(int state, bool minimized);
+    // WM_CLOSE: the close sequence (QueryClose, then CloseNow).
+    LRESULT OnCloseRequest();
+    LRESULT OnQueryEndSession();
+    LRESULT OnEndSession(bool ending);
+    LRESULT OnDestroy();
     LRESULT OnChildCommand(HWND child, int code) override;
     LRESULT OnChildNotify(NMHDR* header) override;
     LRESULT OnChildColor(HDC dc, HWND child) override;
-    LRESULT OnTimer(WPARAM id) override;
-    LRESULT OnActivate(int state, bool minimized) override;
-    LRESULT OnNextDlgCtl(WPARAM control, bool isHandle) override;
-    LRESULT OnCloseRequest() override;
-    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnQueryEndSession() override;
-    LRESULT OnEndSession(bool ending) override;
-    LRESULT OnDestroy() override;
+    LRESULT OnNextDlgCtl(HWND control, bool backward) override;
+    LRESULT OnSetCursor(int hitTest) override;
     // Asks onCloseQuery whether the window may close; a failure in it answers no. A request that
     // arrives while the question is being answered is the handler's to refuse (it waits with
     // messages flowing).
     bool QueryClose();
     // Runs onClose and destroys the window.
     void CloseNow();
-    // A key of this window (HandleKeyboard).
-    bool HandleKey(const MSG& msg);
+    // A key pressed in target, a window of this form (HandleKeyboard).
+    bool HandleKey(HWND target, KeyStroke stroke);
     void ShowKeyboardCues();
     // Ctrl+Tab: the next page of the control with pages that holds the focus, else of the first.
     void PickNextPage(bool backward);

@@ -12,13 +12,13 @@ namespace ui {
 bool Form::HandleKeyboard(const MSG& msg) {
     if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
     auto* form = dynamic_cast<Form*>(ControlOf(GetAncestor(msg.hwnd, GA_ROOT)));
-    return form && form->HandleKey(msg);
+    return form && form->HandleKey(msg.hwnd, KeyStrokeOf(msg.wParam, msg.lParam));
 }
 
-bool Form::HandleKey(const MSG& msg) {
+bool Form::HandleKey(HWND target, KeyStroke stroke) {
     const bool withAlt = GetKeyState(VK_MENU) < 0;
     const bool withControl = GetKeyState(VK_CONTROL) < 0;
-    switch (msg.wParam) {
+    switch (stroke.key) {
         case VK_TAB:
             if (withAlt) return false;
             ShowKeyboardCues();
@@ -41,11 +41,10 @@ bool Form::HandleKey(const MSG& msg) {
             return true;
         case VK_RETURN: {
             if (withAlt || withControl) return false;
-            const LRESULT code = SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0);
+            const LRESULT code = SendMessageW(target, WM_GETDLGCODE, 0, 0);
             if (!(code & DLGC_BUTTON)) return false;
             // Held down, the key repeats: one click per press.
-            const bool repeated = (msg.lParam & (1L << 30)) != 0;
-            if (!repeated) SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+            if (!stroke.repeated) SendMessageW(target, BM_CLICK, 0, 0);
             return true;
         }
         default:
