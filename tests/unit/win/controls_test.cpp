@@ -7,7 +7,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/ImgButton.h"
 #include "platform/Handles.h"
@@ -31,6 +34,26 @@ class PlainWindow : public ui::Control {
                                 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     ~PlainWindow() override { DestroyWindow(hwnd_); }
+};
+
+// A control of a class of our own that notes every message that reaches its handlers.
+class Recorder : public ui::Control {
+  public:
+    explicit Recorder(ui::Control* parent)
+        : Control(ui::Placement{.parent = parent, .bounds = {0, 0, 20, 20}, .id = 7}) {
+        RegisterClassOnce(L"TRecorder");
+        Create(L"TRecorder", L"", 0);
+    }
+    bool Saw(UINT msg) const { return std::find(seen.begin(), seen.end(), msg) != seen.end(); }
+
+  protected:
+    LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        seen.push_back(msg);
+        return Control::Dispatch(msg, wParam, lParam);
+    }
+
+  private:
+    std::vector<UINT> seen;
 };
 
 int Width(HWND hwnd) {
@@ -71,6 +94,34 @@ TEST(ControlHost, ATreeWithoutAFormIsShownAsDesigned) {
     TImgBtn button({.parent = &group, .bounds = {120, 20, 36, 28}, .id = 3, .hint = L"Aide"});
     EXPECT_FLOAT_EQ(button.ScaleFactor(), 1.0f);
     EXPECT_EQ(button.Text(), L"Aide");
+}
+
+// A window of our own class is its control's from its first message on, creation included; a
+// window of the system's, from its subclassing. Once the control has gone its window, which
+// lives on until its parent goes, is nobody's: its messages get the default processing and
+// never reach the control that is gone.
+TEST(ControlTie, AWindowIsItsControlsFromItsCreationUntilTheControlGoes) {
+    InitControls();
+    PlainWindow root;
+    auto own = std::make_unique<Recorder>(&root);
+    auto system = std::make_unique<ui::CheckBox>(
+        ui::CheckBox::CreateArgs{.parent = &root, .bounds = {0, 30, 80, 17}, .id = 8});
+    EXPECT_TRUE(own->Saw(WM_NCCREATE));
+    EXPECT_TRUE(own->Saw(WM_CREATE));
+    EXPECT_EQ(ui::ControlOf(own->Handle()), own.get());
+    EXPECT_EQ(ui::ControlOf(system->Handle()), system.get());
+    EXPECT_EQ(ui::ControlOf(root.Handle()), nullptr);  // made without a control of ours
+
+    const HWND windows[] = {own->Handle(), system->Handle()};
+    own.reset();
+    system.reset();
+    for (HWND window : windows) {
+        EXPECT_EQ(ui::ControlOf(window), nullptr);
+        SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"encore"));
+        wchar_t text[16] = {};
+        GetWindowTextW(window, text, 16);
+        EXPECT_STREQ(text, L"encore");
+    }
 }
 
 // An autosized label is as wide as its text in the font it is drawn with: the system's before
