@@ -35,8 +35,6 @@ Control::Control(const Placement& p)
     if (parent_) parent_->children_.push_back(this);
 }
 
-Control::~Control() { Untie(); }
-
 ControlHost& Control::Host() const {
     for (Control* c = const_cast<Control*>(this); c; c = c->parent_) {
         if (auto* host = dynamic_cast<ControlHost*>(c)) return *host;

@@ -116,6 +116,8 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     return self->Dispatch(msg, wParam, lParam);
 }
 
+Control::~Control() { Untie(); }
+
 void Control::Untie() {
     if (!hwnd_ || ControlOf(hwnd_) != this) return;
     // Subclassed, or else of our own class.
