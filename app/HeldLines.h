@@ -36,9 +36,10 @@ class HeldLines final : public watchdog::WatchdogPort {
     void ProcessMessagesOnce() override { port_.ProcessMessagesOnce(); }
     void WaitPumping(uint32_t boundMs) override { port_.WaitPumping(boundMs); }
     bool ScanVncProcesses() override { return port_.ScanVncProcesses(); }
-    std::vector<std::wstring> ListedEntries() override { return port_.ListedEntries(); }
-    void KillListedProcess(const std::wstring& entry) override { port_.KillListedProcess(entry); }
-    void ShowCannotStop(const std::wstring& entry) override { port_.ShowCannotStop(entry); }
+    std::vector<watchdog::VncProcess> ListedProcesses() override { return port_.ListedProcesses(); }
+    void KillListedProcess(const watchdog::VncProcess& process) override {
+        port_.KillListedProcess(process);
+    }
     bool AskQuitAnyway() override { return port_.AskQuitAnyway(); }
     void ShowLeftoverMessage() override { port_.ShowLeftoverMessage(); }
 

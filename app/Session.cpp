@@ -1,4 +1,4 @@
-// The launcher's use cases over SessionPort.
+// The launcher's use cases over the session's ports.
 #include "app/Session.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include "app/Clock.h"
 #include "directory/AddressRule.h"
 #include "directory/DirectoryReader.h"
+#include "directory/DownloadProgress.h"
 #include "platform/Failure.h"
 #include "platform/PathText.h"
 #include "platform/Wait.h"
@@ -17,7 +18,6 @@ namespace session {
 
 namespace {
 
-constexpr wchar_t kTechnicians[] = L"techniciens";
 constexpr wchar_t kSaveQuestion[] =
     L"\u00cates vous s\u00fbr de mettre \u00e0 jour le fichier INI?";
 constexpr wchar_t kNoTechnicianMessage[] =
@@ -25,68 +25,70 @@ constexpr wchar_t kNoTechnicianMessage[] =
 
 }  // namespace
 
-Session::Session(SessionPort& port, SessionSettings settings)
-    : port_(port), settings_(std::move(settings)) {}
+Session::Session(SessionView& view, SessionSystem& system, DirectoryFiles& directory,
+                 SessionSettings settings)
+    : view_(view), system_(system), directory_(directory), settings_(std::move(settings)) {}
 
 // ---- Start ----------------------------------------------------------------------------------
 
 void Session::Start() {
-    const std::wstring programFolder = platform::FolderOf(port_.ProgramPath());
-    const std::wstring bits = port_.SystemBits();
+    const std::wstring programFolder = platform::FolderOf(system_.ProgramPath());
+    const std::wstring bits = system_.SystemBits();
     // The server folder, absolute, before anything can fail: no later command may name a bare
     // "WinVNC.exe", which the shell would take from the working folder (a Downloads folder).
     vncDir_ = programFolder + bits + L"\\";
     serverFolderNamed_ = !bits.empty();
-    port_.ShowCaption(L"Kalvane v" + settings_.appVersion + L"  OS=" + bits);
-    port_.ShowFirstPage();
+    view_.ShowCaption(L"Kalvane v" + settings_.appVersion + L"  OS=" + bits);
+    view_.ShowFirstPage();
     // Without its server the start stops here, as at a failed step, and says where it looked.
     if (SaysServerMissing()) return;
-    port_.WriteServerSettings(vncDir_, vnc::ServerSettingValues(settings_.server, bits));
+    system_.WriteServerSettings(vncDir_, vnc::ServerSettingValues(settings_.server, bits));
     const uint32_t closes = closesBegun_;
-    watchdog::RemoveLeftoverVncProcesses(port_);
+    watchdog::RemoveLeftoverVncProcesses(watchdog_);
     // A close let in by the cleanup's waits has stopped everything: nothing starts behind it.
     if (closesBegun_ != closes) return;
-    port_.Launch(ServerFile(), L"-run", vncDir_);
+    system_.Launch(ServerFile(), L"-run", vncDir_);
 
-    const auto addresses = port_.LocalIpAddresses();
+    const auto addresses = system_.LocalIpAddresses();
     // A failed host lookup ends the start here without a word: a PC that cannot resolve its own
     // name has no network a technician could reach it through. The server runs; the directory is
     // loaded by the first confirmed save ("S", the update button).
     if (!addresses) return;
-    for (const auto& address : *addresses) port_.AppendLine(L"Adresse IP:" + address);
+    for (const auto& address : *addresses) view_.AppendLine(L"Adresse IP:" + address);
 
     LoadDirectory();
-    port_.ShowClientCode(L"Code Client:" + port_.ReadIniString(programFolder + L"..\\qorvel.ini",
-                                                               L"identification", L"ent_ref",
-                                                               L"000"));
+    view_.ShowClientCode(L"Code Client:" + system_.ReadIniString(programFolder + L"..\\qorvel.ini",
+                                                                 L"identification", L"ent_ref",
+                                                                 L"000"));
 }
 
 // ---- Technician directory ---------------------------------------------------------------------
 
 std::wstring Session::DirectoryPath() {
-    return platform::WithExtension(port_.ProgramPath(), L".ini");
+    return platform::WithExtension(system_.ProgramPath(), L".ini");
 }
 
 void Session::LoadDirectory() {
     directoryIni_ = DirectoryPath();
-    if (const auto refusal = port_.DirectoryRefusal(*directoryIni_)) port_.AppendLine(*refusal);
-    port_.ShowTechnicians(port_.DirectoryNames(*directoryIni_));
+    if (const auto refusal = directory_.DirectoryRefusal(*directoryIni_))
+        view_.AppendLine(*refusal);
+    view_.ShowTechnicians(directory_.DirectoryNames(*directoryIni_));
 }
 
 void Session::ConfirmAndSaveDirectory() {
     // The pane is the directory until it is saved: the session's lines wait till then.
     HeldLines::Hold hold(lines_);
-    if (!port_.Confirm(kSaveQuestion, true)) return;
-    const std::wstring text = port_.LogText();
+    if (!view_.Confirm(kSaveQuestion, true)) return;
+    const std::wstring text = view_.LogText();
     // Under signed directories a text that would not load again is never saved; the pane keeps it.
-    if (const auto refusal = port_.SaveRefusal(DirectoryPath(), text))
+    if (const auto refusal = directory_.SaveRefusal(DirectoryPath(), text))
         throw platform::Failure(*refusal);
     // One slip (a cleared pane, Enter on the question) must not wipe every technician: a text
     // without any never replaces a directory that has some.
     if (!directory::SavedTextNamesATechnician(text) &&
-        !port_.DirectoryNames(DirectoryPath()).empty())
+        !directory_.DirectoryNames(DirectoryPath()).empty())
         throw platform::Failure(kNoTechnicianMessage);
-    port_.SaveDirectory(DirectoryPath(), text);
+    directory_.SaveDirectory(DirectoryPath(), text);
     LoadDirectory();
 }
 
@@ -94,39 +96,43 @@ void Session::FetchConfirmSaveDirectory() {
     // From the download on, the pane is the directory: the session's lines follow the closing
     // line.
     HeldLines::Hold hold(lines_);
-    if (!port_.FetchDirectory()) return;
+    view_.ClearLog();
+    const std::optional<std::wstring> text = directory_.FetchDirectory(DirectoryPath());
+    if (!text) {
+        view_.AppendLine(directory::kDownloadCancelledLine);
+        return;
+    }
+    view_.ShowLogText(*text);
     ConfirmAndSaveDirectory();
-    port_.ClearLog();
-    port_.AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
+    view_.ClearLog();
+    view_.AppendLine(L"Mise \u00e0 jour du INI termin\u00e9!");
 }
-
-void Session::Release() { directoryIni_.reset(); }
 
 // ---- Connections ------------------------------------------------------------------------------
 
 std::optional<std::wstring> Session::PluginFile() {
-    return vnc::RequiredPluginFile(settings_.server, port_.SystemBits(), vncDir_);
+    return vnc::RequiredPluginFile(settings_.server, system_.SystemBits(), vncDir_);
 }
 
 bool Session::EncryptionReady() {
     const auto plugin = PluginFile();
-    if (!plugin || port_.FileExists(*plugin)) return true;
-    port_.ShowMessage(vnc::MissingPluginMessage(*plugin));
+    if (!plugin || system_.FileExists(*plugin)) return true;
+    view_.ShowMessage(vnc::MissingPluginMessage(*plugin));
     return false;
 }
 
-bool Session::HasServer() const { return serverFolderNamed_ && port_.FileExists(ServerFile()); }
+bool Session::HasServer() const { return serverFolderNamed_ && system_.FileExists(ServerFile()); }
 
 bool Session::SaysServerMissing() {
     if (HasServer()) return false;
-    port_.ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + vncDir_ + L"\r" +
+    view_.ShowMessage(L"Impossible de lancer VNC je ne l'ai pas trouv\u00e9 la:" + vncDir_ + L"\r" +
                       L"R\u00e9installer le programme ");
     return true;
 }
 
 bool Session::ReportLaunch(const std::wstring& file, const std::wstring& parameters) {
     lines_.AppendLine(vnc::LaunchReportLine(file, parameters));
-    const uint32_t result = port_.Launch(file, parameters, vncDir_);
+    const uint32_t result = system_.Launch(file, parameters, vncDir_);
     lines_.AppendLine(vnc::DescribeLaunchResult(result));
     return result > 32;
 }
@@ -137,7 +143,7 @@ bool Session::MayConnect() {
     // The end stops the server and starts it again: a connect sent now would reach the one
     // being stopped, and the end's record would then be written over the new attempt.
     if (ending_) {
-        port_.ShowMessage(EndUnderWayMessage);
+        view_.ShowMessage(EndUnderWayMessage);
         return false;
     }
     return true;
@@ -149,19 +155,19 @@ void Session::ConnectStandard(const std::optional<std::wstring>& technician, boo
     if (SaysServerMissing()) return;
     if (!EncryptionReady()) return;
     if (!technician) {
-        port_.ShowMessage(NoTechnicianChosenMessage);
+        view_.ShowMessage(NoTechnicianChosenMessage);
         return;
     }
     const std::wstring scrambled =
-        directoryIni_ ? port_.DirectoryAddress(*directoryIni_, *technician) : L"";
+        directoryIni_ ? directory_.DirectoryAddress(*directoryIni_, *technician) : L"";
     if (scrambled.empty()) {
-        port_.ShowMessage(L"Technicien non configur\u00e9 !");
+        view_.ShowMessage(L"Technicien non configur\u00e9 !");
         return;
     }
-    const std::wstring address = port_.DecryptAddress(scrambled);
+    const std::wstring address = directory_.DecryptAddress(scrambled);
     // Text from a downloaded file must not add options of its own to the server's command line.
     if (!directory::IsAcceptableTechnicianAddress(address)) {
-        port_.ShowMessage(directory::InvalidAddressMessage(address));
+        view_.ShowMessage(directory::InvalidAddressMessage(address));
         return;
     }
     if (ReportLaunch(file, vnc::StandardModeParameters(address, keepConnection)))
@@ -174,7 +180,7 @@ void Session::ConnectAdvanced(const std::optional<std::wstring>& channel, bool k
     if (SaysServerMissing()) return;
     if (!EncryptionReady()) return;
     if (!channel) {
-        port_.ShowMessage(NoChannelChosenMessage);
+        view_.ShowMessage(NoChannelChosenMessage);
         return;
     }
     if (ReportLaunch(file,
@@ -192,7 +198,7 @@ void Session::BeginFollowing(const std::wstring& who,
     Attempt attempt;
     attempt.who = who;
     attempt.keep = keep;
-    attempt.since = port_.Tick();
+    attempt.since = system_.Tick();
     if (target) {
         attempt.endpoint.port = target->port;
         if (vnc::IsLocalhostName(target->host))
@@ -215,15 +221,15 @@ void Session::BeginFollowing(const std::wstring& who,
     attempts_.push_back(std::move(attempt));
     // A session that runs goes on being shown; the new command is followed beside it.
     if (phase_ != Phase::Connected) {
-        port_.ShowClock(ZeroClock);
+        view_.ShowClock(ZeroClock);
         SetPhase(Phase::Connecting, ConnectingText);
     }
-    port_.EnableEndButton(true);
+    view_.EnableEndButton(true);
     if (!following_) {
         following_ = true;
         // The server may have been started again since the last session (an end's "-run").
         serverListRead_ = false;
-        port_.FollowEverySecond(true);
+        view_.FollowEverySecond(true);
     }
 }
 
@@ -237,7 +243,7 @@ std::optional<vnc::TcpRow> Session::FindConnection(const std::vector<vnc::TcpRow
 
 void Session::RefreshServerList() {
     if (serverListReadThisLook_) return;
-    serverPids_ = port_.ServerProcessIds();
+    serverPids_ = system_.ScanProcesses().OwnIds();
     serverListRead_ = serverListReadThisLook_ = true;
 }
 
@@ -262,30 +268,31 @@ bool Session::AccountForOtherConnections(const std::vector<vnc::TcpRow>& rows, d
         if (among(otherConnections_, row)) continue;
         otherConnections_.push_back(row);
         band = OtherConnectionPrefix + vnc::RemoteEndText(row);
-        lines_.AppendLine(band + L" (" + TimeText(now) + L")");
+        lines_.AppendLine(band + Stamp(now));
     }
     if (band.empty()) {
         // Gone: the band speaks of the session again.
-        if (wereShown && otherConnections_.empty()) port_.ShowSessionState(phaseWords_);
+        if (wereShown && otherConnections_.empty())
+            view_.ShowSessionState(phase_, phaseWords_, party_);
         return false;
     }
     // AllowIncomingConnections: what the company lets in is told, not ended.
     if (settings_.server.allowIncoming) {
-        port_.ShowSessionState(band);
+        view_.ShowSessionState(phase_, band, party_);
         return false;
     }
     // Nobody asked for it: the session ends at once, as "Terminer la session" ends it, and the
     // band keeps saying why.
     End();
-    port_.ShowSessionState(band);
+    view_.ShowSessionState(phase_, band, party_);
     return true;
 }
 
 void Session::Follow() {
     if (!following_ || ending_ || Closing()) return;
-    const uint32_t tick = port_.Tick();
-    const double now = port_.TimeOfDay();
-    const std::vector<vnc::TcpRow> rows = port_.ReadConnections();
+    const uint32_t tick = system_.Tick();
+    const double now = system_.TimeOfDay();
+    const std::vector<vnc::TcpRow> rows = system_.ReadConnections();
     FollowLookups(tick, now);
     serverListReadThisLook_ = false;
     // Where Windows names the owners, the server's processes are read once a session, so that
@@ -303,7 +310,7 @@ void Session::Follow() {
                    vnc::GoesTo(row, attempt.endpoint);
         });
         if (stillUp) {
-            port_.ShowClock(Duration());
+            view_.ShowClock(Duration());
             return;
         }
         ConnectionEnded(attempt, now);
@@ -316,10 +323,9 @@ void Session::Follow() {
         const auto connection = FindConnection(rows, *it);
         if (!connection) continue;
         it->connection = connection;
-        connectionStart_ = now;
-        connectionStartTick_ = tick;
-        lines_.AppendLine(ConnectedPrefix + it->who + L" (" + TimeText(now) + L")");
-        port_.ShowClock(ZeroClock);
+        connectionStart_ = tick;
+        lines_.AppendLine(ConnectedPrefix + it->who + Stamp(now));
+        view_.ShowClock(ZeroClock);
         SetPhase(Phase::Connected, (PluginFile() ? EncryptedPrefix : ConnectedPrefix) + it->who);
         return;
     }
@@ -330,7 +336,7 @@ void Session::Follow() {
     });
     if (attempts_.empty()) {
         if (phase_ == Phase::Connecting) {
-            lines_.AppendLine(std::wstring(NoAnswerText) + L" (" + TimeText(now) + L")");
+            lines_.AppendLine(NoAnswerText + Stamp(now));
             SetPhase(Phase::NoAnswer, NoAnswerText);
         }
         StopFollowing();
@@ -338,19 +344,21 @@ void Session::Follow() {
 }
 
 void Session::ConnectionEnded(Attempt& attempt, double now) {
-    const std::wstring record = L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")";
-    port_.ShowClock(Duration());
+    const std::wstring record = StampWithDuration(now);
     attempt.connection.reset();
     if (attempt.keep) {
-        // The server connects again by itself: the next connection is a new one.
+        // The server connects again by itself: the next connection is a new one, and its clock
+        // starts from zero.
         lines_.AppendLine(DroppedText + record);
-        port_.ShowClock(ZeroClock);
+        view_.ShowClock(ZeroClock);
         SetPhase(Phase::Connecting, ReconnectingText);
         // It may come back from another address: the name is looked up again.
         if (!attempt.host.empty() && !attempt.lookup) LookUp(attempt);
         return;
     }
     lines_.AppendLine(EndedText + record);
+    // The clock keeps the ended session's duration.
+    view_.ShowClock(Duration());
     SetPhase(Phase::Ended, EndedText);
     attempt.over = true;  // the server does not connect again by itself
 }
@@ -358,11 +366,11 @@ void Session::ConnectionEnded(Attempt& attempt, double now) {
 void Session::LookUp(Attempt& attempt) {
     if (++lastLookup_ == 0) ++lastLookup_;  // 0 means none
     attempt.lookup = lastLookup_;
-    port_.StartLookup(attempt.lookup, attempt.host);
+    system_.StartLookup(attempt.lookup, attempt.host);
 }
 
 void Session::FollowLookups(uint32_t tick, double now) {
-    for (const HostLookup& done : port_.FinishedLookups()) {
+    for (const HostLookup& done : system_.FinishedLookups()) {
         // An attempt given up or replaced meanwhile has no use for its lookup.
         const auto it = std::find_if(attempts_.begin(), attempts_.end(),
                                      [&](const Attempt& a) { return a.lookup == done.lookup; });
@@ -381,7 +389,7 @@ void Session::FollowLookups(uint32_t tick, double now) {
         if (it->notFound) continue;
         it->notFound = true;
         const std::wstring words = NotFoundPrefix + it->host;
-        lines_.AppendLine(words + L" (" + TimeText(now) + L")");
+        lines_.AppendLine(words + Stamp(now));
         if (phase_ != Phase::Connected) SetPhase(Phase::Connecting, words);
     }
     // A name not found may be found a moment later; a kept connection may come back from
@@ -397,10 +405,10 @@ void Session::FollowLookups(uint32_t tick, double now) {
 void Session::StopFollowing() {
     attempts_.clear();
     otherConnections_.clear();
-    port_.EnableEndButton(false);
+    view_.EnableEndButton(false);
     if (following_) {
         following_ = false;
-        port_.FollowEverySecond(false);
+        view_.FollowEverySecond(false);
     }
 }
 
@@ -423,51 +431,64 @@ void Session::End() {
     // that goes.
     watchdog::StopVncProcesses(lines_, closeCame);
     if (closed_) return;
-    if (!closeCame()) port_.Launch(ServerFile(), L"-run", vncDir_);
-    const double now = port_.TimeOfDay();
-    if (connected) {
-        lines_.AppendLine(EndedText +
-                          (L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")"));
-        port_.ShowClock(Duration());
-    } else {
-        lines_.AppendLine(EndedText + (L" (" + TimeText(now) + L")"));
-    }
+    if (!closeCame()) system_.Launch(ServerFile(), L"-run", vncDir_);
+    const double now = system_.TimeOfDay();
+    lines_.AppendLine(EndedText + (connected ? StampWithDuration(now) : Stamp(now)));
+    if (connected) view_.ShowClock(Duration());
     SetPhase(Phase::Ended, EndedText);
 }
 
 void Session::SetPhase(Phase phase, const std::wstring& words) {
     phase_ = phase;
     phaseWords_ = words;
-    port_.ShowSessionState(words);
+    view_.ShowSessionState(phase, words, party_);
 }
 
 std::wstring Session::TimeText(double timeOfDay) {
-    return clock_text::ElapsedText(0, timeOfDay, port_.TimeSeparator());
+    return clock_text::ElapsedText(0, timeOfDay, system_.TimeSeparator());
 }
 
 std::wstring Session::Duration() {
     // From the tick counter: a clock change or the end of summer time must not move it.
-    return clock_text::DurationText(platform::TickElapsed(connectionStartTick_, port_.Tick()),
-                                    port_.TimeSeparator());
+    return clock_text::DurationText(platform::TickElapsed(connectionStart_, system_.Tick()),
+                                    system_.TimeSeparator());
+}
+
+std::wstring Session::Stamp(double now) { return L" (" + TimeText(now) + L")"; }
+
+std::wstring Session::StampWithDuration(double now) {
+    return L" (" + TimeText(now) + L", dur\u00e9e " + Duration() + L")";
 }
 
 // ---- Watchdog and close -------------------------------------------------------------------------
 
-void Session::StopProcess(const std::wstring& entry) {
-    if (port_.Confirm(watchdog::StopQuestion(entry), false)) port_.KillListedProcess(entry);
-    port_.ScanVncProcesses();
+void Session::StopProcess(int index) {
+    const watchdog::ProcessList& listed = watchdog_.Listed();
+    const std::wstring line = listed.LineAt(index);
+    // Taken before the question, whose box lets a rescan in: the process of the line clicked.
+    const std::optional<watchdog::VncProcess> process = listed.ProcessAt(index);
+    // Another session's process is only shown: stopping it is not offered.
+    if (const auto refusal = listed.RefusalAt(index)) {
+        view_.ShowMessage(*refusal);
+    } else if (view_.Confirm(watchdog::StopQuestion(line), false)) {
+        if (process)
+            watchdog_.KillListedProcess(*process);
+        else
+            view_.ShowMessage(watchdog::CannotStopMessage(line));  // the line names no process
+    }
+    watchdog_.ScanVncProcesses();
 }
 
 bool Session::Close() {
     ++closesBegun_;
-    const bool mayClose = shutdown_.Run(port_);
+    const bool mayClose = shutdown_.Run(watchdog_);
     if (mayClose) closed_ = true;
     return mayClose;
 }
 
 void Session::SendServerStop() {
     // Not reported: the close's polling sees the server's processes either way.
-    if (HasServer()) port_.Launch(ServerFile(), L"-kill", vncDir_);
+    if (HasServer()) system_.Launch(ServerFile(), L"-kill", vncDir_);
 }
 
 }  // namespace session

@@ -1,8 +1,10 @@
 // The launcher's core, free of Windows: the start, the two connections and the following of
 // the session they make, its end, the directory's update, stopping a VNC process and the close.
 // It keeps the state that the window's handlers share (the server folder, the directory, the
-// session and its clock base, the server's processes) and reaches the world through one port,
-// so that its states and transitions run against a fake window, clock and network in tests.
+// session and its clock base, the server's processes) and reaches the world through three small
+// ports by role: what it shows and asks (SessionView, the window), the computer and the server
+// (SessionSystem), the directory file (DirectoryFiles). Each call goes one way and gets its answer
+// back, so that the states and transitions run against a fake window, clock and network in tests.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "vnc/Connection.h"
 #include "vnc/ServerOptions.h"
 #include "watchdog/Shutdown.h"
+#include "watchdog/Watchdog.h"
 
 namespace session {
 
@@ -23,10 +26,18 @@ struct HostLookup {
     std::vector<vnc::IpAddress> addresses;
 };
 
-// What the core asks of the window, the system and the files: the watchdog's questions, and
-// these. Calls that wait keep the window's messages flowing, so handlers may run nested.
-struct SessionPort : watchdog::WatchdogPort {
-    // ---- The window.
+// Where the session stands, as the band shows it.
+enum class Phase {
+    Idle,        // no session asked for since the start
+    Connecting,  // a connect command was sent; no connection yet (or again, when kept)
+    Connected,   // the server's connection is established: the clock runs
+    Ended,       // the last session ended: the clock keeps its duration
+    NoAnswer,    // the connect command went unanswered
+};
+
+// What the core shows and asks: the window (TForm1 privately). Calls that wait keep the window's
+// messages flowing, so handlers may run nested.
+struct SessionView : watchdog::WatchdogView {
     virtual void ShowCaption(const std::wstring& caption) = 0;
     virtual void ShowFirstPage() = 0;
     // Fills the technician list and selects its first name.
@@ -34,9 +45,13 @@ struct SessionPort : watchdog::WatchdogPort {
     virtual void ShowClientCode(const std::wstring& line) = 0;
     // The connection clock, "hh:mm:ss".
     virtual void ShowClock(const std::wstring& text) = 0;
-    // What goes on, in words, beside the clock; empty before the first connection.
-    virtual void ShowSessionState(const std::wstring& text) = 0;
-    // "Terminer la session": usable while a session is being made or runs.
+    // What goes on, in words, beside the clock; empty before the first connection. The phase and
+    // with whom the latest connect command connects ("à Alice Martin") come along for the
+    // session's signs away from the window.
+    virtual void ShowSessionState(Phase phase, const std::wstring& words,
+                                  const std::wstring& party) = 0;
+    // "Terminer la session": usable while a session is being made or runs; so are the end key
+    // and the session's icon.
     virtual void EnableEndButton(bool enabled) = 0;
     // A plain message box: the application's title, OK.
     virtual void ShowMessage(const std::wstring& text) = 0;
@@ -44,11 +59,16 @@ struct SessionPort : watchdog::WatchdogPort {
     virtual bool Confirm(const std::wstring& question, bool offerCancel) = 0;
     // The log pane's whole text, what the user typed included.
     virtual std::wstring LogText() = 0;
+    // The log pane's whole text replaced (a downloaded directory).
+    virtual void ShowLogText(const std::wstring& text) = 0;
     virtual void ClearLog() = 0;
     // Calls Follow() about once a second from now on, or no more. Nothing runs while off.
     virtual void FollowEverySecond(bool on) = 0;
+};
 
-    // ---- The computer and the server.
+// What the core asks of the computer and the server (Windows only: WindowsSessionSystem). The
+// watchdog's system half comes with it.
+struct SessionSystem : virtual watchdog::WatchdogSystem {
     // The program's own full file name.
     virtual std::wstring ProgramPath() = 0;
     // "64" or "32" for the Windows it runs on, "" when Windows does not tell.
@@ -76,18 +96,19 @@ struct SessionPort : watchdog::WatchdogPort {
     virtual void StartLookup(uint32_t lookup, const std::wstring& host) = 0;
     // The lookups finished since the last call.
     virtual std::vector<HostLookup> FinishedLookups() = 0;
-    // The process ids of the running VNC processes, as the watchdog's scan finds them.
-    virtual std::vector<uint32_t> ServerProcessIds() = 0;
+};
 
-    // ---- The technician directory file.
+// The technician directory file, by the path the core gives.
+struct DirectoryFiles {
+    virtual ~DirectoryFiles() = default;
     virtual std::vector<std::wstring> DirectoryNames(const std::wstring& path) = 0;
     // A technician's scrambled address; empty when the key is missing or empty.
     virtual std::wstring DirectoryAddress(const std::wstring& path, const std::wstring& name) = 0;
     // The plain address (Crypt32 with the directory's keys); throws on a damaged value.
     virtual std::wstring DecryptAddress(const std::wstring& scrambled) = 0;
-    // Downloads the current directory into the log pane; throws on failure. False when the user
-    // stopped the download: the pane says so, and nothing follows.
-    virtual bool FetchDirectory() = 0;
+    // Downloads the current directory, checked against the file at `path`, the window showing
+    // its progress and answering meanwhile; throws on failure. nullopt when the user stopped it.
+    virtual std::optional<std::wstring> FetchDirectory(const std::wstring& path) = 0;
     virtual void SaveDirectory(const std::wstring& path, const std::wstring& text) = 0;
     // Why the directory file lists nobody though it has content (under signed directories, its
     // signature fails), in one line; nullopt otherwise. DirectoryNames and DirectoryAddress then
@@ -104,15 +125,6 @@ struct SessionSettings {
     std::wstring repeaterHost;  // RepeaterHost
     uint16_t repeaterPort = vnc::RepeaterPort;
     vnc::ServerOptions server;  // what UltraVNC.ini gets, and the encryption a connect needs
-};
-
-// Where the session stands, as the band shows it.
-enum class Phase {
-    Idle,        // no session asked for since the start
-    Connecting,  // a connect command was sent; no connection yet (or again, when kept)
-    Connected,   // the server's connection is established: the clock runs
-    Ended,       // the last session ended: the clock keeps its duration
-    NoAnswer,    // the connect command went unanswered
 };
 
 // Texts of the band and of the log pane.
@@ -143,7 +155,8 @@ inline constexpr uint32_t LookUpAgainMs = 10000;
 
 class Session {
   public:
-    Session(SessionPort& port, SessionSettings settings);
+    Session(SessionView& view, SessionSystem& system, DirectoryFiles& directory,
+            SessionSettings settings);
 
     // ---- Use cases, one per action of the window.
     // The start-up sequence: caption, page, server settings and folder, leftover VNC processes,
@@ -162,15 +175,18 @@ class Session {
     void ConfirmAndSaveDirectory();
     // "Récupérer liste à jour": downloads, then as ConfirmAndSaveDirectory, then a closing line.
     void FetchConfirmSaveDirectory();
-    // A click on a listed VNC process: asks, stops it, lists the processes again.
-    void StopProcess(const std::wstring& entry);
+    // The process list's scan (the page change, the rescan after a click); true when one of the
+    // user's own VNC processes runs.
+    bool ScanVncProcesses() { return watchdog_.ScanVncProcesses(); }
+    // A click on line `index` of the process list: asks, stops the process that the last scan
+    // found there, lists the processes again. A line of another session's process is refused; the
+    // line that names none is told. No line (-1): the list's index error.
+    void StopProcess(int index);
     // Whether the window may close, after stopping the server (the shutdown sequence). Once it
     // has begun, the server gets no command but its "-kill"; once it said yes, none at all.
     bool Close();
     // The close's "-kill": sent to the program's own server only, and only when it is there.
     void SendServerStop();
-    // The window closes: the directory is let go.
-    void Release();
 
     // ---- What the handlers share.
     Phase State() const { return phase_; }
@@ -181,10 +197,6 @@ class Session {
     bool HasServer() const;
     // DirectoryIni: the directory file's path once loaded.
     const std::optional<std::wstring>& DirectoryIni() const { return directoryIni_; }
-    // ConnectionStart: the time of day the running (or last) connection was established.
-    double ConnectionStart() const { return connectionStart_; }
-    // With whom the latest connect command connects ("à Alice Martin"); empty before any.
-    const std::wstring& Party() const { return party_; }
 
   private:
     // A connect command being followed.
@@ -236,15 +248,24 @@ class Session {
     std::wstring TimeText(double timeOfDay);
     // The running (or last) connection's duration so far, "hh:mm:ss".
     std::wstring Duration();
+    // What a log line of the session ends with: " (hh:mm:ss)" at `now`, or with the connection's
+    // duration " (hh:mm:ss, durée hh:mm:ss)".
+    std::wstring Stamp(double now);
+    std::wstring StampWithDuration(double now);
 
-    SessionPort& port_;
-    HeldLines lines_{port_};  // the session's lines, which wait while the pane is a directory
+    SessionView& view_;
+    SessionSystem& system_;
+    DirectoryFiles& directory_;
+    // The process list and the watchdog's sequences; the server's stop is the core's own.
+    watchdog::Watchdog watchdog_{view_, system_, [this] { SendServerStop(); }};
+    HeldLines lines_{watchdog_};  // the session's lines, which wait while the pane is a directory
     SessionSettings settings_;
     std::wstring vncDir_;
     bool serverFolderNamed_ = false;  // Windows told the bits: VncDir is a server folder
     std::optional<std::wstring> directoryIni_;
-    double connectionStart_ = 0;
-    uint32_t connectionStartTick_ = 0;  // the tick of the same moment: the duration counts from it
+    // ConnectionStart: the tick at which the running (or last) connection was established; its
+    // duration counts from it (a clock change or the end of summer time must not move it).
+    uint32_t connectionStart_ = 0;
     std::wstring party_;
     Phase phase_ = Phase::Idle;
     std::vector<Attempt> attempts_;

@@ -1,7 +1,7 @@
 // The session's icon in the notification area: shown while a session is being made or runs, its
 // tooltip telling the state, with whom, and the end key; its menu ends the session or shows the
 // window; a notification says when a technician connects and when the session ends. Driven by
-// what the session core shows the band (FormSessionPort), so the core knows nothing of it.
+// what the session core shows the band (the window, its view), so the core knows nothing of it.
 #pragma once
 
 #include <windows.h>

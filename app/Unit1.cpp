@@ -13,14 +13,11 @@
 #include "app/SessionSigns.h"
 #include "app/SingleInstance.h"
 #include "directory/Fetch.h"
-#include "directory/SignatureCheck.h"
 #include "kalvane_settings.h"
-#include "platform/PathText.h"
 #include "ui/Application.h"
 #include "vnc/Launcher.h"
 #include "vnc/ServerOptions.h"
-#include "watchdog/ProcessEntry.h"
-#include "watchdog/ProcessScan.h"
+#include "watchdog/Shutdown.h"
 
 namespace {
 
@@ -32,9 +29,6 @@ TImgBtn::CreateArgs ActionButton(TImgBtn::CreateArgs args) {
     args.transparent = false;
     return args;
 }
-
-// The directory file: the program's path with its extension replaced by ".ini".
-std::wstring DirectoryPath() { return platform::WithExtension(ui::ExeName(), L".ini"); }
 
 // The port on which the session counts the repeater's connection. The test build lets its
 // end-to-end tests and the demo put the repeater on a free loopback port (the stand-in server
@@ -54,8 +48,12 @@ uint16_t RepeaterPortToFollow() {
 TForm1::TForm1(std::wstring appVersion)
     : ui::Form(423, 292),
       AppVersion(std::move(appVersion)),
-      session_(port_, {AppVersion, settings::RepeaterHost, RepeaterPortToFollow(),
-                       vnc::BuildServerOptions()}) {
+      system_([this](const std::wstring& url, const directory::BodyCheck& check) {
+          return download_->Run(url, check);
+      }),
+      session_(
+          *this, system_, system_,
+          {AppVersion, settings::RepeaterHost, RepeaterPortToFollow(), vnc::BuildServerOptions()}) {
     // Shared: the window class keeps the icon for the program's life, and the system frees it.
     HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
                                                0, 0, LR_DEFAULTSIZE | LR_SHARED));
@@ -281,8 +279,6 @@ TForm1::~TForm1() = default;
 
 // ---- Log pane and session ---------------------------------------------------------------------
 
-void TForm1::AppendLine(const std::wstring& line) { Memo2->AppendLine(line); }
-
 void TForm1::Button1Click() { Memo2->Clear(); }
 
 void TForm1::Timer1Timer() { session_.Follow(); }
@@ -299,34 +295,6 @@ void TForm1::ShowFromIcon() {
 void TForm1::FormShow() { session_.Start(); }
 
 // ---- Technician directory -----------------------------------------------------------------------
-
-namespace {
-
-// The test build lets its end-to-end tests point the download elsewhere (a server on a free
-// port, a host that only a proxy reaches); the customer's build downloads from its setting alone.
-std::wstring DirectoryDownloadUrl() {
-#ifdef KALVANE_TEST_DIRECTORY_URL_FROM_ENVIRONMENT
-    if (const wchar_t* url = _wgetenv(L"KALVANE_TEST_DIRECTORY_URL"); url && *url) return url;
-#endif
-    return settings::DirectoryUrl;
-}
-
-}  // namespace
-
-bool TForm1::FetchDirectory() {
-    Memo2->Clear();
-    const std::optional<std::wstring> text =
-        download_->Run(DirectoryDownloadUrl(), [](const std::string& body) {
-            directory::CheckDownloadedDirectory(body, directory::DirectoryPublicKeys(),
-                                                DirectoryPath());
-        });
-    if (!text) {
-        AppendLine(directory::kDownloadCancelledLine);
-        return false;
-    }
-    Memo2->SetText(*text);
-    return true;
-}
 
 void TForm1::Button3Click() { session_.ConfirmAndSaveDirectory(); }
 
@@ -395,24 +363,10 @@ void TForm1::Image1Click() {
 
 // ---- Watchdog -----------------------------------------------------------------------------------
 
-bool TForm1::ScanVncProcesses() {
-    listedProcesses_ = watchdog::ScanProcessList();
-    list_process->SetItems(listedProcesses_.Lines());
-    return listedProcesses_.AnyOwn();
-}
+bool TForm1::ScanVncProcesses() { return session_.ScanVncProcesses(); }
 
-void TForm1::list_processClick() {
-    const std::wstring line = list_process->SelectedText();
-    // Another session's process is only shown: stopping it is not offered.
-    if (const auto refusal = listedProcesses_.RefusalAt(list_process->ItemIndex())) {
-        ui::ShowMessage(*refusal);
-        ScanVncProcesses();
-        return;
-    }
-    session_.StopProcess(line);
-}
-
-void TForm1::KillListedProcess(const std::wstring& entry) { port_.KillListedProcess(entry); }
+// The line's place, never its text: the scan that filled the list knows each line's process.
+void TForm1::list_processClick() { session_.StopProcess(list_process->ItemIndex()); }
 
 void TForm1::PageControl1Change() { ScanVncProcesses(); }
 
@@ -426,6 +380,80 @@ void TForm1::FormCloseQuery(bool& canClose) {
 
 void TForm1::FormClose() {
     single_instance::UnmarkMainWindow(Handle());
-    port_.RemoveSessionSigns();
-    session_.Release();
+    // The session's icon goes and the end key is heard no more.
+    if (endKey_) endKey_->SetActive(false);
+    if (icon_) icon_->Remove();
 }
+
+// ---- What the session core shows and asks -----------------------------------------------------
+
+void TForm1::AppendLine(const std::wstring& line) { Memo2->AppendLine(line); }
+
+void TForm1::ShowProcesses(const std::vector<std::wstring>& lines) {
+    list_process->SetItems(lines);
+}
+
+bool TForm1::AskQuitAnyway() {
+    return ui::AskInformation(watchdog::ShutdownQuestion) == ui::Answer::Yes;
+}
+
+void TForm1::ShowLeftoverMessage() { ui::ShowMessage(watchdog::LeftoverMessage); }
+
+void TForm1::ShowCaption(const std::wstring& caption) { SetText(caption); }
+
+void TForm1::ShowFirstPage() { PageControl1->SetActivePage(0); }
+
+void TForm1::ShowTechnicians(const std::vector<std::wstring>& names) {
+    ListBox1->SetItems(names);
+    ListBox1->SetItemIndex(0);
+}
+
+void TForm1::ShowClientCode(const std::wstring& line) { entref_lbl->SetCaption(line); }
+
+void TForm1::ShowClock(const std::wstring& text) { Label2->SetCaption(text); }
+
+void TForm1::ShowSessionState(session::Phase phase, const std::wstring& words,
+                              const std::wstring& party) {
+    // The words take the place of "Temps de connexion :": the clock below is then the session's.
+    etat_lbl->SetCaption(words);
+    etat_lbl->SetVisible(!words.empty());
+    Label3->SetVisible(words.empty());
+    if (icon_) icon_->ShowState(phase, words, party);
+}
+
+void TForm1::EnableEndButton(bool enabled) {
+    fin_session->SetEnabled(enabled);
+    // Whenever the button ends a session, so do the end key and the icon's menu.
+    fin_key_lbl->SetVisible(enabled);
+    if (enabled) MakeSessionSigns();
+    if (!icon_) return;
+    icon_->SetActive(enabled);
+    endKey_->SetActive(enabled);
+}
+
+void TForm1::MakeSessionSigns() {
+    if (icon_) return;
+    // The same handler as the end button, under the same error boundary as its click.
+    const auto end = [this] { fin_sessionClick(); };
+    // Shared: loaded once with the program, freed by the system.
+    const HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON",
+                                                     IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                     GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    icon_ = std::make_unique<SessionIcon>(
+        icon, SessionIcon::Handlers{.end = end, .show = [this] { ShowFromIcon(); }});
+    endKey_ = std::make_unique<EndKeyHook>(end);
+}
+
+void TForm1::ShowMessage(const std::wstring& text) { ui::ShowMessage(text); }
+
+bool TForm1::Confirm(const std::wstring& question, bool offerCancel) {
+    return ui::Confirm(question, offerCancel) == ui::Answer::Yes;
+}
+
+std::wstring TForm1::LogText() { return Memo2->Text(); }
+
+void TForm1::ShowLogText(const std::wstring& text) { Memo2->SetText(text); }
+
+void TForm1::ClearLog() { Memo2->Clear(); }
+
+void TForm1::FollowEverySecond(bool on) { Timer1->SetEnabled(on); }

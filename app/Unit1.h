@@ -1,5 +1,6 @@
 // The main window TForm1: its controls, the event wiring, and the handlers, which hand each
-// action to the session core (app/Session.h) through the window's port (FormSessionPort).
+// action to the session core (app/Session.h). The window is the core's view (privately: only the
+// core calls it so); the core reaches the computer through WindowsSessionSystem.
 #pragma once
 
 #include <memory>
@@ -7,17 +8,18 @@
 #include <vector>
 
 #include "app/DirectoryDownload.h"
-#include "app/FormSessionPort.h"
+#include "app/EndKeyHook.h"
 #include "app/Session.h"
+#include "app/SessionIcon.h"
+#include "app/WindowsSessionSystem.h"
 #include "controls/ImgButton.h"
 #include "ui/Containers.h"
 #include "ui/Form.h"
 #include "ui/LeafControls.h"
-#include "watchdog/ProcessEntry.h"
 
 class MediaPlayer;
 
-class TForm1 : public ui::Form {
+class TForm1 : public ui::Form, private session::SessionView {
   public:
     // `appVersion` is shown in the caption.
     explicit TForm1(std::wstring appVersion);
@@ -78,27 +80,43 @@ class TForm1 : public ui::Form {
     // "Afficher Kalvane" in the session icon's menu: the window, restored, in front.
     void ShowFromIcon();
 
-    // Watchdog and directory update.
+    // Refills list_process; true when one of the user's own VNC processes runs.
     bool ScanVncProcesses();
-    void KillListedProcess(const std::wstring& entry);
-    // What list_process shows, line by line, with each process's id and session.
-    const watchdog::ProcessList& ListedProcesses() const { return listedProcesses_; }
-    // True when the pane holds the download; false when the user stopped it.
-    bool FetchDirectory();
 
     std::wstring AppVersion;  // "2.06": the window's caption
-    // The state that the handlers share (VncDir, DirectoryIni, ConnectionStart, the session)
-    // and the rules that change it.
-    session::Session& Session() { return session_; }
 
   protected:
     const wchar_t* ClassName() const override { return L"TForm1"; }
 
   private:
-    void AppendLine(const std::wstring& line);
+    // ---- What the session core shows and asks (SessionView).
+    void AppendLine(const std::wstring& line) override;
+    void ShowProcesses(const std::vector<std::wstring>& lines) override;
+    bool AskQuitAnyway() override;
+    void ShowLeftoverMessage() override;
+    void ShowCaption(const std::wstring& caption) override;
+    void ShowFirstPage() override;
+    void ShowTechnicians(const std::vector<std::wstring>& names) override;
+    void ShowClientCode(const std::wstring& line) override;
+    void ShowClock(const std::wstring& text) override;
+    void ShowSessionState(session::Phase phase, const std::wstring& words,
+                          const std::wstring& party) override;
+    void EnableEndButton(bool enabled) override;
+    void ShowMessage(const std::wstring& text) override;
+    bool Confirm(const std::wstring& question, bool offerCancel) override;
+    std::wstring LogText() override;
+    void ShowLogText(const std::wstring& text) override;
+    void ClearLog() override;
+    void FollowEverySecond(bool on) override;
 
-    FormSessionPort port_{*this};  // what the session core asks of this window and the system
-    session::Session session_;
+    // The signs of a session away from the window, made at the first session.
+    void MakeSessionSigns();
+
     std::unique_ptr<DirectoryDownload> download_;  // the window during a directory download
-    watchdog::ProcessList listedProcesses_;        // the last scan, as list_process shows it
+    WindowsSessionSystem system_;                  // the computer, as the session core asks it
+    // The state that the handlers share (VncDir, DirectoryIni, ConnectionStart, the session)
+    // and the rules that change it.
+    session::Session session_;
+    std::unique_ptr<SessionIcon> icon_;   // the session's icon in the notification area
+    std::unique_ptr<EndKeyHook> endKey_;  // the customer's own end key
 };

@@ -95,7 +95,8 @@ std::optional<std::wstring> FindIniValue(const std::vector<IniKey>& keys, std::w
 
 bool SavedTextNamesATechnician(std::wstring_view text) {
     // Saved text is valid UTF-8, so the ANSI decoder is never asked.
-    return !ReadIniSection(DecodeDirectoryText(EncodeUtf8(text), DecodeWindows1252), L"techniciens")
+    return !ReadIniSection(DecodeDirectoryText(EncodeUtf8(text), DecodeWindows1252),
+                           TechniciansSection)
                 .empty();
 }
 

@@ -13,6 +13,9 @@
 
 namespace directory {
 
+// The directory file's section of technicians: each key a name, each value a scrambled address.
+inline constexpr wchar_t TechniciansSection[] = L"techniciens";
+
 // A directory file's text: DecodeUnlabelledText without the byte-order mark, as the profile
 // functions read such files.
 std::wstring DecodeDirectoryText(std::string_view bytes, AnsiDecoder ansi);

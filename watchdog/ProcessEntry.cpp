@@ -2,6 +2,8 @@
 // processes among those found.
 #include "watchdog/ProcessEntry.h"
 
+#include <algorithm>
+
 #include "platform/AsciiText.h"
 #include "platform/Failure.h"
 
@@ -87,11 +89,11 @@ bool ProcessList::AnyOwn() const {
     return false;
 }
 
-std::vector<std::wstring> ProcessList::OwnEntries() const {
-    std::vector<std::wstring> entries;
+std::vector<VncProcess> ProcessList::OwnProcesses() const {
+    std::vector<VncProcess> own;
     for (const VncProcess& process : found_)
-        if (IsOwnProcess(process, ownSession_)) entries.push_back(process.entry);
-    return entries;
+        if (IsOwnProcess(process, ownSession_)) own.push_back(process);
+    return own;
 }
 
 std::vector<uint32_t> ProcessList::OwnIds() const {
@@ -101,10 +103,22 @@ std::vector<uint32_t> ProcessList::OwnIds() const {
     return ids;
 }
 
-std::optional<uint32_t> ProcessList::OwnIdOf(const std::wstring& entry) const {
-    for (const VncProcess& process : found_)
-        if (process.entry == entry && IsOwnProcess(process, ownSession_)) return process.pid;
-    return std::nullopt;
+bool ProcessList::ListsOwn(const VncProcess& process) const {
+    return std::any_of(found_.begin(), found_.end(), [&](const VncProcess& p) {
+        return p.pid == process.pid && p.entry == process.entry && IsOwnProcess(p, ownSession_);
+    });
+}
+
+std::wstring ProcessList::LineAt(int index) const {
+    const std::vector<std::wstring> lines = Lines();
+    if (index < 0 || size_t(index) >= lines.size())
+        throw platform::Failure(platform::ListIndexError(index));
+    return lines[size_t(index)];
+}
+
+std::optional<VncProcess> ProcessList::ProcessAt(int index) const {
+    if (index < 0 || size_t(index) >= found_.size()) return std::nullopt;
+    return found_[size_t(index)];
 }
 
 std::optional<std::wstring> ProcessList::RefusalAt(int index) const {

@@ -67,11 +67,15 @@ class ProcessList {
     std::vector<std::wstring> Lines() const;
     // Whether one of the user's own processes was found: what the scans answer.
     bool AnyOwn() const;
-    // The entries of the user's own processes: the only ones ever terminated.
-    std::vector<std::wstring> OwnEntries() const;
+    // The user's own processes: the only ones ever terminated.
+    std::vector<VncProcess> OwnProcesses() const;
     std::vector<uint32_t> OwnIds() const;
-    // The user's own process whose entry is `entry`; nullopt when no such process was found.
-    std::optional<uint32_t> OwnIdOf(const std::wstring& entry) const;
+    // Whether this scan found `process` (its id and entry) among the user's own.
+    bool ListsOwn(const VncProcess& process) const;
+    // Line `index` as Lines() gives it; out of range, the list's index error.
+    std::wstring LineAt(int index) const;
+    // The process shown on line `index`; nullopt for a line that names none (NoVncProcessLine).
+    std::optional<VncProcess> ProcessAt(int index) const;
     // The message for a click on line `index` when that line may not be offered to be stopped
     // (a process of another session); nullopt for the other lines.
     std::optional<std::wstring> RefusalAt(int index) const;

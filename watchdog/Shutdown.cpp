@@ -24,10 +24,10 @@ bool StopVncProcesses(WatchdogPort& port, const std::function<bool()>& giveUp) {
 
     port.AppendLine(ForcingLine);
     // A copy: the list refills whenever a nested handler rescans during a kill's wait.
-    const std::vector<std::wstring> entries = port.ListedEntries();
-    for (const std::wstring& entry : entries) {
-        port.AppendLine(KillingPrefix + entry);
-        port.KillListedProcess(entry);
+    const std::vector<VncProcess> listed = port.ListedProcesses();
+    for (const VncProcess& process : listed) {
+        port.AppendLine(KillingPrefix + process.entry);
+        port.KillListedProcess(process);
         if (gaveUp()) return false;
     }
     return !port.ScanVncProcesses();
@@ -39,8 +39,8 @@ bool RunShutdownSequence(WatchdogPort& port) {
 
 void RemoveLeftoverVncProcesses(WatchdogPort& port) {
     if (!port.ScanVncProcesses()) return;
-    const std::vector<std::wstring> entries = port.ListedEntries();
-    for (const std::wstring& entry : entries) port.KillListedProcess(entry);
+    const std::vector<VncProcess> listed = port.ListedProcesses();
+    for (const VncProcess& process : listed) port.KillListedProcess(process);
     if (port.ScanVncProcesses()) port.ShowLeftoverMessage();
 }
 

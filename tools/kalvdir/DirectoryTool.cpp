@@ -99,7 +99,8 @@ int CheckDirectory(std::string_view file, const std::string& fileName, const Key
                          "reads it in the ANSI code page\n");
     }
     const auto technicians = directory::ReadIniSection(
-        directory::DecodeDirectoryText(file, directory::DecodeWindows1252), L"techniciens");
+        directory::DecodeDirectoryText(file, directory::DecodeWindows1252),
+        directory::TechniciansSection);
     if (technicians.empty()) {
         notes << fileName << ": no technician in section [techniciens]\n";
         return 1;

@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "directory/DownloadProgress.h"
 #include "platform/Failure.h"
+#include "tests/unit/FailureOf.h"
 
 using namespace session;
 using vnc::IpAddress;
@@ -33,34 +35,31 @@ TcpRow Established(IpAddress remote, uint16_t port, uint16_t localPort = 50001,
     return TcpRow{kHere, localPort, remote, port, vnc::TcpEstablished, owner};
 }
 
-class FakeWorld : public SessionPort {
+class FakeWorld : public SessionView, public SessionSystem, public DirectoryFiles {
   public:
-    // ---- WatchdogPort: VNC processes that stop at "-kill".
-    void AppendLine(const std::wstring& line) override { log.push_back(line); }
-    void RequestServerStop() override {
-        events.push_back(L"-kill");
-        if (stubborn) return;
-        vncRunning = false;
-        rows.clear();  // the server's connections close with it
-    }
+    // ---- The watchdog's halves: VNC processes that stop at "-kill" (Launch).
+    void AppendLine(const std::wstring& line) override { pane += line + L"\r\n"; }
+    void ShowProcesses(const std::vector<std::wstring>& lines) override { listed = lines; }
     uint32_t Tick() override { return tick; }
     void ProcessMessagesOnce() override {}
     void WaitPumping(uint32_t boundMs) override {
         Advance(boundMs + 1);
         if (duringWait) duringWait();
     }
-    bool ScanVncProcesses() override {
-        listed = vncRunning ? std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(4100)"}
-                            : std::vector<std::wstring>{L"Pas de processus VNC d\u00e9tect\u00e9"};
-        return vncRunning;
+    // While the server runs: its processes, those the test names or else kServerPid.
+    watchdog::ProcessList ScanProcesses() override {
+        ++processScans;
+        std::vector<watchdog::VncProcess> found;
+        if (vncRunning) {
+            for (uint32_t pid : serverPids.empty() ? std::vector<uint32_t>{kServerPid} : serverPids)
+                found.push_back({L"WinVNC.exe-WinVNC.exe(" + std::to_wstring(pid) + L")", pid, 1u});
+        }
+        return watchdog::ProcessList(std::move(found), 1);
     }
-    std::vector<std::wstring> ListedEntries() override { return listed; }
-    void KillListedProcess(const std::wstring& entry) override {
-        events.push_back(L"kill " + entry);
+    void TerminateProcess(uint32_t pid) override {
+        events.push_back(L"kill " + std::to_wstring(pid));
         if (!unkillable) vncRunning = false;
-        WaitPumping(2000);  // the process is given time to leave, the window answering
     }
-    void ShowCannotStop(const std::wstring&) override {}
     bool AskQuitAnyway() override { return quitAnyway; }
     void ShowLeftoverMessage() override { events.push_back(L"leftover"); }
 
@@ -70,7 +69,9 @@ class FakeWorld : public SessionPort {
     void ShowTechnicians(const std::vector<std::wstring>& names) override { technicians = names; }
     void ShowClientCode(const std::wstring& line) override { clientCode = line; }
     void ShowClock(const std::wstring& text) override { clock = text; }
-    void ShowSessionState(const std::wstring& text) override { state = text; }
+    void ShowSessionState(Phase, const std::wstring& text, const std::wstring&) override {
+        state = text;
+    }
     void EnableEndButton(bool enabled) override { endEnabled = enabled; }
     void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
     bool Confirm(const std::wstring& question, bool) override {
@@ -78,13 +79,10 @@ class FakeWorld : public SessionPort {
         if (duringQuestion) duringQuestion();  // the box lets the window's timer in
         return answerYes;
     }
-    // The pane's text is its lines, each ended as the window ends them.
-    std::wstring LogText() override {
-        std::wstring text;
-        for (const std::wstring& line : log) text += line + L"\r\n";
-        return text;
-    }
-    void ClearLog() override { log.clear(); }
+    // The pane is one text, as the window's: each line appended is ended as the window ends it.
+    std::wstring LogText() override { return pane; }
+    void ShowLogText(const std::wstring& text) override { pane = text; }
+    void ClearLog() override { pane.clear(); }
     void FollowEverySecond(bool on) override { following = on; }
 
     // ---- The computer.
@@ -105,7 +103,11 @@ class FakeWorld : public SessionPort {
         EXPECT_EQ(file, kServer);
         EXPECT_EQ(folder, L"C:\\Outils\\64\\");
         events.push_back(parameters);
-        if (file == kServer && parameters == L"-run") vncRunning = true;
+        if (parameters == L"-run") vncRunning = true;
+        if (parameters == L"-kill" && !stubborn) {
+            vncRunning = false;
+            rows.clear();  // the server's connections close with it
+        }
         return launchResult;
     }
     std::optional<std::vector<std::wstring>> LocalIpAddresses() override { return addresses; }
@@ -143,10 +145,6 @@ class FakeWorld : public SessionPort {
             return true;
         });
     }
-    std::vector<uint32_t> ServerProcessIds() override {
-        ++processScans;
-        return serverPids;
-    }
 
     // ---- The directory.
     std::vector<std::wstring> DirectoryNames(const std::wstring& path) override {
@@ -166,21 +164,17 @@ class FakeWorld : public SessionPort {
         if (scrambled[0] != L'~') throw platform::Failure(L"damaged");
         return scrambled.substr(1);
     }
-    // As the window: the pane is cleared, the window answers while the download runs, and
-    // the pane then holds the download, line by line.
-    bool FetchDirectory() override {
+    // As the download's window: it shows its progress in the pane, answers while the download
+    // runs, and leaves the pane empty.
+    std::optional<std::wstring> FetchDirectory(const std::wstring& path) override {
+        EXPECT_EQ(path, L"C:\\Outils\\kalvane.ini");
         events.push_back(L"fetch");
-        log.clear();
+        pane = L"progress\r\n";
         if (duringFetch) duringFetch();
-        log.clear();
+        pane.clear();
         if (fetchFails) throw platform::Failure(L"download failed");
-        if (fetchCancelled) return false;
-        for (size_t at = 0; at < download.size();) {
-            const size_t end = download.find(L"\r\n", at);
-            log.push_back(download.substr(at, end - at));
-            at = end + 2;
-        }
-        return true;
+        if (fetchCancelled) return std::nullopt;
+        return download;
     }
     void SaveDirectory(const std::wstring&, const std::wstring& text) override {
         events.push_back(L"save");
@@ -189,6 +183,25 @@ class FakeWorld : public SessionPort {
     std::optional<std::wstring> DirectoryRefusal(const std::wstring&) override { return refusal; }
     std::optional<std::wstring> SaveRefusal(const std::wstring&, const std::wstring&) override {
         return saveRefusal;
+    }
+
+    // The pane's lines, each as it was appended.
+    std::vector<std::wstring> Lines() const {
+        std::vector<std::wstring> lines;
+        for (size_t at = 0; at < pane.size();) {
+            const size_t end = pane.find(L"\r\n", at);
+            lines.push_back(pane.substr(at, end - at));
+            at = end == std::wstring::npos ? pane.size() : end + 2;
+        }
+        return lines;
+    }
+    void SetLines(const std::vector<std::wstring>& lines) {
+        pane.clear();
+        for (const std::wstring& line : lines) AppendLine(line);
+    }
+    size_t CountLines(const std::function<bool(const std::wstring&)>& which) const {
+        const std::vector<std::wstring> lines = Lines();
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), which));
     }
 
     // One second passes, then the window's timer asks the session to look, when it runs.
@@ -230,7 +243,8 @@ class FakeWorld : public SessionPort {
 
     // What it was shown and asked.
     std::wstring caption, clientCode, clock = L"00:00:00", state, settingsFolder, saved;
-    std::vector<std::wstring> technicians, log, events, messages, listed, resolved;
+    std::wstring pane;  // the log pane's whole text
+    std::vector<std::wstring> technicians, events, messages, listed, resolved;
     std::vector<vnc::IniValue> settingsWritten;
     bool endEnabled = false;
     bool following = false;
@@ -250,11 +264,12 @@ const std::wstring kNoServerMessage =
 struct Started {
     Started() {
         session.Start();
-        world.log.clear();
+        world.pane.clear();
         world.events.clear();
+        world.processScans = 0;  // the start's cleanup scanned: the tests count the following's
     }
     FakeWorld world;
-    Session session{world, Settings()};
+    Session session{world, world, world, Settings()};
 };
 
 bool Begins(const std::wstring& text, const std::wstring& prefix) {
@@ -264,16 +279,15 @@ bool Begins(const std::wstring& text, const std::wstring& prefix) {
 TEST(SessionStart, RunsTheStartUpInOrder) {
     FakeWorld world;
     world.vncRunning = true;  // a server left over from an earlier run
-    Session session(world, Settings());
+    Session session(world, world, world, Settings());
     session.Start();
     EXPECT_EQ(world.caption, L"Kalvane v2.06  OS=64");
     EXPECT_EQ(world.settingsFolder, L"C:\\Outils\\64\\");
     EXPECT_EQ(world.settingsWritten, vnc::ServerSettingValues(Settings().server, L"64"));
     EXPECT_EQ(session.VncDir(), L"C:\\Outils\\64\\");
-    const std::vector<std::wstring> events{L"first page", L"kill WinVNC.exe-WinVNC.exe(4100)",
-                                           L"-run"};
+    const std::vector<std::wstring> events{L"first page", L"kill 4100", L"-run"};
     EXPECT_EQ(world.events, events);
-    EXPECT_EQ(world.log, std::vector<std::wstring>{L"Adresse IP:10.0.0.5"});
+    EXPECT_EQ(world.Lines(), std::vector<std::wstring>{L"Adresse IP:10.0.0.5"});
     EXPECT_EQ(world.technicians, std::vector<std::wstring>{L"Alice Martin"});
     EXPECT_EQ(session.DirectoryIni(), L"C:\\Outils\\kalvane.ini");
     EXPECT_EQ(world.clientCode, L"Code Client:000");
@@ -316,7 +330,7 @@ TEST(SessionStart, FailuresStopTheStartWhereTheyHappen) {
         FakeWorld world;
         world.vncRunning = true;  // a leftover: it is not removed
         c.arrange(world);
-        Session session(world, Settings());
+        Session session(world, world, world, Settings());
         if (c.throws) {
             EXPECT_THROW(session.Start(), platform::Failure);
         } else {
@@ -325,7 +339,7 @@ TEST(SessionStart, FailuresStopTheStartWhereTheyHappen) {
         EXPECT_EQ(world.messages, c.messages);
         EXPECT_EQ(session.VncDir(), c.vncDir);
         EXPECT_EQ(world.events, std::vector<std::wstring>{L"first page"});
-        EXPECT_TRUE(world.log.empty());
+        EXPECT_TRUE(world.pane.empty());
         EXPECT_FALSE(session.DirectoryIni());
         EXPECT_EQ(world.clientCode, L"");
     }
@@ -333,10 +347,10 @@ TEST(SessionStart, FailuresStopTheStartWhereTheyHappen) {
         SCOPED_TRACE("host lookup failed");
         FakeWorld world;
         world.addresses.reset();
-        Session session(world, Settings());
+        Session session(world, world, world, Settings());
         session.Start();
         EXPECT_EQ(world.events.back(), L"-run");
-        EXPECT_TRUE(world.log.empty());
+        EXPECT_TRUE(world.pane.empty());
         EXPECT_FALSE(session.DirectoryIni());
         EXPECT_EQ(world.clientCode, L"");
     }
@@ -348,7 +362,7 @@ TEST(SessionServer, AMissingServerIsSaidAndNoCommandIsSent) {
     FakeWorld world;
     world.serverThere = false;
     world.otherFiles = {L"C:\\Outils\\WinVNC.exe", L"WinVNC.exe"};
-    Session session(world, Settings());
+    Session session(world, world, world, Settings());
     session.Start();
     session.ConnectStandard(L"Alice Martin", false);
     session.ConnectAdvanced(L"Canal 3", false);
@@ -359,7 +373,7 @@ TEST(SessionServer, AMissingServerIsSaidAndNoCommandIsSent) {
 
     // Never started (the bits query failed at once): VncDir is empty and nothing is sent.
     FakeWorld unstarted;
-    Session never(unstarted, Settings());
+    Session never(unstarted, unstarted, unstarted, Settings());
     never.SendServerStop();
     never.ConnectAdvanced(L"Canal 3", false);
     EXPECT_TRUE(unstarted.events.empty());
@@ -402,7 +416,7 @@ TEST(SessionConnect, ChecksComeBeforeAnyLaunch) {
         s.session.ConnectStandard(c.technician, false);
         EXPECT_EQ(s.world.messages, std::vector<std::wstring>{c.message});
         EXPECT_TRUE(s.world.events.empty());
-        EXPECT_TRUE(s.world.log.empty());
+        EXPECT_TRUE(s.world.pane.empty());
         EXPECT_FALSE(s.world.following);
         EXPECT_EQ(s.world.clock, L"00:00:00");
     }
@@ -426,7 +440,7 @@ TEST(SessionConnect, EncryptingBuildNeedsItsPluginBesideTheServer) {
     for (const bool standard : {true, false}) {
         SCOPED_TRACE(standard ? "standard" : "advanced");
         FakeWorld w;
-        Session session(w, settings);
+        Session session(w, w, w, settings);
         session.Start();
         EXPECT_EQ(w.settingsWritten, vnc::ServerSettingValues(settings.server, L"64"));
         w.events.clear();
@@ -452,9 +466,9 @@ TEST(SessionConnect, EncryptingBuildNeedsItsPluginBesideTheServer) {
         EXPECT_EQ(w.state, standard
                                ? L"Connect\u00e9 (chiffr\u00e9) \u00e0 Alice Martin"
                                : L"Connect\u00e9 (chiffr\u00e9) au r\u00e9p\u00e9teur, canal 3");
-        EXPECT_TRUE(Begins(w.log.back(), standard
-                                             ? L"Connect\u00e9 \u00e0 Alice Martin ("
-                                             : L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 ("));
+        EXPECT_TRUE(
+            Begins(w.Lines().back(), standard ? L"Connect\u00e9 \u00e0 Alice Martin ("
+                                              : L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 ("));
     }
 }
 
@@ -464,7 +478,7 @@ TEST(SessionFollow, ClockRunsOnlyWhileTheConnectionIsEstablished) {
     s.session.ConnectStandard(L"Alice Martin", false);
     EXPECT_EQ(w.events, std::vector<std::wstring>{L"-connect tech.example.com"});
     EXPECT_EQ(w.resolved, std::vector<std::wstring>{L"tech.example.com"});
-    EXPECT_EQ(w.log.size(), 2u);  // the launch report
+    EXPECT_EQ(w.Lines().size(), 2u);  // the launch report
     EXPECT_TRUE(w.following);
     EXPECT_TRUE(w.endEnabled);
     EXPECT_EQ(w.state, ConnectingText);
@@ -479,18 +493,18 @@ TEST(SessionFollow, ClockRunsOnlyWhileTheConnectionIsEstablished) {
     w.rows.push_back(Established(kTechnician, 5500));
     w.Second(s.session);
     EXPECT_EQ(s.session.State(), Phase::Connected);
-    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:04)");
+    EXPECT_EQ(w.Lines().back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:04)");
     EXPECT_EQ(w.state, L"Connect\u00e9 \u00e0 Alice Martin");
     EXPECT_EQ(w.clock, L"00:00:00");
     for (int i = 0; i < 65; ++i) w.Second(s.session);
     EXPECT_EQ(w.clock, L"00:01:05");
-    const size_t lines = w.log.size();
+    const size_t lines = w.Lines().size();
 
     // The viewer hangs up: one line, the clock keeps the duration, the watching stops.
     w.rows.clear();
     w.Second(s.session);
-    ASSERT_EQ(w.log.size(), lines + 1);
-    EXPECT_EQ(w.log.back(), L"Session termin\u00e9e (14:01:10, dur\u00e9e 00:01:06)");
+    ASSERT_EQ(w.Lines().size(), lines + 1);
+    EXPECT_EQ(w.Lines().back(), L"Session termin\u00e9e (14:01:10, dur\u00e9e 00:01:06)");
     EXPECT_EQ(w.clock, L"00:01:06");
     EXPECT_EQ(w.state, EndedText);
     EXPECT_EQ(s.session.State(), Phase::Ended);
@@ -523,20 +537,20 @@ TEST(SessionFollow, ClockIgnoresChangesOfTheTimeOfDayAndTheTickCountersWrap) {
         SCOPED_TRACE(c.name);
         FakeWorld w;
         w.firstTick = w.tick = c.firstTick;
-        Session session{w, Settings()};
+        Session session{w, w, w, Settings()};
         session.Start();
         session.ConnectStandard(L"Alice Martin", false);
         for (int i = 0; i < 3; ++i) w.Second(session);
         w.rows = {Established(kTechnician, 5500)};
         w.Second(session);
-        ASSERT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:04)");
+        ASSERT_EQ(w.Lines().back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:04)");
         for (int i = 0; i < 30; ++i) w.Second(session);
         w.clockChangeMs = c.clockChangeMs;
         for (int i = 0; i < 35; ++i) w.Second(session);
         EXPECT_EQ(w.clock, L"00:01:05");
         w.rows.clear();
         w.Second(session);
-        EXPECT_EQ(w.log.back(), c.endedLine);
+        EXPECT_EQ(w.Lines().back(), c.endedLine);
         EXPECT_EQ(w.clock, L"00:01:06");
     }
 }
@@ -553,11 +567,11 @@ TEST(SessionFollow, UnansweredCommandIsGivenUpUnlessTheServerKeepsTrying) {
             EXPECT_TRUE(s.world.following);
         } else {
             EXPECT_EQ(s.session.State(), Phase::NoAnswer);
-            EXPECT_EQ(s.world.log.back(), L"Pas de r\u00e9ponse (14:00:31)");
+            EXPECT_EQ(s.world.Lines().back(), L"Pas de r\u00e9ponse (14:00:31)");
             EXPECT_FALSE(s.world.following);
             EXPECT_FALSE(s.world.endEnabled);
         }
-        for (const std::wstring& line : s.world.log) EXPECT_FALSE(Begins(line, L"Connect"));
+        for (const std::wstring& line : s.world.Lines()) EXPECT_FALSE(Begins(line, L"Connect"));
     }
 }
 
@@ -569,7 +583,7 @@ TEST(SessionFollow, KeptConnectionThatDropsIsANewConnectionWhenItComesBack) {
     for (int i = 0; i < 10; ++i) w.Second(s.session);
     w.rows.clear();
     w.Second(s.session);
-    EXPECT_EQ(w.log.back(),
+    EXPECT_EQ(w.Lines().back(),
               L"Connexion perdue, reconnexion en cours\u2026 (14:00:11, dur\u00e9e 00:00:10)");
     EXPECT_EQ(w.state, ReconnectingText);
     EXPECT_EQ(w.clock, L"00:00:00");
@@ -578,12 +592,13 @@ TEST(SessionFollow, KeptConnectionThatDropsIsANewConnectionWhenItComesBack) {
     for (int i = 0; i < 40; ++i) w.Second(s.session);
     w.rows = {Established(kTechnician, 5500, 50002)};
     w.Second(s.session);
-    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:52)");
+    EXPECT_EQ(w.Lines().back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:52)");
     // Dropped and made again between two looks: another local port is another connection.
     w.Second(s.session);
     w.rows = {Established(kTechnician, 5500, 50003)};
     w.Second(s.session);
-    const std::vector<std::wstring> tail(w.log.end() - 2, w.log.end());
+    const std::vector<std::wstring> lines = w.Lines();
+    const std::vector<std::wstring> tail(lines.end() - 2, lines.end());
     EXPECT_TRUE(Begins(tail[0], DroppedText));
     EXPECT_EQ(tail[1], L"Connect\u00e9 \u00e0 Alice Martin (14:00:54)");
     EXPECT_EQ(s.session.State(), Phase::Connected);
@@ -600,7 +615,7 @@ TEST(SessionFollow, RepeaterChannelAndItsPort) {
     EXPECT_EQ(s.session.State(), Phase::Connecting);
     w.rows = {Established(kLoopback, 47080)};
     w.Second(s.session);
-    EXPECT_EQ(w.log.back(), L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 (14:00:02)");
+    EXPECT_EQ(w.Lines().back(), L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3 (14:00:02)");
     EXPECT_EQ(w.state, L"Connect\u00e9 au r\u00e9p\u00e9teur, canal 3");
 }
 
@@ -619,7 +634,7 @@ TEST(SessionLookup, TheClickWaitsForNoNameServer) {
     w.AnswerLookups(L"tech.example.com", {kTechnician});
     w.Second(s.session);
     EXPECT_EQ(s.session.State(), Phase::Connected);
-    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:06)");
+    EXPECT_EQ(w.Lines().back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:06)");
     // An answer that comes after its attempt was replaced changes nothing.
     w.AnswerLookups(L"tech.example.com", {});
     w.Second(s.session);
@@ -635,15 +650,17 @@ TEST(SessionLookup, AFailedLookupIsSaidAndTriedAgain) {
         w.names.clear();
         s.session.ConnectStandard(L"Alice Martin", keep);
         w.Second(s.session);
-        EXPECT_EQ(w.log.back(), kNotFound + L" (14:00:01)");
+        EXPECT_EQ(w.Lines().back(), kNotFound + L" (14:00:01)");
         EXPECT_EQ(w.state, kNotFound);
         EXPECT_EQ(s.session.State(), Phase::Connecting);
         EXPECT_TRUE(w.endEnabled);
         // Looked up again every ten seconds, said once.
         for (int i = 0; i < 10; ++i) w.Second(s.session);
         EXPECT_EQ(w.resolved.size(), 2u);
-        EXPECT_EQ(std::count(w.log.begin(), w.log.end(), kNotFound + L" (14:00:01)"), 1);
-        EXPECT_EQ(w.log.back(), kNotFound + L" (14:00:01)");
+        EXPECT_EQ(
+            w.CountLines([&](const std::wstring& l) { return l == kNotFound + L" (14:00:01)"; }),
+            1u);
+        EXPECT_EQ(w.Lines().back(), kNotFound + L" (14:00:01)");
         // The name server answers again: the band follows the connection.
         w.names[L"tech.example.com"] = {kTechnician};
         w.rows = {Established(kTechnician, 5500)};
@@ -670,7 +687,7 @@ TEST(SessionLookup, AKeptConnectionLooksItsNameUpAgainAfterADrop) {
     w.rows = {Established(kMoved, 5500, 50002)};
     w.Second(s.session);
     EXPECT_EQ(s.session.State(), Phase::Connected);
-    EXPECT_EQ(w.log.back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:03)");
+    EXPECT_EQ(w.Lines().back(), L"Connect\u00e9 \u00e0 Alice Martin (14:00:03)");
 }
 
 TEST(SessionFollow, ASecondClickKeepsAKeptConnectionFollowed) {
@@ -757,15 +774,16 @@ TEST(SessionFollow, TheServersOtherConnectionsAreToldAndEndTheSession) {
         FakeWorld w;
         SessionSettings settings = Settings();
         settings.server.allowIncoming = c.allowIncoming;
-        Session session(w, settings);
+        Session session(w, w, w, settings);
         session.Start();
+        w.processScans = 0;
         w.serverPids = c.serverPids;
         session.ConnectStandard(L"Alice Martin", false);
         const uint32_t owner = c.serverPids.empty() ? 0 : kServerPid;
         if (c.connected) w.rows = {Established(kTechnician, 5500, 50001, owner)};
         w.Second(session);
         w.events.clear();
-        w.log.clear();
+        w.pane.clear();
         const std::wstring words = w.state;
 
         for (const TcpRow& row : c.extra) w.rows.push_back(row);
@@ -773,21 +791,20 @@ TEST(SessionFollow, TheServersOtherConnectionsAreToldAndEndTheSession) {
         w.Second(session);  // told once
         const std::wstring line = told + L" (14:00:02)";
         if (c.tellsAndEnds || c.tellsOnly) {
-            ASSERT_FALSE(w.log.empty());
-            EXPECT_TRUE(Begins(w.log.front(), L"Connexion inattendue : 198.51.100.4:"));
-            EXPECT_EQ(std::count_if(
-                          w.log.begin(), w.log.end(),
+            ASSERT_FALSE(w.pane.empty());
+            EXPECT_TRUE(Begins(w.Lines().front(), L"Connexion inattendue : 198.51.100.4:"));
+            EXPECT_EQ(w.CountLines(
                           [](const std::wstring& l) { return Begins(l, OtherConnectionPrefix); }),
-                      1);
+                      1u);
             EXPECT_TRUE(Begins(w.state, OtherConnectionPrefix));
         } else {
-            EXPECT_TRUE(w.log.empty());
+            EXPECT_TRUE(w.pane.empty());
             EXPECT_EQ(w.state, words);
         }
         if (c.tellsAndEnds) {
             // Ended as "Terminer la session" ends it; the band keeps saying why.
             EXPECT_EQ(w.events, (std::vector<std::wstring>{L"-kill", L"-run"}));
-            EXPECT_TRUE(Begins(w.log.back(), EndedText));
+            EXPECT_TRUE(Begins(w.Lines().back(), EndedText));
             EXPECT_EQ(session.State(), Phase::Ended);
             EXPECT_FALSE(w.following);
         } else {
@@ -795,7 +812,7 @@ TEST(SessionFollow, TheServersOtherConnectionsAreToldAndEndTheSession) {
             EXPECT_TRUE(w.following);
         }
         if (c.tellsOnly) {
-            EXPECT_EQ(w.log, std::vector<std::wstring>{line});
+            EXPECT_EQ(w.Lines(), std::vector<std::wstring>{line});
             EXPECT_EQ(w.state, told);
             // Gone: the band speaks of the session again.
             w.rows.pop_back();
@@ -848,13 +865,9 @@ TEST(SessionEnd, StopsTheServerStartsItAgainAndRecordsTheEndOnce) {
     s.session.End();
     EXPECT_GT(nestedLooks, 0);
     EXPECT_EQ(w.events, (std::vector<std::wstring>{L"-kill", L"-run"}));
-    EXPECT_EQ(w.log.back(), L"Session termin\u00e9e (14:00:05, dur\u00e9e 00:00:04)");
-    EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),
-                            [](const std::wstring& l) { return Begins(l, EndedText); }),
-              1);
-    EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),
-                            [](const std::wstring& l) { return Begins(l, DroppedText); }),
-              0);
+    EXPECT_EQ(w.Lines().back(), L"Session termin\u00e9e (14:00:05, dur\u00e9e 00:00:04)");
+    EXPECT_EQ(w.CountLines([](const std::wstring& l) { return Begins(l, EndedText); }), 1u);
+    EXPECT_EQ(w.CountLines([](const std::wstring& l) { return Begins(l, DroppedText); }), 0u);
     EXPECT_EQ(w.clock, L"00:00:04");
     EXPECT_EQ(s.session.State(), Phase::Ended);
     EXPECT_FALSE(w.following);
@@ -875,8 +888,8 @@ TEST(SessionEnd, WhileConnectingEndsWithoutADuration) {
     Started s;
     s.session.ConnectAdvanced(L"Canal 10", false);
     s.session.End();
-    EXPECT_TRUE(Begins(s.world.log.back(), L"Session termin\u00e9e (14:00:"));
-    EXPECT_EQ(s.world.log.back().find(L"dur\u00e9e"), std::wstring::npos);
+    EXPECT_TRUE(Begins(s.world.Lines().back(), L"Session termin\u00e9e (14:00:"));
+    EXPECT_EQ(s.world.Lines().back().find(L"dur\u00e9e"), std::wstring::npos);
     EXPECT_EQ(s.world.clock, L"00:00:00");
     EXPECT_FALSE(s.world.endEnabled);
 }
@@ -976,7 +989,7 @@ TEST(SessionWaits, HandlersLetInByAWaitNeverReachAServerBeingStopped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeWorld w;
-        Session session(w, Settings());
+        Session session(w, w, w, Settings());
         if (c.inSession) {
             session.Start();
             session.ConnectStandard(L"Alice Martin", false);
@@ -986,7 +999,7 @@ TEST(SessionWaits, HandlersLetInByAWaitNeverReachAServerBeingStopped) {
         }
         c.arrange(w);
         w.events.clear();
-        w.log.clear();
+        w.pane.clear();
         std::vector<bool> answers;
         bool nestedDone = false;
         w.duringWait = [&] {
@@ -1002,15 +1015,14 @@ TEST(SessionWaits, HandlersLetInByAWaitNeverReachAServerBeingStopped) {
         EXPECT_EQ(commands, c.commands);
         EXPECT_EQ(answers, c.closeAnswers);
         EXPECT_EQ(w.messages, c.messages);
-        const auto ended = std::count_if(
-            w.log.begin(), w.log.end(), [](const std::wstring& l) { return Begins(l, EndedText); });
-        EXPECT_EQ(ended, c.endRecorded ? 1 : 0);
+        const size_t ended =
+            w.CountLines([](const std::wstring& l) { return Begins(l, EndedText); });
+        EXPECT_EQ(ended, c.endRecorded ? 1u : 0u);
         if (c.endRecorded) {
-            EXPECT_TRUE(Begins(w.log.back(), EndedText));
+            EXPECT_TRUE(Begins(w.Lines().back(), EndedText));
             EXPECT_EQ(session.State(), Phase::Ended);
         }
-        EXPECT_EQ(static_cast<size_t>(std::count(w.log.begin(), w.log.end(),
-                                                 std::wstring(watchdog::CheckPassLine))),
+        EXPECT_EQ(w.CountLines([](const std::wstring& l) { return l == watchdog::CheckPassLine; }),
                   c.passes);
 
         // After a close that said yes nothing reaches the server or the window any more.
@@ -1030,11 +1042,61 @@ TEST(SessionWaits, HandlersLetInByAWaitNeverReachAServerBeingStopped) {
     }
 }
 
+// A click on the process list names a line by its place; the line's process is the one its scan
+// found there, ended by that scan's id, and only while the latest scan still lists it.
+TEST(SessionProcesses, AClickStopsTheProcessThatTheScanFoundOnItsLine) {
+    const std::wstring kLine = L"WinVNC.exe-WinVNC.exe(4100)";
+    struct Case {
+        const char* name;
+        bool running;
+        bool yes;
+        bool endsMeanwhile;  // the process ends, and a page change rescans, during the question
+        std::vector<std::wstring> events;
+        std::vector<std::wstring> messages;
+    };
+    const std::wstring askServer = L"ask " + watchdog::StopQuestion(kLine);
+    const Case cases[] = {
+        {"the server, yes", true, true, false, {askServer, L"kill 4100"}, {}},
+        {"the server, no", true, false, false, {askServer}, {}},
+        {"the server ended meanwhile", true, true, true, {askServer}, {}},
+        {"the line that names no process",
+         false,
+         true,
+         false,
+         {L"ask " + watchdog::StopQuestion(watchdog::NoVncProcessLine)},
+         {watchdog::CannotStopMessage(watchdog::NoVncProcessLine)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started s;
+        FakeWorld& w = s.world;
+        w.vncRunning = c.running;
+        s.session.ScanVncProcesses();
+        w.answerYes = c.yes;
+        if (c.endsMeanwhile) {
+            w.duringQuestion = [&] {
+                w.vncRunning = false;
+                s.session.ScanVncProcesses();
+            };
+        }
+        s.session.StopProcess(0);
+        EXPECT_EQ(w.events, c.events);
+        EXPECT_EQ(w.messages, c.messages);
+        // Listed again whatever the answer.
+        const bool left = c.running && !(c.yes || c.endsMeanwhile);
+        EXPECT_EQ(w.listed, std::vector<std::wstring>{left ? kLine : watchdog::NoVncProcessLine});
+    }
+    // No line chosen: the list's index error, before anything is asked.
+    Started s;
+    EXPECT_EQ(FailureOf([&] { s.session.StopProcess(-1); }), L"Index de liste hors limites (-1)");
+    EXPECT_TRUE(s.world.events.empty());
+}
+
 TEST(SessionConnect, AFailedLaunchIsNotFollowed) {
     Started s;
     s.world.launchResult = 2;
     s.session.ConnectStandard(L"Alice Martin", false);
-    EXPECT_EQ(s.world.log.back(), L"\tThe specified file was not found.");
+    EXPECT_EQ(s.world.Lines().back(), L"\tThe specified file was not found.");
     EXPECT_FALSE(s.world.following);
     EXPECT_EQ(s.session.State(), Phase::Idle);
 }
@@ -1044,12 +1106,12 @@ TEST(SessionConnect, AFailedLaunchIsNotFollowed) {
 TEST(SessionDirectory, RefusedFileListsNobodyAndRefusedTextIsNotSaved) {
     FakeWorld world;
     world.refusal = L"why";
-    Session session(world, Settings());
+    Session session(world, world, world, Settings());
     session.Start();
-    EXPECT_EQ(world.log, (std::vector<std::wstring>{L"Adresse IP:10.0.0.5", L"why"}));
+    EXPECT_EQ(world.Lines(), (std::vector<std::wstring>{L"Adresse IP:10.0.0.5", L"why"}));
     EXPECT_TRUE(world.technicians.empty());
     world.events.clear();
-    world.log.clear();
+    world.pane.clear();
     session.ConnectStandard(L"Alice Martin", false);
     EXPECT_EQ(world.messages, std::vector<std::wstring>{L"Technicien non configur\u00e9 !"});
     EXPECT_TRUE(world.events.empty());
@@ -1068,31 +1130,33 @@ TEST(SessionDirectory, RefusedFileListsNobodyAndRefusedTextIsNotSaved) {
     world.saveRefusal.reset();
     session.ConfirmAndSaveDirectory();
     EXPECT_EQ(world.saved, world.download);
-    EXPECT_EQ(world.log.back(), L"why");  // the reload checks again
+    EXPECT_EQ(world.Lines().back(), L"why");  // the reload checks again
 }
 
 TEST(SessionDirectory, SaveKeepsADirectoryFromATextWithoutTechnicians) {
     Started s;
-    s.world.log = {L""};
+    s.world.SetLines({L""});
     EXPECT_THROW(s.session.ConfirmAndSaveDirectory(), platform::Failure);
     EXPECT_EQ(s.world.saved, L"");
 
     s.world.download = L"[techniciens]\r\nBruno=~b.example.com\r\n";
     s.session.FetchConfirmSaveDirectory();
     EXPECT_EQ(s.world.saved, s.world.download);
-    EXPECT_EQ(s.world.log, std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
+    EXPECT_EQ(s.world.Lines(), std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
 
     s.world.answerYes = false;
     s.world.saved.clear();
     s.session.FetchConfirmSaveDirectory();
     EXPECT_EQ(s.world.saved, L"");
-    EXPECT_EQ(s.world.log, std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
-    // A stopped download asks nothing, saves nothing and adds no closing line.
+    EXPECT_EQ(s.world.Lines(), std::vector<std::wstring>{L"Mise \u00e0 jour du INI termin\u00e9!"});
+    // A stopped download asks nothing, saves nothing and adds no closing line: the pane says so.
     s.world.answerYes = true;
     s.world.fetchCancelled = true;
+    s.world.events.clear();
     s.session.FetchConfirmSaveDirectory();
     EXPECT_EQ(s.world.saved, L"");
-    EXPECT_TRUE(s.world.log.empty());
+    EXPECT_EQ(s.world.events, std::vector<std::wstring>{L"fetch"});
+    EXPECT_EQ(s.world.Lines(), std::vector<std::wstring>{directory::kDownloadCancelledLine});
 }
 
 TEST(SessionDirectory, SessionLinesWaitWhileThePaneIsADirectory) {
@@ -1171,29 +1235,30 @@ TEST(SessionDirectory, SessionLinesWaitWhileThePaneIsADirectory) {
         (c.when == When::Download ? w.duringFetch : w.duringQuestion) = meanwhile;
         w.answerYes = c.yes;
         w.download = kDirectory;
-        w.log = directoryLines;
+        w.SetLines(directoryLines);
         const std::wstring paneAtSave = w.LogText();
         if (c.update)
             s.session.FetchConfirmSaveDirectory();
         else
             s.session.ConfirmAndSaveDirectory();
         EXPECT_EQ(w.saved, c.yes ? (c.update ? kDirectory : paneAtSave) : L"");
+        std::vector<std::wstring> lines = w.Lines();
         if (c.what == What::Connect) {
             // The launch report's second line is the shell's answer: only its place matters.
-            ASSERT_EQ(w.log.size(), c.after.size() + 1);
-            w.log.pop_back();
+            ASSERT_EQ(lines.size(), c.after.size() + 1);
+            lines.pop_back();
         }
-        EXPECT_EQ(w.log, c.after);
+        EXPECT_EQ(lines, c.after);
     }
     // A download that fails still lets the lines out.
     Started s;
     s.session.ConnectStandard(L"Alice Martin", false);
-    s.world.log.clear();
+    s.world.pane.clear();
     s.world.fetchFails = true;
     s.world.duringFetch = [&] { s.session.End(); };
     EXPECT_THROW(s.session.FetchConfirmSaveDirectory(), platform::Failure);
-    ASSERT_FALSE(s.world.log.empty());
-    EXPECT_TRUE(Begins(s.world.log.back(), EndedText));
+    ASSERT_FALSE(s.world.pane.empty());
+    EXPECT_TRUE(Begins(s.world.Lines().back(), EndedText));
 }
 
 }  // namespace

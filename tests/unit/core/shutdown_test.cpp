@@ -54,11 +54,17 @@ class FakeSystem : public WatchdogPort {
         if (!found) list.push_back(NoVncProcessLine);
         return found;
     }
-    std::vector<std::wstring> ListedEntries() override { return list; }
-    void KillListedProcess(const std::wstring& entry) override {
-        events.push_back(L"kill " + entry);
+    // The user's own processes as listed: every fake process is the user's.
+    std::vector<VncProcess> ListedProcesses() override {
+        std::vector<VncProcess> listed;
+        for (const std::wstring& entry : list)
+            if (entry != NoVncProcessLine) listed.push_back({entry, 0, 1u});
+        return listed;
+    }
+    void KillListedProcess(const VncProcess& process) override {
+        events.push_back(L"kill " + process.entry);
         for (FakeProcess& p : processes) {
-            if (p.entry == entry && p.killable) p.killed = true;
+            if (p.entry == process.entry && p.killable) p.killed = true;
         }
         // The kill's wait lets nested handlers run: here a page change that rescans.
         WaitPumping(2000);
@@ -69,9 +75,6 @@ class FakeSystem : public WatchdogPort {
         return answerYes;
     }
     void ShowLeftoverMessage() override { events.push_back(L"leftover"); }
-    void ShowCannotStop(const std::wstring& entry) override {
-        events.push_back(L"cannot " + entry);
-    }
 
     size_t Count(const std::vector<std::wstring>& in, const std::wstring& what) const {
         return static_cast<size_t>(std::count(in.begin(), in.end(), what));

@@ -105,6 +105,12 @@ TEST(ProcessEntry, NoMatchLineHasNoParenthesisAndGivesTheStopMessages) {
 
 constexpr uint32_t OwnSession = 1;
 
+std::vector<std::wstring> Entries(const std::vector<VncProcess>& processes) {
+    std::vector<std::wstring> entries;
+    for (const VncProcess& process : processes) entries.push_back(process.entry);
+    return entries;
+}
+
 struct SessionCase {
     const wchar_t* what;
     std::optional<uint32_t> session;
@@ -129,13 +135,12 @@ TEST(ProcessList, OnlyTheUsersOwnSessionCountsAndCanBeStopped) {
         EXPECT_EQ(list.Lines(),
                   std::vector<std::wstring>{c.own ? entry : entry + L" (autre session)"})
             << c.what;
-        EXPECT_EQ(list.OwnEntries(),
+        EXPECT_EQ(Entries(list.OwnProcesses()),
                   c.own ? std::vector<std::wstring>{entry} : std::vector<std::wstring>{})
             << c.what;
         EXPECT_EQ(list.OwnIds(), c.own ? std::vector<uint32_t>{40} : std::vector<uint32_t>{})
             << c.what;
-        EXPECT_EQ(list.OwnIdOf(entry), c.own ? std::optional<uint32_t>(40) : std::nullopt)
-            << c.what;
+        EXPECT_EQ(list.ListsOwn({entry, 40, c.session}), c.own) << c.what;
         // A click on the line: the own process goes to the usual confirmation, the other is
         // refused with a message that names it.
         EXPECT_EQ(list.RefusalAt(0).has_value(), !c.own) << c.what;
@@ -155,8 +160,9 @@ TEST(ProcessList, MixedScanKeepsSnapshotOrderAndEachLinesOwnProcess) {
                                 L"WinVNC.exe-WinVNC.exe(31)",
                             }));
     EXPECT_TRUE(list.AnyOwn());
-    EXPECT_EQ(list.OwnEntries(), (std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(12)",
-                                                            L"WinVNC.exe-WinVNC.exe(31)"}));
+    EXPECT_EQ(
+        Entries(list.OwnProcesses()),
+        (std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(12)", L"WinVNC.exe-WinVNC.exe(31)"}));
     EXPECT_EQ(list.OwnIds(), (std::vector<uint32_t>{12, 31}));
     EXPECT_EQ(list.RefusalAt(0),
               L"Le processus \"winvnc.exe-winvnc.exe(7)\" appartient \u00e0 une autre session "
@@ -166,24 +172,34 @@ TEST(ProcessList, MixedScanKeepsSnapshotOrderAndEachLinesOwnProcess) {
     // Past the lines, or no selection: not this rule's to answer.
     EXPECT_EQ(list.RefusalAt(4), std::nullopt);
     EXPECT_EQ(list.RefusalAt(-1), std::nullopt);
-    // The id comes from the scan, never from a text: a marked line, a line that was never
-    // listed, or an id read from another session's entry give nothing to terminate.
-    EXPECT_EQ(list.OwnIdOf(L"winvnc.exe-winvnc.exe(7) (autre session)"), std::nullopt);
-    EXPECT_EQ(list.OwnIdOf(L"winvnc.exe-winvnc.exe(7)"), std::nullopt);
-    EXPECT_EQ(list.OwnIdOf(L"WinVNC.exe-WinVNC.exe(13)"), std::nullopt);
-    EXPECT_EQ(list.OwnIdOf(L"WinVNC.exe-WinVNC.exe(31)"), std::optional<uint32_t>(31));
+    // A line's process comes from the scan by the line's place, never from its text; only what
+    // the scan found among the user's own is given to terminate: not another session's process,
+    // not one never listed, not a listed name under another id.
+    EXPECT_EQ(list.LineAt(2), L"vncviewer.exe-vncviewer.exe(30) (autre session)");
+    EXPECT_EQ(list.ProcessAt(3)->pid, 31u);
+    EXPECT_EQ(list.ProcessAt(4), std::nullopt);
+    EXPECT_EQ(FailureOf([&] { list.LineAt(-1); }), L"Index de liste hors limites (-1)");
+    EXPECT_EQ(FailureOf([&] { list.LineAt(4); }), L"Index de liste hors limites (4)");
+    EXPECT_FALSE(list.ListsOwn({L"winvnc.exe-winvnc.exe(7)", 7, 0u}));
+    EXPECT_FALSE(list.ListsOwn({L"winvnc.exe-winvnc.exe(7)", 7, OwnSession}));
+    EXPECT_FALSE(list.ListsOwn({L"WinVNC.exe-WinVNC.exe(13)", 13, OwnSession}));
+    EXPECT_FALSE(list.ListsOwn({L"WinVNC.exe-WinVNC.exe(31)", 12, OwnSession}));
+    EXPECT_TRUE(list.ListsOwn({L"WinVNC.exe-WinVNC.exe(31)", 31, OwnSession}));
 }
 
 TEST(ProcessList, NothingFoundOrOnlyOtherSessionsIsNoReasonToAct) {
     const ProcessList empty({}, OwnSession);
     EXPECT_EQ(empty.Lines(), std::vector<std::wstring>{NoVncProcessLine});
     EXPECT_FALSE(empty.AnyOwn());
-    // The no-match line keeps its way: the confirmation, then the "(" message.
+    // The no-match line keeps its way: the confirmation, then the "(" message, as it names no
+    // process.
     EXPECT_EQ(empty.RefusalAt(0), std::nullopt);
+    EXPECT_EQ(empty.LineAt(0), NoVncProcessLine);
+    EXPECT_EQ(empty.ProcessAt(0), std::nullopt);
 
     const ProcessList others({{L"WinVNC.exe-WinVNC.exe(5)", 5, 0u}}, OwnSession);
     EXPECT_FALSE(others.AnyOwn());
-    EXPECT_TRUE(others.OwnEntries().empty());
+    EXPECT_TRUE(others.OwnProcesses().empty());
     // The other session's process is shown, so the no-match line is not.
     EXPECT_EQ(others.Lines(),
               std::vector<std::wstring>{L"WinVNC.exe-WinVNC.exe(5) (autre session)"});

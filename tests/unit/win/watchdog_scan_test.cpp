@@ -11,6 +11,7 @@
 #include "watchdog/ProcessScan.h"
 #include "watchdog/Shutdown.h"
 #include "watchdog/SystemWatchdogPort.h"
+#include "watchdog/Watchdog.h"
 
 using namespace watchdog;
 
@@ -86,55 +87,53 @@ TEST_F(StandIn, ScanListsItWithItsIdAndSessionAndTerminationEndsIt) {
     TerminateProcessId(0xFFFFFFF0u);
 }
 
-// The window's half of the port over the real scan, whose session lookup a test may replace,
-// and a record of what the sequences ask of the user.
-class ScanningPort : public SystemWatchdogPort {
+// The watchdog over the real system half, whose session lookup a test may replace, and a view
+// that records what the sequences ask of the user.
+class RecordingView : public WatchdogView {
   public:
-    explicit ScanningPort(SessionOfProcess sessionOf = ProcessSessionId) : sessionOf_(sessionOf) {}
     void AppendLine(const std::wstring&) override {}
-    void RequestServerStop() override {}
-    bool ScanVncProcesses() override {
-        listed = ScanProcessList(sessionOf_);
-        return listed.AnyOwn();
-    }
-    std::vector<std::wstring> ListedEntries() override { return listed.OwnEntries(); }
-    void KillListedProcess(const std::wstring& entry) override {
-        KillListedProcessAndWait(*this, listed, entry);
-    }
+    void ShowProcesses(const std::vector<std::wstring>& lines) override { shown = lines; }
     bool AskQuitAnyway() override {
         told.push_back(L"quit anyway?");
         return false;
     }
     void ShowLeftoverMessage() override { told.push_back(L"leftover"); }
-    void ShowCannotStop(const std::wstring& entry) override { told.push_back(entry); }
+
+    std::vector<std::wstring> shown, told;
+};
+
+class RecordingSystem : public SystemWatchdogPort {
+  public:
+    using SystemWatchdogPort::SystemWatchdogPort;
     void WaitPumping(uint32_t boundMs) override {
         waits.push_back(boundMs);
         SystemWatchdogPort::WaitPumping(boundMs);
     }
 
-    ProcessList listed;
-    std::vector<std::wstring> told;
     std::vector<uint32_t> waits;
-
-  private:
-    SessionOfProcess sessionOf_;
 };
 
-TEST_F(StandIn, KillListedProcessEndsItOrTellsTheUserWhyNot) {
-    ScanningPort port;
-    port.KillListedProcess(NoVncProcessLine);
-    EXPECT_EQ(port.told, std::vector<std::wstring>{NoVncProcessLine});
-    EXPECT_TRUE(port.waits.empty());
-    // Not listed by a scan: no id to terminate, so nothing ends and nothing waits.
-    port.KillListedProcess(Entry(process_));
-    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 0), WAIT_TIMEOUT);
-    EXPECT_TRUE(port.waits.empty());
+struct ScanningPort {
+    explicit ScanningPort(SessionOfProcess sessionOf = ProcessSessionId) : system(sessionOf) {}
+    RecordingView view;
+    RecordingSystem system;
+    Watchdog watchdog{view, system, [] {}};
+};
 
-    ASSERT_TRUE(port.ScanVncProcesses());
-    port.KillListedProcess(Entry(process_));
+TEST_F(StandIn, KillListedProcessEndsOnlyWhatTheLastScanFound) {
+    ScanningPort port;
+    const VncProcess standIn{Entry(process_), process_.dwProcessId, OwnSessionId()};
+    // Not listed by a scan: nothing ends and nothing waits.
+    port.watchdog.KillListedProcess(standIn);
+    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(port.system.waits.empty());
+
+    ASSERT_TRUE(port.watchdog.ScanVncProcesses());
+    EXPECT_EQ(port.view.shown, port.watchdog.Listed().Lines());
+    port.watchdog.KillListedProcess(standIn);
     EXPECT_TRUE(Ended(process_));
-    EXPECT_EQ(port.told.size(), 1u);
-    EXPECT_EQ(port.waits, std::vector<uint32_t>{2000});
+    EXPECT_TRUE(port.view.told.empty());
+    EXPECT_EQ(port.system.waits, std::vector<uint32_t>{2000});
 }
 
 // Wine gives every process of a prefix one session, so the lookup is replaced: this process
@@ -154,25 +153,26 @@ TEST_F(StandIn, AnotherSessionsProcessIsListedMarkedAndNeverStopped) {
 
     // The start's cleanup: the user's own leftover ends; the other session's stays, and is no
     // reason for the restart message.
-    RemoveLeftoverVncProcesses(port);
+    RemoveLeftoverVncProcesses(port.watchdog);
     EXPECT_TRUE(Ended(process_));
     EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), WAIT_TIMEOUT);
-    EXPECT_TRUE(port.told.empty());
-    EXPECT_EQ(port.waits, std::vector<uint32_t>{2000});
+    EXPECT_TRUE(port.view.told.empty());
+    EXPECT_EQ(port.system.waits, std::vector<uint32_t>{2000});
 
     // Listed, marked, and refused at a click.
-    const std::vector<std::wstring> lines = port.listed.Lines();
+    const std::vector<std::wstring> lines = port.view.shown;
     const auto line = std::find(lines.begin(), lines.end(), Entry(other) + L" (autre session)");
     ASSERT_NE(line, lines.end());
-    EXPECT_EQ(port.listed.RefusalAt(int(line - lines.begin())), OtherSessionMessage(Entry(other)));
+    EXPECT_EQ(port.watchdog.Listed().RefusalAt(int(line - lines.begin())),
+              OtherSessionMessage(Entry(other)));
 
     // The close: one pass finds nothing of the user's, so no forcing and no question.
-    EXPECT_TRUE(RunShutdownSequence(port));
-    EXPECT_TRUE(port.told.empty());
-    // Even named directly, it is not terminated.
-    port.KillListedProcess(Entry(other));
+    EXPECT_TRUE(RunShutdownSequence(port.watchdog));
+    EXPECT_TRUE(port.view.told.empty());
+    // Even named directly, as the user's own, it is not terminated.
+    port.watchdog.KillListedProcess({Entry(other), other.dwProcessId, OwnSessionId()});
     EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(port.waits, (std::vector<uint32_t>{2000, PollPauseMs}));
+    EXPECT_EQ(port.system.waits, (std::vector<uint32_t>{2000, PollPauseMs}));
     End(other);
 }
 
