@@ -197,7 +197,8 @@ TEST(Session, ClockRunsWhileTheViewerHoldsTheConnectionAndStopsWhenItHangsUp) {
     ASSERT_TRUE(WaitUntil([&] { return app.LinesBeginning(kEnded + L" (") == 1; }, 10s))
         << testing::PrintToString(TextOf(app.Control(IDC_Memo2)));
     EXPECT_EQ(app.State(), kEnded);
-    EXPECT_FALSE(app.EndEnabled());
+    // The line may be read while the same look still disables the button.
+    EXPECT_TRUE(WaitUntil([&] { return !app.EndEnabled(); }, 2s));
     // The clock keeps the duration and counts no more.
     const std::wstring kept = app.Clock();
     EXPECT_GE(ClockSeconds(kept), 3);
