@@ -1,14 +1,12 @@
 // Process entries: whatever file name the snapshot reports (read from its fixed 260-character
-// field, with or without a NUL), the entry gives back its own process id and matches "vnc"
-// exactly when the name does; reading an id from any text returns or fails with the
-// conversion error.
+// field, with or without a NUL), the entry is the name, "-", and the id in parentheses at its
+// end, and it matches "vnc" exactly when the name does.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "fuzz/FuzzText.h"
-#include "platform/Failure.h"
 #include "watchdog/ProcessEntry.h"
 
 namespace {
@@ -40,19 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::wstring name;
     for (size_t i = 0; i < field.size() && field[i] != L'\0'; ++i) name += field[i];
     if (entry.rfind(name + L"-", 0) != 0) std::abort();
-    if (watchdog::ProcessIdOfEntry(entry) != pid) std::abort();
+    const std::wstring idPart = L"(" + std::to_wstring(pid) + L")";
+    if (entry.size() < idPart.size() ||
+        entry.compare(entry.size() - idPart.size(), idPart.size(), idPart) != 0)
+        std::abort();
     if (watchdog::IsVncEntry(entry) != NameHasVnc(name)) std::abort();
-    if (!watchdog::HasOpeningParenthesis(entry)) std::abort();
-
-    try {
-        const uint32_t id = watchdog::ProcessIdOfEntry(text);
-        if (!watchdog::HasOpeningParenthesis(text)) std::abort();
-        const std::wstring digits = std::to_wstring(id);
-        if (text.find(digits + L")") == std::wstring::npos) std::abort();
-    } catch (const platform::Failure& failure) {
-        if (failure.Message().find(L"n'est pas une valeur enti\u00e8re correcte") ==
-            std::wstring::npos)
-            std::abort();
-    }
     return 0;
 }

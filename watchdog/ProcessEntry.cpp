@@ -31,29 +31,6 @@ bool IsVncEntry(const std::wstring& entry) {
     return platform::AsciiLowered(entry).find(L"vnc") != std::wstring::npos;
 }
 
-bool HasOpeningParenthesis(const std::wstring& entry) {
-    return entry.find(L'(') != std::wstring::npos;
-}
-
-uint32_t ProcessIdOfEntry(const std::wstring& entry) {
-    const size_t open = entry.rfind(L'(');
-    if (open == std::wstring::npos) throw platform::Failure(platform::NotAnIntegerError(L""));
-    const size_t close = entry.find(L')', open + 1);
-    // Without a closing ")" the id is unreadable: reject the rest rather than guess a process.
-    if (close == std::wstring::npos)
-        throw platform::Failure(platform::NotAnIntegerError(entry.substr(open + 1)));
-    const std::wstring text = entry.substr(open + 1, close - open - 1);
-    if (text.empty() || text.size() > 10)
-        throw platform::Failure(platform::NotAnIntegerError(text));
-    uint64_t value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') throw platform::Failure(platform::NotAnIntegerError(text));
-        value = value * 10 + static_cast<uint64_t>(c - L'0');
-    }
-    if (value > UINT32_MAX) throw platform::Failure(platform::NotAnIntegerError(text));
-    return static_cast<uint32_t>(value);
-}
-
 std::wstring CannotStopMessage(const std::wstring& entry) {
     return L"Ne peux pas arr\u00eater le processus \"" + entry + L"\" ne contient pas de \"(\"";
 }

@@ -1,5 +1,5 @@
-// Process entries: the text the watchdog lists for one running process, what is read back from
-// it, and which processes are the user's own. Pure rules, no Windows: the Windows side
+// Process entries: the text the watchdog lists for one running process, made from its id, and
+// which processes are the user's own. Pure rules, no Windows: the Windows side
 // (ProcessScan.h) feeds them the snapshot and the sessions.
 #pragma once
 
@@ -19,14 +19,6 @@ std::wstring MakeProcessEntry(const wchar_t* exeFile, uint32_t pid);
 
 // True when the entry, with only the letters A-Z lowered, contains "vnc".
 bool IsVncEntry(const std::wstring& entry);
-
-bool HasOpeningParenthesis(const std::wstring& entry);
-
-// The decimal number between the entry's last "(" and the first ")" after it. Anything but
-// 1 to 10 digits that fit 32 bits throws Failure(platform::NotAnIntegerError(text)); with no ")"
-// after the "(" the text is the rest of the entry; an entry without "(" throws it with an empty
-// text.
-uint32_t ProcessIdOfEntry(const std::wstring& entry);
 
 // "Ne peux pas arrêter le processus \"" + entry + "\" ne contient pas de \"(\""
 std::wstring CannotStopMessage(const std::wstring& entry);

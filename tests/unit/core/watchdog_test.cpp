@@ -61,39 +61,9 @@ TEST(ProcessEntry, MatchesVncInAnyAsciiCaseOnly) {
     for (const auto& [entry, match] : cases) EXPECT_EQ(IsVncEntry(entry), match) << entry;
 }
 
-TEST(ProcessEntry, IdIsTheNumberInTheLastParentheses) {
-    const std::pair<std::wstring, uint32_t> cases[] = {
-        {L"WinVNC.exe-WinVNC.exe(1234)", 1234},
-        {L"winvnc (2).exe-winvnc (2).exe(4321)", 4321},
-        {L"a(1)b(22)tail", 22},
-        {L"x(4294967295)", 4294967295u},
-        {L"x(007)", 7},
-    };
-    for (const auto& [entry, pid] : cases) EXPECT_EQ(ProcessIdOfEntry(entry), pid) << entry;
-}
-
-TEST(ProcessEntry, UnreadableIdThrowsTheConversionErrorWithTheTextRead) {
-    const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"x()", L""},
-        {L"x(12a)", L"12a"},
-        {L"x(-1)", L"-1"},
-        {L"x( 12)", L" 12"},
-        {L"x(4294967296)", L"4294967296"},
-        {L"x(12", L"12"},
-        {L"(2) then (", L""},
-    };
-    for (const auto& [entry, text] : cases) {
-        EXPECT_EQ(FailureOf([&] { ProcessIdOfEntry(entry); }),
-                  L"'" + text + L"' n'est pas une valeur enti\u00e8re correcte")
-            << entry;
-    }
-}
-
 TEST(ProcessEntry, NoMatchLineHasNoParenthesisAndGivesTheStopMessages) {
     const std::wstring line = NoVncProcessLine;
     EXPECT_EQ(line, L"Pas de processus VNC d\u00e9tect\u00e9");
-    EXPECT_FALSE(HasOpeningParenthesis(line));
-    EXPECT_TRUE(HasOpeningParenthesis(L"WinVNC.exe-WinVNC.exe(1)"));
     EXPECT_EQ(CannotStopMessage(line),
               L"Ne peux pas arr\u00eater le processus \"Pas de processus VNC d\u00e9tect\u00e9\" "
               L"ne contient pas de \"(\"");
