@@ -21,8 +21,8 @@ TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
         design_.width = frame.cx;
         design_.height = frame.cy;
     }
-    Create(ClassName, L"", WS_CLIPSIBLINGS | WS_TABSTOP);
     usesFont_ = false;
+    Create(ClassName, L"", WS_CLIPSIBLINGS | WS_TABSTOP);
     scaleFactor_ = static_cast<float>(Host().Dpi()) / 96.0f;
     if (GlyphImg.Get()) FitToFrame();
     if (args.cursor) SetCursor(args.cursor);

@@ -83,9 +83,9 @@ void ExcludeChildren(HWND group, HDC dc) {
 }  // namespace
 
 GroupBox::GroupBox(const CreateArgs& args) : Control(PlacementOf(args)) {
+    bold_ = true;
     Create(WC_BUTTONW, args.caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
            WS_EX_CONTROLPARENT);
-    bold_ = true;
     designClientWidth_ = args.bounds.width;
     passesChildrenToForm_ = true;
 }
@@ -157,11 +157,14 @@ bool PageControl::TurnPage(bool backward) {
     return true;
 }
 
-void PageControl::AddPage(TabSheet* page, const std::wstring& caption) {
+void PageControl::AddTab(const std::wstring& caption) {
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(caption.c_str());
     SendMessageW(hwnd_, TCM_INSERTITEMW, pages_.size(), reinterpret_cast<LPARAM>(&item));
+}
+
+void PageControl::AddPage(TabSheet* page) {
     pages_.push_back(page);
     ShowActivePage();
 }
@@ -207,10 +210,11 @@ TabSheet::TabSheet(const CreateArgs& args)
                .bounds = {0, 0, args.designWidth, args.designHeight},
                .id = args.id}) {
     RegisterClassOnce(kPageClass);
+    args.parent->AddTab(args.caption);
     Create(kPageClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
     designClientWidth_ = args.designWidth;
     passesChildrenToForm_ = true;
-    args.parent->AddPage(this, args.caption);
+    args.parent->AddPage(this);
 }
 
 // In the face colour.

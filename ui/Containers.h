@@ -56,7 +56,10 @@ class PageControl : public Control {
     using CreateArgs = Placement;  // nothing of its own: the pages are added as tab sheets
     explicit PageControl(const CreateArgs& args);
     std::function<void()> onChange;  // the user picked another page
-    void AddPage(TabSheet* page, const std::wstring& caption);
+    // A page is added in two steps: its tab, before its window is made in the area below the
+    // tab row, then the page itself.
+    void AddTab(const std::wstring& caption);
+    void AddPage(TabSheet* page);
     void SetActivePage(int index);  // no change event
     int ActivePage() const;
     int PageCount() const { return static_cast<int>(pages_.size()); }

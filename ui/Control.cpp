@@ -15,6 +15,7 @@ class NoHost final : public ControlHost {
   public:
     int Dpi() const override { return 96; }
     void AddTooltip(HWND, const std::wstring&) override {}
+    HFONT Font(bool) const override { return nullptr; }
 };
 
 }  // namespace
@@ -84,6 +85,20 @@ void Control::PlaceAt(const RECT& r) {
     if (AlreadyPlaced(r, false)) return;
     SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Control::PlaceAtCreation(const wchar_t*) const {
+    if (!parent_)
+        return RECT{design_.left, design_.top, design_.left + design_.width,
+                    design_.top + design_.height};
+    if (!parent_->DocksChildren()) return parent_->ChildArea();
+    const ControlHost& host = Host();
+    RECT client;
+    GetClientRect(parent_->hwnd_, &client);
+    const Rect r = ui::PlaceAtCreation({align_, design_, anchorRight_}, host.Dpi(),
+                                       client.right - host.Scale(parent_->design_.width),
+                                       client.bottom - host.Scale(parent_->design_.height));
+    return RECT{r.left, r.top, r.right, r.bottom};
 }
 
 RECT Control::ChildArea() const {

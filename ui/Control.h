@@ -43,6 +43,8 @@ class ControlHost {
     int Scale(int designPixels) const { return ScaleToDpi(designPixels, Dpi()); }
     // Shows text as the hint of the tool's window, in place of the one it had.
     virtual void AddTooltip(HWND tool, const std::wstring& text) = 0;
+    // The controls' normal or bold font at this resolution; none: the system's.
+    virtual HFONT Font(bool bold) const = 0;
 
   protected:
     ~ControlHost() = default;
@@ -106,6 +108,10 @@ class Control : public AccessibleSource {
 
     // Called by the form with the scaled rectangle (in the parent's client coordinates).
     virtual void PlaceAt(const RECT& r);
+    // Where Create makes the window, made with `text`: where the layout will put it, as far as
+    // the siblings made so far tell (PlaceAtCreation of Layout.h), so that the layout that
+    // follows moves nothing. The pages of a control that places them fill its child area.
+    virtual RECT PlaceAtCreation(const wchar_t* text) const;
     // The rectangle inside which this control's docked children are laid out.
     virtual RECT ChildArea() const;
 
@@ -147,10 +153,11 @@ class Control : public AccessibleSource {
     // the controls: by default redrawn whole on every change of size, with the arrow cursor.
     static void RegisterClassOnce(const wchar_t* className, UINT style = CS_HREDRAW | CS_VREDRAW,
                                   HCURSOR cursor = LoadCursorW(nullptr, IDC_ARROW));
-    // Creates the window. A window of our own classes is tied to the control by its creation
-    // parameter, so that its first message already reaches the handlers below; one of the
-    // system's classes is subclassed with the control as the subclass's data, so that its
-    // messages too reach them from then on.
+    // Creates the window at PlaceAtCreation, in its font (usesFont_ and bold_ are set before).
+    // A window of our own classes is tied to the control by its creation parameter, so that its
+    // first message already reaches the handlers below; one of the system's classes is
+    // subclassed with the control as the subclass's data, so that its messages too reach them
+    // from then on.
     void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     HWND ParentHandle() const;
 

@@ -79,16 +79,20 @@ void Control::RegisterClassOnce(const wchar_t* className, UINT style, HCURSOR cu
 
 void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
     const bool ours = IsOurClass(className);
-    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, design_.left,
-                            design_.top, design_.width, design_.height, ParentHandle(),
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(),
-                            ours ? this : nullptr);
+    const RECT place = PlaceAtCreation(text);
+    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, place.left,
+                            place.top, place.right - place.left, place.bottom - place.top,
+                            ParentHandle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                            Instance(), ours ? this : nullptr);
     if (hwnd_ && !ours)
         SetWindowSubclass(hwnd_, SubclassProc, kDispatchSubclass,
                           reinterpret_cast<DWORD_PTR>(this));
     placed_ = hwnd_ != nullptr;
-    placedAt_ =
-        RECT{design_.left, design_.top, design_.left + design_.width, design_.top + design_.height};
+    placedAt_ = place;
+    // In its font from the start: a tab control's row, a label's width and a list's rows are
+    // measured in it, so nothing is measured twice.
+    if (HFONT font = usesFont_ ? Host().Font(bold_) : nullptr; hwnd_ && font)
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 LRESULT CALLBACK Control::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

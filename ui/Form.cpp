@@ -176,8 +176,9 @@ void Form::Timer::SetEnabled(bool enabled) {
 void Form::Show() {
     // The show handler runs before the window is positioned and becomes visible.
     Guard(onShow);
+    // Already centred and laid out when made: a change of the screen since then resizes it,
+    // which lays it out again (OnSize).
     PlaceCentred();
-    Relayout();
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
     CreateTooltips();

@@ -28,7 +28,7 @@ class Form : public Control, public ControlHost {
     void Show();
 
     int Dpi() const override { return dpi_; }
-    HFONT Font(bool bold) const { return bold ? boldFont_.Get() : font_.Get(); }
+    HFONT Font(bool bold) const override { return bold ? boldFont_.Get() : font_.Get(); }
 
     // Creates a control of kind T, keeps it alive for the form's lifetime and returns it:
     // Add<ListBox>({.parent = page, .bounds = {0, 0, 354, 77}, .id = 1, .columns = 2}).

@@ -79,4 +79,41 @@ std::vector<Rect> DockChildren(const DockingArea& container,
     return places;
 }
 
+Rect PlaceAtCreation(const DockedChild& child, int dpi, int widthGrowth, int heightGrowth) {
+    const Bounds& d = child.design;
+    Rect r{ScaleToDpi(d.left, dpi), ScaleToDpi(d.top, dpi), 0, 0};
+    r.right = r.left + ScaleToDpi(d.width, dpi);
+    r.bottom = r.top + ScaleToDpi(d.height, dpi);
+    // The edges that DockChildren ties to the container's right and bottom edges follow them.
+    switch (child.align) {
+        case Align::Top:
+            r.right += widthGrowth;
+            break;
+        case Align::Bottom:
+            r.right += widthGrowth;
+            r.top += heightGrowth;
+            r.bottom += heightGrowth;
+            break;
+        case Align::Left:
+            r.bottom += heightGrowth;
+            break;
+        case Align::Right:
+            r.left += widthGrowth;
+            r.right += widthGrowth;
+            r.bottom += heightGrowth;
+            break;
+        case Align::Client:
+            r.right += widthGrowth;
+            r.bottom += heightGrowth;
+            break;
+        case Align::None:
+            if (child.anchorRight) {
+                r.left += widthGrowth;
+                r.right += widthGrowth;
+            }
+            break;
+    }
+    return r;
+}
+
 }  // namespace ui

@@ -46,4 +46,11 @@ struct DockingArea {
 std::vector<Rect> DockChildren(const DockingArea& container,
                                const std::vector<DockedChild>& children);
 
+// Where a child is made, before its later siblings exist: its designed place, scaled, with the
+// docked edges moved by what the container has grown (or shrunk) beyond its designed client
+// size, scaled. For a design whose docked children already fill their container (as a form
+// designer saves them), that is where DockChildren puts it, to the pixel at 96 dots per inch,
+// so the layout that follows moves nothing.
+Rect PlaceAtCreation(const DockedChild& child, int dpi, int widthGrowth, int heightGrowth);
+
 }  // namespace ui

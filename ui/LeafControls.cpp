@@ -88,21 +88,33 @@ void Label::DrawOnContainer(HDC dc) const {
                   (endEllipsis_ ? DT_END_ELLIPSIS : DT_NOCLIP));
 }
 
-void Label::PlaceAt(const RECT& r) {
-    lastPlace_ = r;
+RECT Label::Fitted(const RECT& r, const std::wstring& text, HGDIOBJ font) const {
     RECT place = r;
     if (autoSize_) {
-        // The label sizes itself to its text in the font it draws with.
-        const platform::ClientDC dc(hwnd_);
-        const platform::SelectedObject font(dc, TextFont());
-        std::wstring text = Text();
+        const platform::ClientDC dc(nullptr);
+        const platform::SelectedObject selected(dc, font);
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
         place.right = place.left + std::max<LONG>(size.cx, 1);
     }
+    return place;
+}
+
+RECT Label::PlaceAtCreation(const wchar_t* text) const {
+    // Made in the font that the form is about to give it.
+    HGDIOBJ font = Host().Font(false);
+    return Fitted(Control::PlaceAtCreation(text), text, font ? font : TextFont());
+}
+
+void Label::PlaceAt(const RECT& r) {
+    lastPlace_ = r;
+    // The label sizes itself to its text in the font it draws with.
+    const RECT place = Fitted(r, Text(), TextFont());
+    if (AlreadyPlaced(place, false)) return;
     // The container draws the label: where it was and where it goes are drawn anew.
     InvalidateInContainer();
-    Control::PlaceAt(place);
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateInContainer();
 }
 
@@ -110,8 +122,8 @@ void Label::PlaceAt(const RECT& r) {
 
 Image::Image(CreateArgs args) : Control(PlacementOf(args)), bitmap_(std::move(args.bitmap)) {
     RegisterClassOnce(kImageClass);
-    Create(kImageClass, L"", 0);
     usesFont_ = false;
+    Create(kImageClass, L"", 0);
 }
 
 LRESULT Image::OnPaint() {
@@ -148,9 +160,9 @@ LRESULT Image::OnLeftButtonUp(POINT at) {
 // ---- PushButton ---------------------------------------------------------------------------------
 
 PushButton::PushButton(const CreateArgs& args) : Control(PlacementOf(args)) {
+    bold_ = args.bold;
     // Siblings clip each other: the group's buttons overlap the log pane's edge.
     Create(WC_BUTTONW, args.caption.c_str(), BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
-    bold_ = args.bold;
     // What Windows' own object says of a button, said by ours wherever the system's says less.
     SetAccessibleText({.role = ROLE_SYSTEM_PUSHBUTTON, .defaultAction = kPressAction});
 }

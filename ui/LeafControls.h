@@ -28,6 +28,7 @@ class Label : public Control {
     explicit Label(const CreateArgs& args);
     void SetCaption(const std::wstring& caption);
     void PlaceAt(const RECT& r) override;
+    RECT PlaceAtCreation(const wchar_t* text) const override;
     // Draws the text at the label's place on the container's device context.
     void DrawOnContainer(HDC dc) const override;
 
@@ -40,6 +41,8 @@ class Label : public Control {
     LRESULT OnSetText(const wchar_t* text) override;
 
   private:
+    // The place r, as wide as text in font when the label sizes itself.
+    RECT Fitted(const RECT& r, const std::wstring& text, HGDIOBJ font) const;
     RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 namespace ui {
 std::ostream& operator<<(std::ostream& out, const Rect& r) {
@@ -85,6 +86,59 @@ TEST(Layout, UndockedChildrenKeepTheirPlaceOrTheirRightMargin) {
     EXPECT_EQ(places[0], (Rect{635, 17, 689, 59}));
     EXPECT_EQ(places[1], (Rect{249, 30, 407, 50}));
     EXPECT_EQ(places[2], (Rect{591, -2, 623, 24}));
+}
+
+TEST(Layout, ControlsAreMadeWhereTheLayoutThenLeavesThem) {
+    // Each container of the window as designed, and as it turns out at 96 dpi: the pages' area
+    // below the tabs is 2 pixels taller than designed, a widened window grows the band.
+    struct Case {
+        const char* what;
+        int designWidth, designHeight, width, height;
+        std::vector<ui::DockedChild> children;
+    };
+    const Case cases[] = {
+        {"form",
+         423,
+         292,
+         423,
+         292,
+         {{.align = Align::Top, .design = {0, 0, 423, 49}},
+          {.align = Align::Client, .design = {0, 171, 423, 121}},
+          {.align = Align::Top, .design = {0, 49, 423, 122}}}},
+        {"standard page",
+         415,
+         94,
+         415,
+         96,
+         {{.align = Align::Client, .design = {0, 0, 354, 77}},
+          {.align = Align::Bottom, .design = {0, 77, 415, 17}},
+          {.align = Align::Right, .design = {354, 0, 61, 77}}}},
+        {"advanced page",
+         415,
+         94,
+         417,
+         96,
+         {{.align = Align::Left, .design = {0, 0, 354, 77}},
+          {.align = Align::Bottom, .design = {0, 77, 415, 17}},
+          {.design = {376, 20, 36, 28}}}},
+        {"band, widened",
+         423,
+         49,
+         500,
+         49,
+         {{.design = {166, 4, 105, 13}}, {.design = {380, 11, 36, 28}, .anchorRight = true}}},
+    };
+    for (const Case& c : cases) {
+        const auto laidOut = DockChildren({.area = {0, 0, c.width, c.height},
+                                           .clientRight = c.width,
+                                           .designClientWidth = c.designWidth},
+                                          c.children);
+        for (size_t i = 0; i < c.children.size(); ++i)
+            EXPECT_EQ(ui::PlaceAtCreation(c.children[i], 96, c.width - c.designWidth,
+                                          c.height - c.designHeight),
+                      laidOut[i])
+                << c.what << ", child " << i;
+    }
 }
 
 }  // namespace
