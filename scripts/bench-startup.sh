@@ -9,8 +9,9 @@
 #     new process exists: kalvane.exe's main window (class TForm1, shown after its whole
 #     start-up sequence), and the window of bench/startup/minimal_window.exe, a bare Win32
 #     window of the same size compiled and linked the same way. Both start from a fresh program
-#     folder with its 32 and 64 server folders, in turns, after one uncounted warm-up start
-#     each; the medians are reported.
+#     folder with its 32 and 64 server folders, each holding a server that ends at once
+#     (bench/startup/quiet_server.cpp), in turns, after one uncounted warm-up start each; the
+#     medians are reported.
 #   - peak working set of each process 300 ms after its window is shown. Under Wine the figures
 #     include Wine's own libraries, which is the same for all: read the differences, not the
 #     totals.

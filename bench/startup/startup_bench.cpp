@@ -50,8 +50,19 @@ struct Sample {
     bool forcedToEnd = false;
 };
 
+// The server that ends at once (quiet_server.cpp), beside this program.
+fs::path ServerStandIn() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path() / L"quiet_server.exe";
+}
+
 std::optional<Sample> Measure(const Program& program, int number) {
     bench::ProgramFolder folder(program.exe, L"kalvane-bench-", number);
+    // A server in both server folders, as installed: Kalvane shows no window without one.
+    for (const wchar_t* bits : {L"32", L"64"})
+        fs::copy_file(ServerStandIn(), folder.Folder() / bits / L"WinVNC.exe",
+                      fs::copy_options::overwrite_existing);
     Clock::time_point start = Clock::now();
     StartedProcess started = StartProcess(folder.Exe(), L"", folder.Folder());
     if (!started.process) return std::nullopt;
