@@ -191,6 +191,45 @@ TForm1::TForm1(std::wstring appVersion)
                                       .caption = L"Mode avanc\u00e9",
                                       .designWidth = 415,
                                       .designHeight = 94});
+    // The hidden pages make their controls when they are first shown.
+    tab_repeteur->makeContent = [this] { MakeAdvancedPage(); };
+
+    TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1,
+                                   .id = IDC_TabSheet1,
+                                   .caption = L"Outils",
+                                   .designWidth = 415,
+                                   .designHeight = 94});
+    TabSheet1->makeContent = [this] { MakeToolsPage(); };
+    PageControl1->SetActivePage(0);
+    // The lists have no label of their own: readers name them after what they list.
+    ListBox1->SetAccessibleName(L"Techniciens");
+
+    Timer1 = AddTimer(1000);
+    // While the directory downloads, its button stops it; "S" and "x" wait for the end.
+    download_ = std::make_unique<DirectoryDownload>(DirectoryDownload::Controls{
+        .form = this, .pane = Memo2, .button = ImgBtn1, .locked = {Button3, Button1}});
+
+    // Event wiring: every handler of the window, at one glance.
+    onShow = [this] { FormShow(); };
+    onCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+    onClose = [this] { FormClose(); };
+    onEscape = [this] { download_->Cancel(); };
+    Image1->onClick = [this] { Image1Click(); };
+    live_btn->onClick = [this] { live_btnClick(); };
+    Button1->onClick = [this] { Button1Click(); };
+    Button3->onClick = [this] { Button3Click(); };
+    PageControl1->onChange = [this] { PageControl1Change(); };
+    connect_quindo->onClick = [this] { connect_quindoClick(); };
+    ImgBtn1->onClick = [this] { ImgBtn1Click(); };
+    Timer1->onTimer = [this] { Timer1Timer(); };
+    fin_session->onClick = [this] { fin_sessionClick(); };
+
+    Relayout();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::MakeAdvancedPage() {
     id_display = Add<ui::ListBox>({.parent = tab_repeteur,
                                    .bounds = {0, 0, 354, 77},
                                    .id = IDC_id_display,
@@ -211,12 +250,11 @@ TForm1::TForm1(std::wstring appVersion)
                                                  .id = IDC_connect_rpeteur,
                                                  .glyph = LoadPictureResource(L"GLYPH_TICK"),
                                                  .hint = L"Lancer la kalvane"}));
+    id_display->SetAccessibleName(L"Canaux du r\u00e9p\u00e9teur");
+    connect_rpeteur->onClick = [this] { connect_rpeteurClick(); };
+}
 
-    TabSheet1 = Add<ui::TabSheet>({.parent = PageControl1,
-                                   .id = IDC_TabSheet1,
-                                   .caption = L"Outils",
-                                   .designWidth = 415,
-                                   .designHeight = 94});
+void TForm1::MakeToolsPage() {
     list_process = Add<ui::ListBox>({.parent = TabSheet1,
                                      .bounds = {198, 3, 214, 88},
                                      .id = IDC_list_process,
@@ -242,40 +280,12 @@ TForm1::TForm1(std::wstring appVersion)
                                           .id = IDC_imgbtn_1,
                                           .glyph = LoadPictureResource(L"GLYPH_WEB"),
                                           .hint = L"Acc\u00e8s au site TeamViewer"}));
-    PageControl1->SetActivePage(0);
-    // The lists have no label of their own: readers name them after what they list.
-    ListBox1->SetAccessibleName(L"Techniciens");
-    id_display->SetAccessibleName(L"Canaux du r\u00e9p\u00e9teur");
     list_process->SetAccessibleName(L"Processus VNC");
-
-    Timer1 = AddTimer(1000);
-    // While the directory downloads, its button stops it; "S" and "x" wait for the end.
-    download_ = std::make_unique<DirectoryDownload>(DirectoryDownload::Controls{
-        .form = this, .pane = Memo2, .button = ImgBtn1, .locked = {Button3, Button1}});
-
-    // Event wiring: every handler of the window, at one glance.
-    onShow = [this] { FormShow(); };
-    onCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
-    onClose = [this] { FormClose(); };
-    onEscape = [this] { download_->Cancel(); };
-    Image1->onClick = [this] { Image1Click(); };
-    live_btn->onClick = [this] { live_btnClick(); };
-    Button1->onClick = [this] { Button1Click(); };
-    Button3->onClick = [this] { Button3Click(); };
-    PageControl1->onChange = [this] { PageControl1Change(); };
-    connect_quindo->onClick = [this] { connect_quindoClick(); };
-    ImgBtn1->onClick = [this] { ImgBtn1Click(); };
-    connect_rpeteur->onClick = [this] { connect_rpeteurClick(); };
+    list_process->SetItems(processLines_);
     voir_ip->onClick = [this] { voir_ipClick(); };
     imgbtn_1->onClick = [this] { imgbtn_1Click(); };
     list_process->onClick = [this] { list_processClick(); };
-    Timer1->onTimer = [this] { Timer1Timer(); };
-    fin_session->onClick = [this] { fin_sessionClick(); };
-
-    Relayout();
 }
-
-TForm1::~TForm1() = default;
 
 // ---- Log pane and session ---------------------------------------------------------------------
 
@@ -390,7 +400,8 @@ void TForm1::FormClose() {
 void TForm1::AppendLine(const std::wstring& line) { Memo2->AppendLine(line); }
 
 void TForm1::ShowProcesses(const std::vector<std::wstring>& lines) {
-    list_process->SetItems(lines);
+    processLines_ = lines;
+    if (list_process) list_process->SetItems(lines);
 }
 
 bool TForm1::AskQuitAnyway() {

@@ -26,7 +26,8 @@ class TForm1 : public ui::Form, private session::SessionView {
     ~TForm1() override;
 
     // Controls, named as on the form, in the order of the window: the top band, the log
-    // group, then the pages.
+    // group, then the pages. The controls of "Mode avancé" and "Outils" are made when their page
+    // is first shown: null until then.
     ui::Panel* Panel3;        // the dark band at the top
     ui::Image* Image1;        // the logo; Ctrl+click plays the alert sound
     ui::Label* entref_lbl;    // "Code Client:" and the client code from qorvel.ini
@@ -44,20 +45,20 @@ class TForm1 : public ui::Form, private session::SessionView {
     ui::TabSheet* Tab_zet;  // "Mode standard"
     ui::ListBox* ListBox1;  // the technicians of the directory
     ui::CheckBox* chk_gardeconnection;
-    ui::Panel* Panel2;           // the buttons beside the technicians
-    TImgBtn* connect_quindo;     // connects to the chosen technician
-    TImgBtn* ImgBtn1;            // downloads the directory and saves it
-    ui::TabSheet* tab_repeteur;  // "Mode avancé"
-    ui::ListBox* id_display;     // the repeater's channels
-    ui::CheckBox* chk_gardeconnection2;
-    TImgBtn* connect_rpeteur;   // connects through the repeater on the chosen channel
-    ui::TabSheet* TabSheet1;    // "Outils"
-    ui::ListBox* list_process;  // the VNC processes found; a click offers to stop one
-    ui::Label* Label1;          // "Verifier ma connexion internet "
-    TImgBtn* voir_ip;           // opens the internet connection test in the browser
-    ui::Label* Label8;          // "Charger TeamViewer"
-    TImgBtn* imgbtn_1;          // opens the TeamViewer site in the browser
-    Timer* Timer1;              // once a second while a session is being made or runs: follows it
+    ui::Panel* Panel2;                  // the buttons beside the technicians
+    TImgBtn* connect_quindo;            // connects to the chosen technician
+    TImgBtn* ImgBtn1;                   // downloads the directory and saves it
+    ui::TabSheet* tab_repeteur;         // "Mode avancé"
+    ui::ListBox* id_display = nullptr;  // the repeater's channels
+    ui::CheckBox* chk_gardeconnection2 = nullptr;
+    TImgBtn* connect_rpeteur = nullptr;   // connects through the repeater on the chosen channel
+    ui::TabSheet* TabSheet1;              // "Outils"
+    ui::ListBox* list_process = nullptr;  // the VNC processes found; a click offers to stop one
+    ui::Label* Label1 = nullptr;          // "Verifier ma connexion internet "
+    TImgBtn* voir_ip = nullptr;           // opens the internet connection test in the browser
+    ui::Label* Label8 = nullptr;          // "Charger TeamViewer"
+    TImgBtn* imgbtn_1 = nullptr;          // opens the TeamViewer site in the browser
+    Timer* Timer1;  // once a second while a session is being made or runs: follows it
     std::unique_ptr<MediaPlayer> MediaPlayer1;  // plays alerte.wav
 
     // Event handlers.
@@ -109,9 +110,13 @@ class TForm1 : public ui::Form, private session::SessionView {
     void ClearLog() override;
     void FollowEverySecond(bool on) override;
 
+    // The hidden pages' controls, made when the page is first shown.
+    void MakeAdvancedPage();
+    void MakeToolsPage();
     // The signs of a session away from the window, made at the first session.
     void MakeSessionSigns();
 
+    std::vector<std::wstring> processLines_;       // what list_process shows, kept until it is made
     std::unique_ptr<DirectoryDownload> download_;  // the window during a directory download
     WindowsSessionSystem system_;                  // the computer, as the session core asks it
     // The state that the handlers share (VncDir, DirectoryIni, ConnectionStart, the session)

@@ -180,6 +180,8 @@ int PageControl::ActivePage() const {
 
 void PageControl::ShowActivePage() {
     int active = ActivePage();
+    if (active >= 0 && active < static_cast<int>(pages_.size()) && pages_[active]->MakeContent())
+        Host().LayOut(*pages_[active]);
     for (int i = 0; i < static_cast<int>(pages_.size()); ++i) pages_[i]->SetVisible(i == active);
 }
 
@@ -215,6 +217,14 @@ TabSheet::TabSheet(const CreateArgs& args)
     designClientWidth_ = args.designWidth;
     passesChildrenToForm_ = true;
     args.parent->AddPage(this);
+}
+
+bool TabSheet::MakeContent() {
+    if (!makeContent) return false;
+    const std::function<void()> make = std::move(makeContent);
+    makeContent = nullptr;
+    make();
+    return true;
 }
 
 // In the face colour.

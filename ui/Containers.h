@@ -93,6 +93,11 @@ class TabSheet : public Control {
         int designWidth = 0, designHeight = 0;
     };
     explicit TabSheet(const CreateArgs& args);
+    // Makes the page's controls the first time the page is shown, just before it shows; a page
+    // that is never shown never makes them. Set before the page is first shown.
+    std::function<void()> makeContent;
+    // Runs makeContent once; true when it ran now.
+    bool MakeContent();
 
   protected:
     LRESULT OnEraseBackground(HDC dc) override;

@@ -16,6 +16,7 @@ class NoHost final : public ControlHost {
     int Dpi() const override { return 96; }
     void AddTooltip(HWND, const std::wstring&) override {}
     HFONT Font(bool) const override { return nullptr; }
+    void LayOut(Control&) override {}
 };
 
 }  // namespace

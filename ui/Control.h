@@ -45,6 +45,8 @@ class ControlHost {
     virtual void AddTooltip(HWND tool, const std::wstring& text) = 0;
     // The controls' normal or bold font at this resolution; none: the system's.
     virtual HFONT Font(bool bold) const = 0;
+    // Fonts and places of the controls inside container, made after the window was laid out.
+    virtual void LayOut(Control& container) = 0;
 
   protected:
     ~ControlHost() = default;

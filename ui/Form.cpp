@@ -98,6 +98,11 @@ void Form::Relayout() {
     LayoutChildren(this);
 }
 
+void Form::LayOut(Control& container) {
+    ApplyFonts(&container);
+    LayoutChildren(&container);
+}
+
 void Form::LayoutChildren(Control* container) {
     if (container->DocksChildren()) {
         const RECT area = container->ChildArea();

@@ -42,6 +42,7 @@ class Form : public Control, public ControlHost {
 
     // Positions and fonts of every control, at the current DPI.
     void Relayout();
+    void LayOut(Control& container) override;
     void AddTooltip(HWND tool, const std::wstring& text) override;
 
     // Timer: a period in milliseconds and the handler.

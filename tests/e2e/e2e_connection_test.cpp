@@ -460,8 +460,11 @@ TEST(StandardMode, ConnectsTheSelectedTechnicianAndWaitsForTheConnection) {
     };
     const size_t before = commandLines().size();
 
-    // First item selected from the start; the advanced page's box does not count here.
+    // First item selected from the start; the advanced page's box, checked, does not count here.
+    HWND pages = app.Control(IDC_PageControl1);
+    ASSERT_TRUE(ClickTab(pages, L"Mode avanc\u00e9")) << "cannot click the tab (xdotool?)";
     Check(app.Control(IDC_chk_gardeconnection2));
+    ASSERT_TRUE(ClickTab(pages, L"Mode standard"));
     ClickImageButton(connect);
     ASSERT_TRUE(WaitForReceived(app.ServerDir(), 2));
     EXPECT_EQ(Received(app.ServerDir()),

@@ -239,7 +239,13 @@ class Monkey {
     int Uniform(int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random_);
     }
-    HWND Control(int id) const { return controls_.at(id); }
+    // A control of a page not shown yet is made at the page's first show: looked up again until
+    // then.
+    HWND Control(int id) {
+        HWND& hwnd = controls_.at(id);
+        if (!hwnd) hwnd = FindControl(form_, id);
+        return hwnd;
+    }
 
     // A real click at a point of the form's client area (or of a control's).
     std::string ClickAt(HWND window, int x, int y, const std::string& what) {
@@ -418,7 +424,7 @@ class Monkey {
     bool Check(const std::string& what) {
         if (HasExited()) Finding("the program ended after " + what);
         for (const auto& [id, hwnd] : controls_)
-            if (!hwnd || !IsWindow(hwnd))
+            if (Control(id) && !IsWindow(hwnd))
                 Finding("control " + std::to_string(id) + " was destroyed after " + what);
         const std::string directory = ReadFileBytes(directory_);
         if (directory != expectedDirectory_) {

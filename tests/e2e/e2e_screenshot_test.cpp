@@ -139,8 +139,9 @@ TEST_P(Screen, LabelsWholeAndLogPaneCleanInEachPage) {
                                          label(IDC_Label2)};
     const RECT bandArea = AreaAround(band, ScreenRectOf(control(IDC_Panel3)), dpi);
     const COLORREF bandColour = RGB(75, 75, 75);
-    const std::vector<LabelView> tools = {label(IDC_Label1), label(IDC_Label8)};
-    const RECT toolsArea = AreaAround(tools, ScreenRectOf(control(IDC_TabSheet1)), dpi);
+    // The labels of Outils, once the page has made them at its first show.
+    std::vector<LabelView> tools;
+    RECT toolsArea{};
 
     HWND pages = control(IDC_PageControl1);
     const int pageIds[] = {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1};
@@ -150,6 +151,10 @@ TEST_P(Screen, LabelsWholeAndLogPaneCleanInEachPage) {
         ClickTab(pages, page);
         ASSERT_TRUE(
             WaitUntil([&] { return IsWindowVisible(control(pageIds[page])) != FALSE; }, 5s));
+        if (page == 2) {
+            tools = {label(IDC_Label1), label(IDC_Label8)};
+            toolsArea = AreaAround(tools, ScreenRectOf(control(IDC_TabSheet1)), dpi);
+        }
         std::string band_result, tools_result;
         WaitUntil(
             [&] {

@@ -120,13 +120,20 @@ TEST(Startup, LeftoverStandInsAreTerminatedSilentlyBeforeTheServerStarts) {
         EXPECT_LT(ExitTimeOf(leftover->Process()), CreationTimeOf(server.Get()));
     }
 
-    // Nothing of the cleanup in the log pane (only the address lines), no leftover message,
-    // and the list as the second scan left it: before the server started.
+    // Nothing of the cleanup in the log pane (only the address lines), no leftover message.
     for (const std::wstring& line : LinesOf(TextOf(FindControl(form, IDC_Memo2))))
         EXPECT_TRUE(line.empty() || line.rfind(L"Adresse IP:", 0) == 0) << "log line: " << line;
     EXPECT_TRUE(MessageBoxes(program.Pid()).empty());
-    EXPECT_EQ(ListItems(FindControl(form, IDC_list_process)),
-              std::vector<std::wstring>{kNoMatchLine});
+    // The page "Outils" makes its list when first shown, and its scan lists the new server
+    // alone.
+    EXPECT_EQ(FindControl(form, IDC_list_process), nullptr);
+    ASSERT_TRUE(ClickTab(FindControl(form, IDC_PageControl1), L"Outils"));
+    const std::wstring serverEntry =
+        L"WinVNC.exe-WinVNC.exe(" + std::to_wstring(running.front()) + L")";
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ListItems(FindControl(form, IDC_list_process)) == std::vector{serverEntry}; },
+        10s))
+        << testing::PrintToString(ListItems(FindControl(form, IDC_list_process)));
 }
 
 // ---- The page "Outils" --------------------------------------------------------------------------
@@ -136,8 +143,8 @@ TEST(ProcessList, ListsTheStandInsAndTerminatesOnlyConfirmedEntries) {
     ASSERT_NE(app.form, nullptr);
     ASSERT_NE(app.serverPid, 0u);
     HWND pages = app.Control(IDC_PageControl1);
-    HWND list = app.Control(IDC_list_process);
     ASSERT_TRUE(ClickTab(pages, L"Outils")) << "cannot click the tab (xdotool?)";
+    HWND list = app.Control(IDC_list_process);
     ASSERT_TRUE(WaitUntil(
         [&] { return ListItems(list).size() == 1 && ListItems(list)[0] != kNoMatchLine; }, 10s));
     EXPECT_EQ(ListItems(list), std::vector<std::wstring>{app.ServerEntry()});

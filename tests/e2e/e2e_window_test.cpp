@@ -119,6 +119,19 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     EXPECT_LE(std::abs(Width(client) - 423 * scale), dpi == 96 ? 0 : 1) << Width(client);
     EXPECT_LE(std::abs(Height(client) - 292 * scale), dpi == 96 ? 0 : 1) << Height(client);
 
+    // The hidden pages make their controls when they are first shown: none at the start.
+    HWND pages = app.Control(IDC_PageControl1);
+    for (int id : {IDC_id_display, IDC_chk_gardeconnection2, IDC_connect_rpeteur, IDC_Label1,
+                   IDC_voir_ip, IDC_Label8, IDC_imgbtn_1, IDC_list_process})
+        EXPECT_EQ(FindControl(app.form, id), nullptr) << "control " << id << " made at the start";
+    // "..." until the startup sequence writes the client code line; this folder has no
+    // qorvel.ini, so the code is "000".
+    HWND clientCode = app.Control(IDC_entref_lbl);
+    WaitUntil([&] { return TextOf(clientCode) != L"..."; });
+    EXPECT_EQ(TextOf(clientCode), L"Code Client:000");
+    Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi-at-start.png");
+    ASSERT_TRUE(ShowEveryPage(pages));
+
     struct Row {
         int id;
         const wchar_t* text;
@@ -149,13 +162,6 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
                    IDC_imgbtn_1})
         EXPECT_EQ(ClassNameOf(app.Control(id)), L"TImgBtn") << "control " << id;
 
-    // "..." until the startup sequence writes the client code line; this folder has no
-    // qorvel.ini, so the code is "000".
-    HWND clientCode = app.Control(IDC_entref_lbl);
-    WaitUntil([&] { return TextOf(clientCode) != L"..."; });
-    EXPECT_EQ(TextOf(clientCode), L"Code Client:000");
-
-    HWND pages = app.Control(IDC_PageControl1);
     EXPECT_EQ(ClassNameOf(pages), L"SysTabControl32");
     EXPECT_EQ(TabItems(pages),
               (std::vector<std::wstring>{L"Mode standard", L"Mode avancé", L"Outils"}));
@@ -175,8 +181,6 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     EXPECT_FALSE(IsChecked(app.Control(IDC_chk_gardeconnection2)));
     // The log pane starts with one empty line; the startup's lines come under it.
     EXPECT_EQ(TextOf(app.Control(IDC_Memo2)).substr(0, 2), L"\r\n");
-
-    Screenshot(L"main-window-" + std::to_wstring(dpi) + L"dpi-at-start.png");
 }
 
 TEST(MainWindow, ClickingATabShowsItsPageAlone) {
@@ -242,6 +246,7 @@ TEST_P(Layout, ControlsSitWhereDesignedScaledToTheScreen) {
     ScreenDpi screen{DWORD(dpi)};
     Started app;
     ASSERT_NE(app.form, nullptr);
+    ASSERT_TRUE(ShowEveryPage(app.Control(IDC_PageControl1)));
 
     // Scaling rounds each figure on its own, and docked sizes are differences of rounded
     // figures: one pixel either way is allowed once scaled.

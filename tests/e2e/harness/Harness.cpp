@@ -512,6 +512,20 @@ void ClickTab(HWND tab, int index) {
 
 int TabSelection(HWND tab) { return int(Send(tab, TCM_GETCURSEL, 0, 0)); }
 
+bool ShowEveryPage(HWND tab) {
+    const int count = int(Send(tab, TCM_GETITEMCOUNT, 0, 0));
+    for (int step = 1; step <= count; ++step) {
+        const int index = step % count;
+        ClickTab(tab, index);
+        if (!WaitUntil([&] { return TabSelection(tab) == index; }, std::chrono::seconds(5)))
+            return false;
+        // The selection moves before the program is told; a sent message is answered only once
+        // the click's handlers, which make the page's controls, have returned.
+        Send(tab, WM_NULL, 0, 0);
+    }
+    return true;
+}
+
 bool IsChecked(HWND button) { return Send(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void ClickButton(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }

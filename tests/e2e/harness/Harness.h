@@ -165,6 +165,9 @@ RECT TabItemRect(HWND tab, int index);
 // Picks a tab as a user does, with a click on it (as window messages), so that the control
 // tells its parent (TCN_SELCHANGE) as for a real click.
 void ClickTab(HWND tab, int index);
+// Shows every page of the tab control once, with ClickTab, and comes back to the first: a page
+// makes its controls when it is first shown. False when a page was not picked within 5 s.
+bool ShowEveryPage(HWND tab);
 
 bool IsChecked(HWND button);
 // Posted, not sent: a handler that opens a modal box must not block the test.

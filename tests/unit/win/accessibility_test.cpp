@@ -100,6 +100,8 @@ TEST_F(AccessibleMainWindow, EveryControlTellsItsNameRoleAndDefaultAction) {
         {IDC_voir_ip, L"Tester la connexion internet", ROLE_SYSTEM_PUSHBUTTON, press},
         {IDC_imgbtn_1, L"Acc\u00e8s au site TeamViewer", ROLE_SYSTEM_PUSHBUTTON, press},
     };
+    // The hidden pages make their controls at their first show.
+    for (int page : {1, 2, 0}) form.PageControl1->SetActivePage(page);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id));
         HWND hwnd = Find(c.id);
