@@ -23,8 +23,8 @@
 #     window, controls and pictures; what lies below the floor no program doing this start can
 #     save. Goals: kalvane / floor at most 1.10, kalvane - floor at most 1 MB.
 #   - the same two figures for bench/startup/controls_floor.exe: the floor plus the standard
-#     controls of Windows that kalvane.exe's window holds (bench/common/StandardControls.h: the
-#     tab control, the three lists, the two check boxes, the log group, its text box and its two
+#     controls of Windows that kalvane.exe's window shows (bench/common/StandardControls.h: the
+#     tab control, the first page's list and check box, the log group, its text box and its two
 #     buttons), so that Kalvane's own part splits into what those controls cost any program
 #     that shows them and what Kalvane's panels, labels, logo, image buttons and layout add.
 #   - the size of build/win32/app/kalvane.exe, the 32-bit program customers get (at most 0.6 MB,

@@ -1,8 +1,9 @@
-// The standard controls of Windows that Kalvane's main window holds, at the places and in the
-// fonts of the main window at 96 dots per inch, and nothing of Kalvane's own (no panels,
-// labels, logo or image buttons): the tab control with the lists and check boxes of its three
-// pages (those of the hidden pages hidden), the log group with its text box and its two
-// buttons. The paint benchmark's floor and the start-up benchmark's controls floor make them.
+// The standard controls of Windows that Kalvane's main window shows when it opens, at the places
+// and in the fonts of the main window at 96 dots per inch, and nothing of Kalvane's own (no
+// panels, labels, logo or image buttons): the tab control with the list and check box of its
+// first page, the log group with its text box and its two buttons. The hidden pages' controls are
+// made when a page is first shown, which these floors never do. The paint benchmark's floor and
+// the start-up benchmark's controls floor make them.
 #pragma once
 
 #include <windows.h>
@@ -58,14 +59,6 @@ inline void MakeStandardControls(HWND window) {
     SendMessageW(technicians, LB_SETCURSEL, 0, 0);
     Make(tabs, WC_BUTTONW, L"Garder la connexion", BS_AUTOCHECKBOX | WS_TABSTOP, 0,
          {page.left, page.top + 77, 415, 17}, normal);
-    // The hidden pages' controls exist but do not show.
-    for (HWND hidden : {Make(tabs, WC_LISTBOXW, L"", list | LBS_MULTICOLUMN | WS_HSCROLL,
-                             WS_EX_CLIENTEDGE, {page.left, page.top, 354, 77}, normal),
-                        Make(tabs, WC_BUTTONW, L"Garder la connexion", BS_AUTOCHECKBOX | WS_TABSTOP,
-                             0, {page.left, page.top + 77, 415, 17}, normal),
-                        Make(tabs, WC_LISTBOXW, L"", list | WS_VSCROLL, WS_EX_CLIENTEDGE,
-                             {page.left + 198, page.top + 3, 214, 88}, normal)})
-        ShowWindow(hidden, SW_HIDE);
 
     HWND group =
         Make(window, WC_BUTTONW, L"Boite de dialogue",
