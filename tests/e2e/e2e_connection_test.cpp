@@ -191,10 +191,9 @@ TEST(Startup, NamesWindowStartsServerListsAddressesTechniciansAndClientCode) {
 // A host name that does not resolve ends the start after the server's "-run", without a word:
 // no address line, no technician, no client code, no message box.
 TEST(Startup, FailedHostLookupEndsTheStartSilently) {
-    if (std::getenv("KALVANE_EXE"))
-        GTEST_SKIP() << "only the test build looks up KALVANE_TEST_HOST_NAME";
+    // Only the test build looks up KALVANE_TEST_HOST_NAME in place of the computer's name.
     App app(DirectoryFile({{"Albert", Scramble("a.example.com")}}),
-            "[identification]\r\nent_ref=4711\r\n");
+            "[identification]\r\nent_ref=4711\r\n", {.program = TestBuildExe()});
     SetEnvironmentVariableW(L"KALVANE_TEST_HOST_NAME", L"kalvane-test.invalid");
     app.Start();
     SetEnvironmentVariableW(L"KALVANE_TEST_HOST_NAME", nullptr);

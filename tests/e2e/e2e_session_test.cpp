@@ -280,7 +280,8 @@ TEST(Session, RepeaterOnALoopbackPortHearsTheChannelsIdentifier) {
     Listener repeater;
     SetEnvironmentVariableW(L"KALVANE_TEST_REPEATER_PORT",
                             std::to_wstring(repeater.Port()).c_str());
-    App app(1);
+    // The customer's build follows the repeater on port 80 alone: the test build's is told.
+    App app(1, AppSetup{.program = TestBuildExe()});
     SetEnvironmentVariableW(L"KALVANE_TEST_REPEATER_PORT", nullptr);
     ASSERT_NE(app.form, nullptr);
     ASSERT_TRUE(ClickTab(app.Control(IDC_PageControl1), L"Mode avanc\u00e9"));
@@ -304,7 +305,8 @@ TEST(Session, RepeaterOnALoopbackPortHearsTheChannelsIdentifier) {
 TEST(Session, SlowNameServerLeavesTheWindowAnswering) {
     Listener viewer;
     SetEnvironmentVariableW(L"KALVANE_TEST_LOOKUP_DELAY_MS", L"5000");
-    App app(viewer.Port());
+    // Only the test build waits before it asks the name server.
+    App app(viewer.Port(), AppSetup{.program = TestBuildExe()});
     SetEnvironmentVariableW(L"KALVANE_TEST_LOOKUP_DELAY_MS", nullptr);
     ASSERT_NE(app.form, nullptr);
     const auto clicked = std::chrono::steady_clock::now();

@@ -134,6 +134,14 @@ fs::path KalvaneExe() {
     return fs::path(WindowsPathOf(fromEnv));
 }
 
+fs::path TestBuildExe() {
+#ifdef KALVANE_EXE_PATH
+    return fs::path(WindowsPathOf(KALVANE_EXE_PATH));
+#else
+    return KalvaneExe();
+#endif
+}
+
 std::optional<fs::path> VncStubExe() {
     std::string fromEnv = EnvVar("KALVANE_VNCSTUB");
 #ifdef KALVANE_VNCSTUB_PATH

@@ -36,6 +36,9 @@ std::wstring UnixPathOf(const fs::path& path);
 
 // The kalvane.exe under test: KALVANE_EXE from the environment, else the path the build gave.
 fs::path KalvaneExe();
+// The test build's own kalvane.exe, whatever KALVANE_EXE says: the same sources with the test
+// hooks that some tests set through the environment (a slow name server, the repeater's port).
+fs::path TestBuildExe();
 // The WinVNC.exe stand-in, if the build has one (KALVANE_VNCSTUB, else the build's path).
 std::optional<fs::path> VncStubExe();
 // The source tree (for the artwork the program is built from).
