@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -785,6 +786,25 @@ namespace {
 
 HWND WineTrayWindow() { return FindWindowW(L"__winex11_standalone_tray", nullptr); }
 
+// Whether the process is 64-bit while this test program is 32-bit: Wine's tray under WOW64.
+bool Is64BitFrom32Bit(DWORD pid) {
+    BOOL selfUnderWow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &selfUnderWow64) || !selfUnderWow64) return false;
+    const platform::OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    BOOL otherUnderWow64 = TRUE;
+    return process && IsWow64Process(process.Get(), &otherUnderWow64) && !otherUnderWow64;
+}
+
+// TTTOOLINFOW as a 64-bit process lays it out, for a 32-bit test program that asks one.
+struct ToolInfo64 {
+    UINT cbSize;
+    UINT uFlags;
+    uint64_t hwnd, uId;
+    RECT rect;
+    uint64_t hinst, lpszText, lParam, lpReserved;
+};
+static_assert(sizeof(ToolInfo64) == 72);
+
 }  // namespace
 
 std::vector<HWND> NotificationIcons() {
@@ -803,6 +823,7 @@ std::vector<std::wstring> NotificationAreaTexts() {
     if (!tray) return texts;
     DWORD pid = 0;
     GetWindowThreadProcessId(tray, &pid);
+    const bool wide = Is64BitFrom32Bit(pid);
     std::vector<HWND> all;
     EnumWindows(CollectWindow, LPARAM(&all));
     for (HWND tooltip : all) {
@@ -810,18 +831,26 @@ std::vector<std::wstring> NotificationAreaTexts() {
         GetWindowThreadProcessId(tooltip, &owner);
         if (owner != pid || ClassNameOf(tooltip) != L"tooltips_class32") continue;
         constexpr size_t capacity = 1024;
-        RemoteMemory memory(tooltip, sizeof(TTTOOLINFOW) + capacity * sizeof(wchar_t));
+        const size_t toolSize = wide ? sizeof(ToolInfo64) : sizeof(TTTOOLINFOW);
+        RemoteMemory memory(tooltip, toolSize + capacity * sizeof(wchar_t));
         if (!memory) continue;
         const LRESULT count = Send(tooltip, TTM_GETTOOLCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
+            char* const textAddress = memory.Address() + toolSize;
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof tool;
-            tool.lpszText = reinterpret_cast<wchar_t*>(memory.Address() + sizeof tool);
+            tool.lpszText = reinterpret_cast<wchar_t*>(textAddress);
+            ToolInfo64 tool64{};
+            tool64.cbSize = sizeof tool64;
+            tool64.lpszText = reinterpret_cast<uintptr_t>(textAddress);
             std::wstring text(capacity, L'\0');
-            memory.Write(0, &tool, sizeof tool);
-            memory.Write(sizeof tool, text.data(), capacity * sizeof(wchar_t));
+            if (wide)
+                memory.Write(0, &tool64, sizeof tool64);
+            else
+                memory.Write(0, &tool, sizeof tool);
+            memory.Write(toolSize, text.data(), capacity * sizeof(wchar_t));
             if (!Send(tooltip, TTM_ENUMTOOLSW, WPARAM(i), LPARAM(memory.Address()))) continue;
-            memory.Read(sizeof tool, text.data(), capacity * sizeof(wchar_t));
+            memory.Read(toolSize, text.data(), capacity * sizeof(wchar_t));
             text.resize(wcsnlen(text.c_str(), capacity));
             if (!text.empty()) texts.push_back(text);
         }
