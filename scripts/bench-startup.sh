@@ -40,6 +40,9 @@
 #
 # Environment: KALVANE_BENCH_PREFIX  an existing 64-bit Wine prefix to use (else a temporary
 #                                    one is made, ~3 minutes); its wineserver is stopped at the end
+#              KALVANE_BENCH_BASELINE  another 64-bit kalvane.exe (the build before a change),
+#                                    started in the same turns as the others and compared with
+#                                    this tree's; only the 64-bit configuration runs then
 #              KALVANE_BUILD_ROOT    where the preset builds go (default: build/, as the presets)
 #              KALVANE_JOBS          parallel build jobs (default 2)
 # It starts its own Xvfb, and stops everything it started when it ends, however it ends.
@@ -79,14 +82,21 @@ bench() {
   "$1" "$2/bench/startup/startup_bench.exe" "$(kv_windows_path "$3")" \
     "$(kv_windows_path "$2/bench/startup/minimal_window.exe")" \
     "$(kv_windows_path "$2/bench/startup/floor_window.exe")" \
-    "$(kv_windows_path "$2/bench/startup/controls_floor.exe")" "$runs"
+    "$(kv_windows_path "$2/bench/startup/controls_floor.exe")" "$runs" "${@:4}"
 }
 
+baseline=${KALVANE_BENCH_BASELINE:-}
 kv_log "running the benchmark ($runs runs of each program): 64-bit build, 64-bit prefix"
-bench "$KV_WINE64" "$win64" "$win64/app/kalvane.exe"
+if [ -n "$baseline" ]; then
+  bench "$KV_WINE64" "$win64" "$win64/app/kalvane.exe" "$(kv_windows_path "$baseline")"
+else
+  bench "$KV_WINE64" "$win64" "$win64/app/kalvane.exe"
+fi
 
 echo
-if [ "$native32" = 1 ]; then
+if [ -n "$baseline" ]; then
+  echo "32-bit kalvane.exe not timed: a comparison with a baseline build times the 64-bit build only"
+elif [ "$native32" = 1 ]; then
   kv_log "the 32-bit kalvane.exe under WOW64, in the 64-bit prefix"
   bench "$KV_WINE64" "$win32test" "$win32/app/kalvane.exe"
   kv_log "the 32-bit kalvane.exe in a 32-bit prefix (made now)"

@@ -131,7 +131,8 @@ void PrintSummary(const Program& program, const Results& results) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
         std::printf(
-            "usage: startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE CONTROLS_FLOOR_EXE [runs]\n");
+            "usage: startup_bench KALVANE_EXE MINIMAL_EXE FLOOR_EXE CONTROLS_FLOOR_EXE [runs]"
+            " [BASELINE_KALVANE_EXE]\n");
         return 0;
     }
     int runs = argc > 5 ? std::max(1, _wtoi(argv[5])) : kDefaultRuns;
@@ -139,8 +140,12 @@ int wmain(int argc, wchar_t** argv) {
     const Program minimal{"minimal", argv[2], L"MinimalWindow"};
     const Program floor{"floor", argv[3], L"FloorWindow"};
     const Program controls{"controls", argv[4], L"ControlsFloorWindow"};
-    const Program* programs[] = {&kalvane, &minimal, &floor, &controls};
-    constexpr int kPrograms = 4;
+    // Another build of kalvane.exe (the one before a change, say), started in the same turns as
+    // the others: the two builds compare within one run, free of the drift between runs.
+    const Program baseline{"baseline", argc > 6 ? argv[6] : L"", L"TForm1"};
+    std::vector<const Program*> programs = {&kalvane, &minimal, &floor, &controls};
+    if (argc > 6) programs.push_back(&baseline);
+    const int programCount = int(programs.size());
     for (const Program* program : programs) {
         if (!fs::exists(program->exe)) {
             std::printf("no such program: %s\n", Narrow(program->exe.wstring()).c_str());
@@ -156,12 +161,12 @@ int wmain(int argc, wchar_t** argv) {
     // The first start pays for loading Wine's and Windows' files from disk: not counted.
     for (const Program* program : programs) Measure(*program, ++number);
 
-    Results results[kPrograms];
+    std::vector<Results> results(programs.size());
     for (int run = 0; run < runs; ++run) {
         // Each run starts with another program, which spreads any drift of the machine's load
         // over all of them.
-        for (int i = 0; i < kPrograms; ++i) {
-            int which = (run + i) % kPrograms;
+        for (int i = 0; i < programCount; ++i) {
+            int which = (run + i) % programCount;
             const Program& program = *programs[which];
             std::optional<Sample> sample = Measure(program, ++number);
             results[which].Add(sample);
@@ -173,7 +178,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::printf("\nmedians:\n");
-    for (int i = 0; i < kPrograms; ++i) PrintSummary(*programs[i], results[i]);
+    for (int i = 0; i < programCount; ++i) PrintSummary(*programs[i], results[i]);
     const double kalvaneMs = Median(results[0].startMs), minimalMs = Median(results[1].startMs),
                  floorMs = Median(results[2].startMs), controlsMs = Median(results[3].startMs);
     const double kalvaneMb = Median(results[0].peakMb), minimalMb = Median(results[1].peakMb),
@@ -195,5 +200,15 @@ int wmain(int argc, wchar_t** argv) {
         "  kalvane - floor: %+.2f MB, the controls floor - floor: %+.2f MB,"
         " the floor - minimal: %+.2f MB, kalvane - minimal: %+.2f MB\n",
         kalvaneMb - floorMb, controlsMb - floorMb, floorMb - minimalMb, kalvaneMb - minimalMb);
+    if (programs.size() > 4) {
+        const double baselineMs = Median(results[4].startMs);
+        const double baselineMb = Median(results[4].peakMb);
+        if (baselineMs > 0)
+            std::printf(
+                "kalvane against the baseline build: start %+.1f ms (%.3f), peak working"
+                " set %+.2f MB; the baseline / controls floor: %.2f, %+.2f MB\n",
+                kalvaneMs - baselineMs, kalvaneMs / baselineMs, kalvaneMb - baselineMb,
+                baselineMs / controlsMs, baselineMb - controlsMb);
+    }
     return 0;
 }
