@@ -113,6 +113,8 @@ TEST(RemoteSession, ThroughTheRepeaterOnTheChosenChannel) {
     // The technician waits at the repeater for channel 3, whose identifier is 883.
     ASSERT_TRUE(technician.ConnectThroughRepeater(repeater, "ID:883"));
     ClickTab(FindControl(app.form, IDC_PageControl1), 1);
+    // The page makes its controls when it is first shown.
+    ASSERT_TRUE(WaitUntil([&] { return FindControl(app.form, IDC_id_display) != nullptr; }, 5s));
     SelectListItem(FindControl(app.form, IDC_id_display), 2);
     ClickImageButton(FindControl(app.form, IDC_connect_rpeteur));
     ASSERT_TRUE(technician.Handshake(BuildPassword())) << technician.Session().CloseReason();
