@@ -86,7 +86,21 @@ TForm1::TForm1(std::wstring appVersion)
                              .id = IDC_Label2,
                              .caption = L"00:00:00",
                              .textColor = band_colours::Text});
-    // The session's words and its end key (etat_lbl, fin_key_lbl) are made at the first session.
+    // In place of "Temps de connexion :" once a session is asked for, above the clock, up to
+    // the end button; a long technician name ends in "…".
+    etat_lbl = Add<ui::Label>({.parent = Panel3,
+                               .bounds = {166, 20, 170, 13},
+                               .id = IDC_etat_lbl,
+                               .textColor = band_colours::Text,
+                               .endEllipsis = true});
+    etat_lbl->SetVisible(false);
+    // Right of the clock, up to the end button.
+    fin_key_lbl = Add<ui::Label>({.parent = Panel3,
+                                  .bounds = {222, 31, 114, 13},
+                                  .id = IDC_fin_key_lbl,
+                                  .caption = session::EndKeyBandHint,
+                                  .textColor = band_colours::Text});
+    fin_key_lbl->SetVisible(false);
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
                                           .bounds = {380, 11, 36, 28},
@@ -214,33 +228,6 @@ TForm1::TForm1(std::wstring appVersion)
 }
 
 TForm1::~TForm1() = default;
-
-// In place of "Temps de connexion :" once a session is asked for, above the clock, up to the end
-// button; a long technician name ends in "…".
-ui::Label* TForm1::StateLabel() {
-    if (etat_lbl) return etat_lbl;
-    etat_lbl = Add<ui::Label>({.parent = Panel3,
-                               .bounds = {166, 20, 170, 13},
-                               .id = IDC_etat_lbl,
-                               .textColor = band_colours::Text,
-                               .endEllipsis = true});
-    etat_lbl->SetVisible(false);
-    LayOut(*Panel3);
-    return etat_lbl;
-}
-
-// Right of the clock, up to the end button.
-ui::Label* TForm1::EndKeyLabel() {
-    if (fin_key_lbl) return fin_key_lbl;
-    fin_key_lbl = Add<ui::Label>({.parent = Panel3,
-                                  .bounds = {222, 31, 114, 13},
-                                  .id = IDC_fin_key_lbl,
-                                  .caption = session::EndKeyBandHint,
-                                  .textColor = band_colours::Text});
-    fin_key_lbl->SetVisible(false);
-    LayOut(*Panel3);
-    return fin_key_lbl;
-}
 
 void TForm1::MakeAdvancedPage() {
     id_display = Add<ui::ListBox>({.parent = tab_repeteur,
@@ -439,10 +426,8 @@ void TForm1::ShowClock(const std::wstring& text) { Label2->SetCaption(text); }
 void TForm1::ShowSessionState(session::Phase phase, const std::wstring& words,
                               const std::wstring& party) {
     // The words take the place of "Temps de connexion :": the clock below is then the session's.
-    if (!words.empty() || etat_lbl) {
-        StateLabel()->SetCaption(words);
-        etat_lbl->SetVisible(!words.empty());
-    }
+    etat_lbl->SetCaption(words);
+    etat_lbl->SetVisible(!words.empty());
     Label3->SetVisible(words.empty());
     if (icon_) icon_->ShowState(phase, words, party);
 }
@@ -450,7 +435,7 @@ void TForm1::ShowSessionState(session::Phase phase, const std::wstring& words,
 void TForm1::EnableEndButton(bool enabled) {
     fin_session->SetEnabled(enabled);
     // Whenever the button ends a session, so do the end key and the icon's menu.
-    if (enabled || fin_key_lbl) EndKeyLabel()->SetVisible(enabled);
+    fin_key_lbl->SetVisible(enabled);
     if (enabled) MakeSessionSigns();
     if (!icon_) return;
     icon_->SetActive(enabled);

@@ -28,20 +28,19 @@ class TForm1 : public ui::Form, private session::SessionView {
     // Controls, named as on the form, in the order of the window: the top band, the log
     // group, then the pages. The controls of "Mode avancé" and "Outils" are made when their page
     // is first shown: null until then.
-    ui::Panel* Panel3;      // the dark band at the top
-    ui::Image* Image1;      // the logo; Ctrl+click plays the alert sound
-    ui::Label* entref_lbl;  // "Code Client:" and the client code from qorvel.ini
-    ui::Label* Label3;      // "Temps de connexion :"
-    ui::Label* Label2;      // the connection clock
-    // Made at the first session (null until then):
-    ui::Label* etat_lbl = nullptr;     // what goes on with the session, in words, in Label3's place
-    ui::Label* fin_key_lbl = nullptr;  // beside the clock during a session: the key that ends it
-    TImgBtn* fin_session;              // "Terminer la session": ends the session at once
-    TImgBtn* live_btn;                 // downloads the newest program
-    ui::GroupBox* grp_1;               // the log group, "Boite de dialogue"
-    ui::Memo* Memo2;                   // the log pane, also the editor of the directory file
-    ui::PushButton* Button1;           // "x": clears the log pane
-    ui::PushButton* Button3;           // "S": saves the log pane as the directory file
+    ui::Panel* Panel3;        // the dark band at the top
+    ui::Image* Image1;        // the logo; Ctrl+click plays the alert sound
+    ui::Label* entref_lbl;    // "Code Client:" and the client code from qorvel.ini
+    ui::Label* Label3;        // "Temps de connexion :"
+    ui::Label* Label2;        // the connection clock
+    ui::Label* etat_lbl;      // what goes on with the session, in words, in Label3's place
+    ui::Label* fin_key_lbl;   // beside the clock during a session: the key that ends it
+    TImgBtn* fin_session;     // "Terminer la session": ends the session at once
+    TImgBtn* live_btn;        // downloads the newest program
+    ui::GroupBox* grp_1;      // the log group, "Boite de dialogue"
+    ui::Memo* Memo2;          // the log pane, also the editor of the directory file
+    ui::PushButton* Button1;  // "x": clears the log pane
+    ui::PushButton* Button3;  // "S": saves the log pane as the directory file
     ui::PageControl* PageControl1;
     ui::TabSheet* Tab_zet;  // "Mode standard"
     ui::ListBox* ListBox1;  // the technicians of the directory
@@ -111,9 +110,6 @@ class TForm1 : public ui::Form, private session::SessionView {
     void ClearLog() override;
     void FollowEverySecond(bool on) override;
 
-    // The band's session labels, made at their first use.
-    ui::Label* StateLabel();
-    ui::Label* EndKeyLabel();
     // The hidden pages' controls, made when the page is first shown.
     void MakeAdvancedPage();
     void MakeToolsPage();

@@ -276,10 +276,7 @@ TEST(Keyboard, EveryKeyInEveryControlOnEveryPageKeepsTheWindowAndTheFile) {
     }
 
     EXPECT_EQ(ReadFileBytes(app.directory), kDirectory);
-    // Every control is there, each page's made at its first show; the session's words come
-    // with the first session, which no key here asked for.
-    for (const auto& [id, state] : ControlsOf(app.form))
-        EXPECT_EQ(state.first, id != IDC_etat_lbl) << NameOf(id);
+    for (const auto& [id, state] : ControlsOf(app.form)) EXPECT_TRUE(state.first) << NameOf(id);
     EXPECT_TRUE(IsWindow(app.form));
 }
 

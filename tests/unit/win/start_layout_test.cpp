@@ -77,9 +77,6 @@ TEST(MainWindowStart, HiddenPagesMakeTheirControlsAtTheirFirstShow) {
     ASSERT_TRUE(Descendants(form.TabSheet1->Handle()).empty());
     EXPECT_EQ(form.id_display, nullptr);
     EXPECT_EQ(form.list_process, nullptr);
-    // The band's session words and end key come with the first session.
-    EXPECT_EQ(form.etat_lbl, nullptr);
-    EXPECT_EQ(form.fin_key_lbl, nullptr);
     const size_t atStart = Descendants(form.Handle()).size();
 
     const struct Case {
