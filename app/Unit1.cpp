@@ -281,7 +281,6 @@ void TForm1::MakeToolsPage() {
                                           .glyph = LoadPictureResource(L"GLYPH_WEB"),
                                           .hint = L"Acc\u00e8s au site TeamViewer"}));
     list_process->SetAccessibleName(L"Processus VNC");
-    list_process->SetItems(processLines_);
     voir_ip->onClick = [this] { voir_ipClick(); };
     imgbtn_1->onClick = [this] { imgbtn_1Click(); };
     list_process->onClick = [this] { list_processClick(); };
@@ -400,7 +399,7 @@ void TForm1::FormClose() {
 void TForm1::AppendLine(const std::wstring& line) { Memo2->AppendLine(line); }
 
 void TForm1::ShowProcesses(const std::vector<std::wstring>& lines) {
-    processLines_ = lines;
+    // Until "Outils" is first shown there is no list: the page's own scan fills it then.
     if (list_process) list_process->SetItems(lines);
 }
 

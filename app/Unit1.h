@@ -116,7 +116,6 @@ class TForm1 : public ui::Form, private session::SessionView {
     // The signs of a session away from the window, made at the first session.
     void MakeSessionSigns();
 
-    std::vector<std::wstring> processLines_;       // what list_process shows, kept until it is made
     std::unique_ptr<DirectoryDownload> download_;  // the window during a directory download
     WindowsSessionSystem system_;                  // the computer, as the session core asks it
     // The state that the handlers share (VncDir, DirectoryIni, ConnectionStart, the session)

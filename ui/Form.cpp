@@ -93,10 +93,7 @@ void Form::ApplyFonts(Control* control) {
     }
 }
 
-void Form::Relayout() {
-    ApplyFonts(this);
-    LayoutChildren(this);
-}
+void Form::Relayout() { LayOut(*this); }
 
 void Form::LayOut(Control& container) {
     ApplyFonts(&container);

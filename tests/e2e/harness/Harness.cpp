@@ -526,12 +526,17 @@ bool ShowEveryPage(HWND tab) {
     for (int step = 1; step <= count; ++step) {
         const int index = step % count;
         ClickTab(tab, index);
-        if (!WaitUntil([&] { return TabSelection(tab) == index; }, std::chrono::seconds(5)))
-            return false;
-        // The selection moves before the program is told; a sent message is answered only once
-        // the click's handlers, which make the page's controls, have returned.
-        Send(tab, WM_NULL, 0, 0);
+        if (!WaitForPage(tab, index)) return false;
     }
+    return true;
+}
+
+bool WaitForPage(HWND tab, int index) {
+    if (!WaitUntil([&] { return TabSelection(tab) == index; }, std::chrono::seconds(5)))
+        return false;
+    // The selection moves before the program is told; a sent message is answered only once
+    // the pick's handlers have returned.
+    Send(tab, WM_NULL, 0, 0);
     return true;
 }
 

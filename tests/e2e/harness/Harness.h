@@ -171,6 +171,9 @@ void ClickTab(HWND tab, int index);
 // Shows every page of the tab control once, with ClickTab, and comes back to the first: a page
 // makes its controls when it is first shown. False when a page was not picked within 5 s.
 bool ShowEveryPage(HWND tab);
+// Waits up to 5 s until the tab control's selection is `index`, then until the program has
+// answered after the pick, whose handlers make a page's controls at its first show.
+bool WaitForPage(HWND tab, int index);
 
 bool IsChecked(HWND button);
 // Posted, not sent: a handler that opens a modal box must not block the test.

@@ -113,14 +113,8 @@ inline bool ClickTab(HWND tab, const std::wstring& caption) {
     const std::optional<RECT> rect = TabItemScreenRect(tab, index);
     if (!rect) return false;
     SetForegroundWindow(GetAncestor(tab, GA_ROOT));
-    if (!MouseClick((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2) ||
-        !WaitUntil([&] { return TabSelection(tab) == index; }, 5s))
-        return false;
-    // Answered once the click's handlers, which make a page's controls at its first show, have
-    // returned.
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(tab, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
-    return true;
+    return MouseClick((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2) &&
+           WaitForPage(tab, index);
 }
 
 // What the test saw while the program ran its shutdown sequence.
