@@ -5,10 +5,18 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "app/BmpFile.h"
 #include "directory/Gzip.h"
 #include "platform/Failure.h"
+
+namespace {
+
+// Far above the largest picture of the program (the logo, some 24 KB inflated).
+constexpr size_t kMaxPictureBytes = 1 << 20;
+
+}  // namespace
 
 platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     const HMODULE program = GetModuleHandleW(nullptr);
@@ -19,7 +27,8 @@ platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     if (!data || !size) return {};
     std::string file;
     try {
-        file = directory::InflateGzip(std::string(static_cast<const char*>(data), size));
+        file = directory::InflateGzipMember(std::string_view(static_cast<const char*>(data), size),
+                                            kMaxPictureBytes);
     } catch (const platform::Failure&) {
         // Swallowed on purpose: a picture that does not inflate is one that cannot be read,
         // which gives none, as a missing one does; the control then shows nothing.

@@ -6,17 +6,17 @@
 
 #include "controls/PaintScratch.h"
 
-TImgBtn::TImgBtn(const CreateArgs& args) : ui::Control(ui::PlacementOf(args)) {
+TImgBtn::TImgBtn(CreateArgs args) : ui::Control(ui::PlacementOf(args)) {
     imgbtn::PaintScratch::Get().Acquire();
     // A quick second press arrives as a double click; the cursor is the button's own, if any.
     RegisterClassOnce(ClassName, CS_DBLCLKS, nullptr);
     design_.width = 25;
     design_.height = 25;
-    // The glyph given here is the one stored with the window: kept, not applied. The button takes
-    // its frame's size now, and its frames are cut at its first paint, so that a button on a page
-    // that is never shown never has them.
+    // The glyph given here is the one stored with the window: read straight into the button's
+    // own, not applied. The button takes its frame's size now, and its frames are cut when first
+    // drawn, so that a button on a page that is never shown never has them.
     if (args.glyph) {
-        StoreGlyph(args.glyph);
+        GlyphImg = std::move(args.glyph);
         const SIZE frame = StripFrame();
         design_.width = frame.cx;
         design_.height = frame.cy;

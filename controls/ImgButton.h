@@ -24,14 +24,14 @@ class TImgBtn : public ui::Control {
     struct CreateArgs {
         // bounds: only the position counts: the size is the glyph's frame, scaled
         UI_PLACEMENT_FIELDS
-        // The strip of four frames, stored with the window: read into the button's own copy
-        // (the lender keeps it) and cut into frames at the first paint.
-        platform::BorrowedBitmap glyph{};
+        // The strip of four frames, stored with the window: taken over as the button's glyph,
+        // not copied; each frame is cut from it when first drawn.
+        platform::OwnedBitmap glyph{};
         std::wstring hint{};  // the window text and the tooltip
         HCURSOR cursor = nullptr;
         bool transparent = true;  // false: the frame is drawn whole, its background included
     };
-    explicit TImgBtn(const CreateArgs& args);
+    explicit TImgBtn(CreateArgs args);
     ~TImgBtn() override;
 
     // The window class of every image button, for automation.
@@ -86,8 +86,11 @@ class TImgBtn : public ui::Control {
     void StoreGlyph(platform::BorrowedBitmap strip);
     // Applies the kept glyph: cuts its frames, then sizes the button to them.
     void ApplyGlyph();
-    // Cuts the kept glyph into the four frames, and takes its frame size and top-left colour.
+    // Takes the kept glyph's frame size and top-left colour, and lets go of the frames cut
+    // before: each is cut anew from the glyph when it is next drawn.
     void CutFrames();
+    // The frame of the glyph strip, cut from the kept glyph at its first use.
+    HBITMAP Frame(imgbtn::Frame which);
     // The frame size that the kept glyph gives: one quarter of the strip, rows below four whole
     // frames left out.
     SIZE StripFrame() const;
@@ -119,6 +122,7 @@ class TImgBtn : public ui::Control {
 
     imgbtn::State ImgValeur = imgbtn::State::Normal;
     platform::OwnedBitmap HotImg, DisaImg, UpImg, DownImg, GlyphImg;
+    bool framesCut_ = false;  // the frame size and colour are taken from the kept glyph
     COLORREF FColor = RGB(255, 0, 255);
     bool FTransparent = true;
     // What the glyph gave when its frames were cut: one frame's size and its top-left colour.

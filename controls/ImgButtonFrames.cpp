@@ -58,19 +58,31 @@ void TImgBtn::ApplyGlyph() {
 
 void TImgBtn::CutFrames() {
     frameSize_ = StripFrame();
-    Cutting cutting(GlyphImg.Get());
-    if (GlyphImg.Get()) FColor = glyphCorner_ = GetPixel(cutting.Source(), 0, 0);
-    const int w = frameSize_.cx, h = frameSize_.cy;
-    platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
-    for (int i = 0; i < 4; ++i) {
-        frames[i]->Reset(imgbtn::NewDibBitmap(w, h));
-        if (GlyphImg.Get()) cutting.Copy(frames[i]->Get(), w, h, 0, i * h);
+    if (GlyphImg.Get()) {
+        const platform::BitmapDC strip(nullptr, GlyphImg.Get());
+        FColor = glyphCorner_ = GetPixel(strip.Get(), 0, 0);
     }
+    // Each frame is cut from the kept glyph the first time it is drawn: a button that is never
+    // pressed, hovered or disabled never has those frames.
+    for (platform::OwnedBitmap* frame : {&UpImg, &HotImg, &DownImg, &DisaImg}) frame->Reset();
+    framesCut_ = true;
+}
+
+HBITMAP TImgBtn::Frame(imgbtn::Frame which) {
+    platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
+    const int index = static_cast<int>(which);
+    platform::OwnedBitmap& frame = *frames[index];
+    if (!frame.Get()) {
+        const int w = frameSize_.cx, h = frameSize_.cy;
+        frame.Reset(imgbtn::NewDibBitmap(w, h));
+        if (GlyphImg.Get()) Cutting(GlyphImg.Get()).Copy(frame.Get(), w, h, 0, index * h);
+    }
+    return frame.Get();
 }
 
 void TImgBtn::FitToFrame() {
     // Before the frames are cut, the frame that the kept strip will give.
-    const SIZE frame = UpImg.Get() ? frameSize_ : StripFrame();
+    const SIZE frame = framesCut_ ? frameSize_ : StripFrame();
     Resize(imgbtn::ScaledSize(frame.cx, scaleFactor_), imgbtn::ScaledSize(frame.cy, scaleFactor_));
 }
 

@@ -30,17 +30,16 @@ void TImgBtn::PaintNow() {
 }
 
 void TImgBtn::Paint(HDC dc) {
-    // A button made with its glyph cuts its frames at its first paint (its size was set when the
-    // glyph was kept); a button that never had a glyph draws nothing.
-    if (!UpImg.Get()) {
+    // A button made with its glyph takes its frames' size and colour at its first paint (its
+    // size was set when the glyph was kept); a button that never had a glyph draws nothing.
+    if (!framesCut_) {
         if (!GlyphImg.Get()) return;
         CutFrames();
     }
     // Painting uses the glyph's colour: a colour assigned since reads back until this paint.
     if (GlyphImg.Get()) FColor = glyphCorner_;
     const bool enabled = Enabled();
-    const platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
-    const HBITMAP frame = frames[static_cast<int>(imgbtn::FrameToShow(enabled, ImgValeur))]->Get();
+    const HBITMAP frame = Frame(imgbtn::FrameToShow(enabled, ImgValeur));
     RECT client;
     GetClientRect(hwnd_, &client);
     const int w = frameSize_.cx, h = frameSize_.cy;

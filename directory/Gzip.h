@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "directory/DownloadLimits.h"  // kMaxBodyBytes, TooLargeMessage
 
@@ -13,6 +14,13 @@ namespace directory {
 // platform::Failure(DamagedGzipMessage()) on damaged or cut-off data and
 // platform::Failure(TooLargeMessage()) past kMaxBodyBytes of output.
 std::string InflateGzip(const std::string& compressed);
+
+// Inflates one gzip member of at most maxBytes in a single pass, straight into a buffer of the
+// size that its trailer records: no history window and no staging buffer, for data whose size is
+// known to be small (the program's own pictures). Throws platform::Failure(DamagedGzipMessage())
+// on damaged or cut-off data, on a recorded size above maxBytes and on one that the member does
+// not give.
+std::string InflateGzipMember(std::string_view compressed, size_t maxBytes);
 
 // "Impossible de décompresser la réponse du serveur"
 std::wstring DamagedGzipMessage();

@@ -1,5 +1,7 @@
 // Gzip inflation of a download body: any bytes either inflate or fail with one of its two
 // messages, and any text compressed by zlib (as one or two members) inflates back to itself.
+// The same for the one-pass inflation of a single member: any bytes inflate within its bound or
+// fail as damaged, and one member inflates back to itself.
 #include <zlib.h>
 
 #include <cstdlib>
@@ -48,8 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
 
+    constexpr size_t kMemberBound = 1 << 16;
+    try {
+        if (directory::InflateGzipMember(bytes, kMemberBound).size() > kMemberBound) std::abort();
+    } catch (const platform::Failure& failure) {
+        if (failure.Message() != directory::DamagedGzipMessage()) std::abort();
+    }
+
     const uint8_t choice = size == 0 ? 6 : data[0];
-    if (directory::InflateGzip(Compress(bytes, choice)) != bytes) std::abort();
+    const std::string member = Compress(bytes, choice);
+    if (directory::InflateGzip(member) != bytes) std::abort();
+    if (directory::InflateGzipMember(member, size) != bytes) std::abort();
     const size_t half = size / 2;
     const std::string twoMembers =
         Compress(bytes.substr(0, half), choice) + Compress(bytes.substr(half), choice / 3);

@@ -100,9 +100,8 @@ TEST(DpiChange, AButtonMadeWithItsGlyphIsSizedAtOnceAndPaintsItsFrameWhenFirstSh
     auto* button = form.Add<TImgBtn>({.parent = page,
                                       .bounds = {10, 10, 36, 28},
                                       .id = 102,
-                                      .glyph = strip,
+                                      .glyph = std::move(strip),  // the button takes it over
                                       .transparent = false});
-    strip.Reset();  // the button keeps its own copy
     RECT r = RectInParent(button->Handle());
     EXPECT_EQ(r.right - r.left, 36);
     EXPECT_EQ(r.bottom - r.top, 28);

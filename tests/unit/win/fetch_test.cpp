@@ -93,6 +93,36 @@ TEST(FetchDecode, InflatesGzip) {
     EXPECT_NE(FailureOf([] { InflateGzip("not gzip at all"); }), L"(no failure)");
 }
 
+TEST(FetchDecode, InflatesOneMemberInOnePass) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "ligne " + std::to_string(i) + "\r\n";
+    const std::string gz = Gzip(text);
+    EXPECT_EQ(InflateGzipMember(gz, text.size()), text);
+    EXPECT_EQ(InflateGzipMember(Gzip(""), 0), "");
+
+    // What the trailer records is what the member must give, within the bound.
+    std::string shorter = gz;
+    shorter[shorter.size() - 4] = static_cast<char>(shorter[shorter.size() - 4] - 1);
+    std::string longer = gz;
+    longer[longer.size() - 4] = static_cast<char>(longer[longer.size() - 4] + 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t bound;
+    } damaged[] = {
+        {"over the bound", gz, text.size() - 1},
+        {"cut off", gz.substr(0, gz.size() / 2), text.size()},
+        {"trailer one byte short", shorter, text.size()},
+        {"trailer one byte long", longer, text.size()},
+        {"a second member", gz + Gzip("x"), text.size() + 1},
+        {"not gzip", "not gzip at all, not at all", 100},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FailureOf([&] { InflateGzipMember(c.bytes, c.bound); }), DamagedGzipMessage());
+    }
+}
+
 TEST(FetchDecode, ErrorTextOfADownload) {
     // Windows has texts for its WinHTTP errors, Wine has not: then ours say what went wrong.
     EXPECT_NE(DownloadErrorText(ERROR_WINHTTP_SECURE_FAILURE), L"Erreur WinHTTP 12175");
