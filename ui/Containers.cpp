@@ -179,10 +179,15 @@ int PageControl::ActivePage() const {
 }
 
 void PageControl::ShowActivePage() {
-    int active = ActivePage();
-    if (active >= 0 && active < static_cast<int>(pages_.size()) && pages_[active]->MakeContent())
-        Host().LayOut(*pages_[active]);
-    for (int i = 0; i < static_cast<int>(pages_.size()); ++i) pages_[i]->SetVisible(i == active);
+    const int active = ActivePage();
+    if (active >= 0 && active < PageCount()) {
+        // Made and filled hidden, then shown.
+        TabSheet* page = pages_[active];
+        page->MakeWindow();
+        if (page->MakeContent()) Host().LayOut(*page);
+    }
+    for (int i = 0; i < PageCount(); ++i)
+        if (pages_[i]->Handle()) pages_[i]->SetVisible(i == active);
 }
 
 LRESULT PageControl::OnNotify(NMHDR* header) {
@@ -203,7 +208,9 @@ RECT PageControl::ChildArea() const {
 void PageControl::PlaceAt(const RECT& r) {
     Control::PlaceAt(r);
     RECT area = ChildArea();
-    for (TabSheet* page : pages_) page->Control::PlaceAt(area);
+    // A page without a window yet is made in this area when it is first shown.
+    for (TabSheet* page : pages_)
+        if (page->Handle()) page->Control::PlaceAt(area);
 }
 
 // Pages are placed by their page control, not by docking.
@@ -213,10 +220,13 @@ TabSheet::TabSheet(const CreateArgs& args)
                .id = args.id}) {
     RegisterClassOnce(kPageClass);
     args.parent->AddTab(args.caption);
-    Create(kPageClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
     designClientWidth_ = args.designWidth;
     passesChildrenToForm_ = true;
     args.parent->AddPage(this);
+}
+
+void TabSheet::MakeWindow() {
+    if (!hwnd_) Create(kPageClass, L"", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, false);
 }
 
 bool TabSheet::MakeContent() {

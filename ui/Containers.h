@@ -83,7 +83,9 @@ class PageControl : public Control {
     std::vector<TabSheet*> pages_;
 };
 
-// A page of a page control, added as its last tab; the page control places it.
+// A page of a page control, added as its last tab; the page control places it. Its window is made
+// hidden when the page is first shown (the first page's at once), so that a page never shown has
+// none.
 class TabSheet : public Control {
   public:
     struct CreateArgs {
@@ -98,6 +100,8 @@ class TabSheet : public Control {
     std::function<void()> makeContent;
     // Runs makeContent once; true when it ran now.
     bool MakeContent();
+    // Makes the page's window, hidden, if it has none yet.
+    void MakeWindow();
 
   protected:
     LRESULT OnEraseBackground(HDC dc) override;

@@ -155,12 +155,14 @@ class Control : public AccessibleSource {
     // the controls: by default redrawn whole on every change of size, with the arrow cursor.
     static void RegisterClassOnce(const wchar_t* className, UINT style = CS_HREDRAW | CS_VREDRAW,
                                   HCURSOR cursor = LoadCursorW(nullptr, IDC_ARROW));
-    // Creates the window at PlaceAtCreation, in its font (usesFont_ and bold_ are set before).
+    // Creates the window at PlaceAtCreation, in its font (usesFont_ and bold_ are set before),
+    // shown unless `shown` is false.
     // A window of our own classes is tied to the control by its creation parameter, so that its
     // first message already reaches the handlers below; one of the system's classes is
     // subclassed with the control as the subclass's data, so that its messages too reach them
     // from then on.
-    void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
+    void Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0,
+                bool shown = true);
     HWND ParentHandle() const;
 
     // ---- Messages ----

@@ -77,13 +77,15 @@ void Control::RegisterClassOnce(const wchar_t* className, UINT style, HCURSOR cu
     RegisterClassExW(&wc);
 }
 
-void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
+void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                     bool shown) {
     const bool ours = IsOurClass(className);
     const RECT place = PlaceAtCreation(text);
-    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, place.left,
-                            place.top, place.right - place.left, place.bottom - place.top,
-                            ParentHandle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
-                            Instance(), ours ? this : nullptr);
+    if (shown) style |= WS_VISIBLE;
+    hwnd_ = CreateWindowExW(exStyle, className, text, WS_CHILD | style, place.left, place.top,
+                            place.right - place.left, place.bottom - place.top, ParentHandle(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), Instance(),
+                            ours ? this : nullptr);
     if (hwnd_ && !ours)
         SetWindowSubclass(hwnd_, SubclassProc, kDispatchSubclass,
                           reinterpret_cast<DWORD_PTR>(this));

@@ -285,6 +285,8 @@ TEST(Keyboard, EveryKeyInEveryControlOnEveryPageKeepsTheWindowAndTheFile) {
 TEST(Keyboard, ContainersStayWhenAChildAsksThemToClose) {
     Started app;
     ASSERT_NE(app.form, nullptr);
+    // Every page and its controls made, so that each container is there to be asked.
+    ASSERT_TRUE(ShowEveryPage(app.Control(IDC_PageControl1)));
     const auto before = ControlsOf(app.form);
     for (int id : {IDC_grp_1, IDC_Panel3, IDC_Panel2, IDC_PageControl1, IDC_Tab_zet,
                    IDC_tab_repeteur, IDC_TabSheet1})

@@ -149,8 +149,9 @@ TEST_P(Screen, LabelsWholeAndLogPaneCleanInEachPage) {
     for (int page : {0, 1, 2}) {
         SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
         ClickTab(pages, page);
-        ASSERT_TRUE(
-            WaitUntil([&] { return IsWindowVisible(control(pageIds[page])) != FALSE; }, 5s));
+        // A page's window is made at its first show.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return IsWindowVisible(FindControl(form, pageIds[page])) != FALSE; }, 5s));
         if (page == 2) {
             tools = {label(IDC_Label1), label(IDC_Label8)};
             toolsArea = AreaAround(tools, ScreenRectOf(control(IDC_TabSheet1)), dpi);

@@ -188,15 +188,17 @@ TEST(MainWindow, ClickingATabShowsItsPageAlone) {
     ASSERT_NE(app.form, nullptr);
     HWND pages = app.Control(IDC_PageControl1);
     const int pageIds[] = {IDC_Tab_zet, IDC_tab_repeteur, IDC_TabSheet1};
+    // A page has a window from its first show on: one not shown yet is not there to be seen.
+    auto shown = [&](int page) { return IsWindowVisible(FindControl(app.form, pageIds[page])); };
+    EXPECT_EQ(FindControl(app.form, IDC_tab_repeteur), nullptr);
+    EXPECT_EQ(FindControl(app.form, IDC_TabSheet1), nullptr);
     for (int tab : {1, 2, 0}) {
         ClickTab(pages, tab);
-        EXPECT_TRUE(
-            WaitUntil([&] { return IsWindowVisible(app.Control(pageIds[tab])) != FALSE; }, 5s))
-            << "page " << tab;
+        EXPECT_TRUE(WaitUntil([&] { return shown(tab) != FALSE; }, 5s)) << "page " << tab;
         EXPECT_EQ(TabSelection(pages), tab);
         for (int other = 0; other < 3; ++other) {
             if (other == tab) continue;
-            EXPECT_FALSE(IsWindowVisible(app.Control(pageIds[other]))) << other;
+            EXPECT_FALSE(shown(other)) << other;
         }
     }
 }

@@ -67,25 +67,27 @@ TEST(MainWindowStart, NoControlIsMovedOnceMade) {
     }
 }
 
-// "Mode avancé" and "Outils" hold no window until they are first shown, by the user's choice or
-// by the program's; then each makes its controls once, at their final places, and keeps them.
+// "Mode avancé" and "Outils" have no window until they are first shown, by the user's choice or
+// by the program's; then each makes its window and its controls once, at their final places, and
+// keeps them.
 TEST(MainWindowStart, HiddenPagesMakeTheirControlsAtTheirFirstShow) {
     InitControls();
     TForm1 form{L"2.06"};
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
-    ASSERT_TRUE(Descendants(form.tab_repeteur->Handle()).empty());
-    ASSERT_TRUE(Descendants(form.TabSheet1->Handle()).empty());
+    // The hidden pages have no window yet, let alone controls.
+    ASSERT_EQ(form.tab_repeteur->Handle(), nullptr);
+    ASSERT_EQ(form.TabSheet1->Handle(), nullptr);
     EXPECT_EQ(form.id_display, nullptr);
     EXPECT_EQ(form.list_process, nullptr);
     const size_t atStart = Descendants(form.Handle()).size();
 
     const struct Case {
         int page;
-        HWND sheet;
+        ui::TabSheet* sheet;
         size_t controls;
     } cases[] = {
-        {1, form.tab_repeteur->Handle(), 3},  // the channels, the check box, the button
-        {2, form.TabSheet1->Handle(), 5},     // the list, two labels, two buttons
+        {1, form.tab_repeteur, 3},  // the channels, the check box, the button
+        {2, form.TabSheet1, 5},     // the list, two labels, two buttons
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("page " + std::to_string(c.page));
@@ -98,8 +100,9 @@ TEST(MainWindowStart, HiddenPagesMakeTheirControlsAtTheirFirstShow) {
         moved = nullptr;
         for (HWND hwnd : seen)
             ADD_FAILURE() << "control " << GetDlgCtrlID(hwnd) << " was moved after it was made";
-        EXPECT_TRUE(IsWindowVisible(c.sheet));
-        EXPECT_EQ(Descendants(c.sheet).size(), c.controls);
+        ASSERT_NE(c.sheet->Handle(), nullptr);
+        EXPECT_TRUE(IsWindowVisible(c.sheet->Handle()));
+        EXPECT_EQ(Descendants(c.sheet->Handle()).size(), c.controls);
     }
     ASSERT_NE(form.id_display, nullptr);
     EXPECT_EQ(SendMessageW(form.id_display->Handle(), LB_GETCOUNT, 0, 0), 10);
@@ -107,7 +110,7 @@ TEST(MainWindowStart, HiddenPagesMakeTheirControlsAtTheirFirstShow) {
 
     // Shown again, a page makes nothing anew.
     std::vector<HWND> made = Descendants(form.Handle());
-    EXPECT_EQ(made.size(), atStart + 8);
+    EXPECT_EQ(made.size(), atStart + 2 + 8);  // two pages and their eight controls
     for (int page : {0, 1, 2, 0}) form.PageControl1->PickPage(page);
     std::vector<HWND> after = Descendants(form.Handle());
     std::sort(made.begin(), made.end());
