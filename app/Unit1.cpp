@@ -92,15 +92,15 @@ TForm1::TForm1(std::wstring appVersion)
                                .bounds = {166, 20, 170, 13},
                                .id = IDC_etat_lbl,
                                .textColor = band_colours::Text,
-                               .endEllipsis = true});
-    etat_lbl->SetVisible(false);
+                               .endEllipsis = true,
+                               .visible = false});
     // Right of the clock, up to the end button.
     fin_key_lbl = Add<ui::Label>({.parent = Panel3,
                                   .bounds = {222, 31, 114, 13},
                                   .id = IDC_fin_key_lbl,
                                   .caption = session::EndKeyBandHint,
-                                  .textColor = band_colours::Text});
-    fin_key_lbl->SetVisible(false);
+                                  .textColor = band_colours::Text,
+                                  .visible = false});
     MediaPlayer1 = std::make_unique<MediaPlayer>(Handle());
     live_btn = Add<TImgBtn>(ActionButton({.parent = Panel3,
                                           .bounds = {380, 11, 36, 28},

@@ -101,7 +101,7 @@ class TImgBtn : public ui::Control {
 
     // ---- Painting (ImgButtonPaint.cpp) ----
     void Paint(HDC dc);
-    // Straight onto the window, outside the regular paint cycle.
+    // Straight onto the window, outside the regular paint cycle; nothing while it is not shown.
     void PaintNow();
     // The face in the system's colours, for high-contrast themes: the frame's coloured symbol
     // drawn in the text colour on the face colour, in a border that tells the state.

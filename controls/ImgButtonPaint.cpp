@@ -24,6 +24,8 @@ LRESULT TImgBtn::OnUpdateUiState() {
 }
 
 void TImgBtn::PaintNow() {
+    // A button not on the screen yet, as while the window is made, is drawn when it shows.
+    if (!IsWindowVisible(hwnd_)) return;
     const platform::ClientDC dc(hwnd_);
     Paint(dc);
     DrawFocusCue(dc);

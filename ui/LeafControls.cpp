@@ -47,7 +47,7 @@ Label::Label(const CreateArgs& args)
       textColor_(args.textColor),
       endEllipsis_(args.endEllipsis) {
     RegisterClassOnce(kLabelClass);
-    Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT);
+    Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT, args.visible);
 }
 
 void Label::SetCaption(const std::wstring& caption) {

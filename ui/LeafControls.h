@@ -24,6 +24,7 @@ class Label : public Control {
         bool autoSize = false;              // the width follows the text
         COLORREF textColor = RGB(0, 0, 0);  // the system's under a high-contrast theme
         bool endEllipsis = false;           // a text wider than the label ends in "…" at its edge
+        bool visible = true;                // false: made hidden, until SetVisible(true)
     };
     explicit Label(const CreateArgs& args);
     void SetCaption(const std::wstring& caption);
