@@ -103,6 +103,9 @@ class Control : public AccessibleSource {
     // Font chosen for this control: none, or the form's normal or bold font.
     bool UsesFont() const { return usesFont_; }
     bool BoldFont() const { return bold_; }
+    // Gives the window the font, unless it is the one given last (the window is made in its
+    // font, and only the form gives it another).
+    void GiveFont(HFONT font, bool redraw);
 
     std::wstring Text() const;
     void SetText(const std::wstring& text);
@@ -227,6 +230,7 @@ class Control : public AccessibleSource {
     int designClientWidth_ = 0;
     bool bold_ = false;
     bool usesFont_ = true;
+    HFONT givenFont_ = nullptr;
     bool passesChildrenToForm_ = false;  // a container: its children's messages go to the form
 
     // The window procedure of the classes of our own controls. A window created with its

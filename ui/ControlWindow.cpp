@@ -93,8 +93,13 @@ void Control::Create(const wchar_t* className, const wchar_t* text, DWORD style,
     placedAt_ = place;
     // In its font from the start: a tab control's row, a label's width and a list's rows are
     // measured in it, so nothing is measured twice.
-    if (HFONT font = usesFont_ ? Host().Font(bold_) : nullptr; hwnd_ && font)
-        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (HFONT font = usesFont_ ? Host().Font(bold_) : nullptr) GiveFont(font, false);
+}
+
+void Control::GiveFont(HFONT font, bool redraw) {
+    if (!hwnd_ || !font || font == givenFont_) return;
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+    givenFont_ = font;
 }
 
 LRESULT CALLBACK Control::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

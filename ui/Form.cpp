@@ -60,9 +60,14 @@ void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = ClassName();
     RegisterClassExW(&wc);
-    CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), caption.c_str(),
-                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc.hInstance, this);
+    // Made at its final size and place for the screen's resolution, so that it does not move
+    // once made; it moves only when the monitor it lands on has another resolution.
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, exStyle = WS_EX_CONTROLPARENT;
+    dpi_ = DpiOfWindow(nullptr);
+    const RECT place = CentredRect(style, exStyle);
+    CreateWindowExW(exStyle, ClassName(), caption.c_str(), style, place.left, place.top,
+                    place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                    wc.hInstance, this);
     SetMainWindowHandle(hwnd_);
     dpi_ = DpiOfWindow(hwnd_);
     MakeFonts();
@@ -84,11 +89,7 @@ void Form::MakeFonts() {
 void Form::ApplyFonts(Control* control) {
     const BOOL redraw = IsWindowVisible(hwnd_);
     for (Control* child : control->Children()) {
-        if (child->UsesFont()) {
-            HFONT font = Font(child->BoldFont());
-            if (reinterpret_cast<HFONT>(SendMessageW(child->Handle(), WM_GETFONT, 0, 0)) != font)
-                SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
-        }
+        if (child->UsesFont()) child->GiveFont(Font(child->BoldFont()), redraw);
         ApplyFonts(child);
     }
 }
@@ -196,20 +197,26 @@ void Form::CreateTooltips() {
     for (const auto& [tool, text] : pending) AddTooltip(tool, text);
 }
 
-void Form::PlaceCentred() {
+RECT Form::CentredRect(DWORD style, DWORD exStyle) const {
     RECT r{0, 0, Scale(designClientWidth_), Scale(designClientHeight_)};
-    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     AdjustForDpi(&r, style, exStyle, dpi_);
-    int w = r.right - r.left, h = r.bottom - r.top;
+    const int w = r.right - r.left, h = r.bottom - r.top;
     // Centred on the desktop: the rectangle that spans all monitors.
-    int x = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - w) / 2;
-    int y = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2;
+    const int x =
+        GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - w) / 2;
+    const int y =
+        GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2;
+    return RECT{x, y, x + w, y + h};
+}
+
+void Form::PlaceCentred() {
+    const RECT place = CentredRect(static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                                   static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
     RECT now;
     GetWindowRect(hwnd_, &now);
-    if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h)
-        return;
-    SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (EqualRect(&now, &place)) return;
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Form::QueryClose() {

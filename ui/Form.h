@@ -129,6 +129,9 @@ class Form : public Control, public ControlHost {
     void MakeFonts();
     // Sizes the window for its design client area at the current DPI, centred on the desktop.
     void PlaceCentred();
+    // The window's rectangle at dpi_, its client area at the designed size, centred on the
+    // desktop.
+    RECT CentredRect(DWORD style, DWORD exStyle) const;
     // Makes the tooltip control and gives it the hints added so far.
     void CreateTooltips();
     void LayoutChildren(Control* container);
