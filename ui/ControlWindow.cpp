@@ -6,6 +6,10 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ui/Control.h"
 
 namespace ui {
@@ -65,9 +69,20 @@ KeyStroke KeyStrokeOf(WPARAM wParam, LPARAM lParam) {
     return {static_cast<UINT>(wParam), (lParam & (1L << 30)) != 0};
 }
 
+namespace {
+
+// The window classes of our own controls registered so far, by name.
+std::vector<std::wstring>& OurClasses() {
+    static std::vector<std::wstring> classes;
+    return classes;
+}
+
+}  // namespace
+
 void Control::RegisterClassOnce(const wchar_t* className, UINT style, HCURSOR cursor) {
+    if (IsOurClass(className)) return;
+    OurClasses().emplace_back(className);
     WNDCLASSEXW wc{};
-    if (GetClassInfoExW(Instance(), className, &wc)) return;
     wc.cbSize = sizeof(wc);
     wc.style = style;
     wc.lpfnWndProc = WindowProc;
@@ -137,9 +152,8 @@ void Control::Untie() {
 }
 
 bool Control::IsOurClass(const wchar_t* className) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    return GetClassInfoExW(Instance(), className, &wc) && wc.lpfnWndProc == WindowProc;
+    const auto& ours = OurClasses();
+    return std::find(ours.begin(), ours.end(), className) != ours.end();
 }
 
 LRESULT Control::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {

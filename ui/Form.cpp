@@ -69,10 +69,11 @@ void Form::CreateWindowHandle(const std::wstring& caption, HICON icon) {
                     place.right - place.left, place.bottom - place.top, nullptr, nullptr,
                     wc.hInstance, this);
     SetMainWindowHandle(hwnd_);
+    const int madeAt = dpi_;
     dpi_ = DpiOfWindow(hwnd_);
     MakeFonts();
     // Final size and place before any control exists, so that the controls are laid out once.
-    PlaceCentred();
+    if (dpi_ != madeAt) PlaceCentred();
 }
 
 void Form::MakeFonts() {

@@ -95,27 +95,17 @@ inline std::wstring TextOf(HWND hwnd) {
     return text;
 }
 
-// A visible top-level window of the given class that belongs to the process, or null.
+// A visible top-level window of the given class that belongs to the process, or null. Only the
+// windows of that class are asked, so that a caller may ask every millisecond without loading
+// the window server that the measured program waits on.
 inline HWND FindShownWindow(DWORD processId, const wchar_t* windowClass) {
-    struct Search {
-        DWORD processId;
-        const wchar_t* windowClass;
-        HWND found;
-    } search{processId, windowClass, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) WINAPI -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s.processId || !IsWindowVisible(hwnd)) return TRUE;
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (std::wcscmp(name, s.windowClass) != 0) return TRUE;
-            s.found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND hwnd = FindWindowExW(nullptr, nullptr, windowClass, nullptr); hwnd;
+         hwnd = FindWindowExW(nullptr, hwnd, windowClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == processId && IsWindowVisible(hwnd)) return hwnd;
+    }
+    return nullptr;
 }
 
 // The descendant of root with this control identifier, or null.

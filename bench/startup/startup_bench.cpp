@@ -30,7 +30,9 @@ using namespace bench;
 namespace {
 
 constexpr int kDefaultRuns = 10;
-constexpr DWORD kPollMs = 5;
+// Every millisecond: coarser polls round each start up to the next poll, by as much as a step of
+// the work measured.
+constexpr DWORD kPollMs = 1;
 constexpr DWORD kWindowTimeoutMs = 60'000;
 // The window has painted and settled by then; the peak of the start itself is what we want,
 // and a little later it no longer grows.
