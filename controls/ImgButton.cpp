@@ -80,7 +80,7 @@ void TImgBtn::PlaceAt(const RECT& r) {
 
 void TImgBtn::ChangeScale(int newDpi, int oldDpi) {
     scaleFactor_ = scaleFactor_ * static_cast<float>(newDpi) / static_cast<float>(oldDpi);
-    // The frames stay as they were cut (or still to be cut, at the first paint): they are drawn
+    // The frames stay as they were cut (or still to be cut, when first drawn): they are drawn
     // to the button's size.
     if (GlyphImg.Get()) FitToFrame();
     InvalidateRect(hwnd_, nullptr, FALSE);

@@ -84,7 +84,8 @@ class TImgBtn : public ui::Control {
     // ---- Frames (ImgButtonFrames.cpp) ----
     // The glyph kept as a copy of STRIP, not applied yet.
     void StoreGlyph(platform::BorrowedBitmap strip);
-    // Applies the kept glyph: cuts its frames, then sizes the button to them.
+    // Applies the kept glyph: takes its frame size (the frames are cut anew as they are drawn),
+    // then sizes the button to it.
     void ApplyGlyph();
     // Takes the kept glyph's frame size and top-left colour, and lets go of the frames cut
     // before: each is cut anew from the glyph when it is next drawn.

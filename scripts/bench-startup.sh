@@ -5,11 +5,11 @@
 #   scripts/bench-startup.sh [runs]        (default 10 runs of each program)
 #
 # What it measures, with bench/startup/startup_bench.exe on a virtual screen under Wine:
-#   - start to window: from just before CreateProcess until a visible top-level window of the
-#     new process exists: kalvane.exe's main window (class TForm1, shown after its whole
-#     start-up sequence), and the window of bench/startup/minimal_window.exe, a bare Win32
-#     window of the same size compiled and linked the same way. Both start from a fresh program
-#     folder with its 32 and 64 server folders, each holding a server that ends at once
+#   - start to window: from just before CreateProcess until a visible top-level window of the new
+#     process exists (asked every millisecond): kalvane.exe's main window (class TForm1, shown
+#     after its whole start-up sequence), and the window of bench/startup/minimal_window.exe, a
+#     bare Win32 window of the same size compiled and linked the same way. Both start from a fresh
+#     program folder with its 32 and 64 server folders, each holding a server that ends at once
 #     (bench/startup/quiet_server.cpp), in turns, after one uncounted warm-up start each; the
 #     medians are reported.
 #   - peak working set of each process 300 ms after its window is shown. Under Wine the figures
