@@ -89,9 +89,11 @@ class TImgBtn : public ui::Control {
     void ApplyGlyph();
     // Takes the kept glyph's frame size and top-left colour, and lets go of the frames cut
     // before: each is cut anew from the glyph when it is next drawn.
-    void CutFrames();
+    void ResetFrames();
     // The frame of the glyph strip, cut from the kept glyph at its first use.
     HBITMAP Frame(imgbtn::Frame which);
+    // Where that frame is kept: UpImg, HotImg, DownImg or DisaImg.
+    platform::OwnedBitmap& FrameSlot(imgbtn::Frame which);
     // The frame size that the kept glyph gives: one quarter of the strip, rows below four whole
     // frames left out.
     SIZE StripFrame() const;

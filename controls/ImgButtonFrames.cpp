@@ -52,11 +52,11 @@ SIZE TImgBtn::StripFrame() const {
 }
 
 void TImgBtn::ApplyGlyph() {
-    CutFrames();
+    ResetFrames();
     FitToFrame();
 }
 
-void TImgBtn::CutFrames() {
+void TImgBtn::ResetFrames() {
     frameSize_ = StripFrame();
     if (GlyphImg.Get()) {
         const platform::BitmapDC strip(nullptr, GlyphImg.Get());
@@ -64,14 +64,18 @@ void TImgBtn::CutFrames() {
     }
     // Each frame is cut from the kept glyph the first time it is drawn: a button that is never
     // pressed, hovered or disabled never has those frames.
-    for (platform::OwnedBitmap* frame : {&UpImg, &HotImg, &DownImg, &DisaImg}) frame->Reset();
+    for (int i = 0; i < 4; ++i) FrameSlot(static_cast<imgbtn::Frame>(i)).Reset();
     framesCut_ = true;
 }
 
-HBITMAP TImgBtn::Frame(imgbtn::Frame which) {
+platform::OwnedBitmap& TImgBtn::FrameSlot(imgbtn::Frame which) {
     platform::OwnedBitmap* frames[] = {&UpImg, &HotImg, &DownImg, &DisaImg};
+    return *frames[static_cast<int>(which)];
+}
+
+HBITMAP TImgBtn::Frame(imgbtn::Frame which) {
+    platform::OwnedBitmap& frame = FrameSlot(which);
     const int index = static_cast<int>(which);
-    platform::OwnedBitmap& frame = *frames[index];
     if (!frame.Get()) {
         const int w = frameSize_.cx, h = frameSize_.cy;
         frame.Reset(imgbtn::NewDibBitmap(w, h));

@@ -36,7 +36,7 @@ void TImgBtn::Paint(HDC dc) {
     // size was set when the glyph was kept); a button that never had a glyph draws nothing.
     if (!framesCut_) {
         if (!GlyphImg.Get()) return;
-        CutFrames();
+        ResetFrames();
     }
     // Painting uses the glyph's colour: a colour assigned since reads back until this paint.
     if (GlyphImg.Get()) FColor = glyphCorner_;
