@@ -28,8 +28,7 @@ LRESULT Erase(HWND hwnd, HDC dc, HBRUSH brush) {
 LRESULT PaintLabels(const Control& container) {
     const platform::PaintDC dc(container.Handle());
     SetBkMode(dc, TRANSPARENT);
-    for (const Control* child : container.Children())
-        if (IsWindowVisible(child->Handle())) child->DrawOnContainer(dc);
+    for (const Control* child : container.Children()) child->DrawOnContainer(dc);
     return 0;
 }
 

@@ -17,6 +17,7 @@ class NoHost final : public ControlHost {
     void AddTooltip(HWND, const std::wstring&) override {}
     HFONT Font(bool) const override { return nullptr; }
     void LayOut(Control&) override {}
+    bool BeforeFirstShow() const override { return false; }
 };
 
 }  // namespace

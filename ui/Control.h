@@ -47,6 +47,10 @@ class ControlHost {
     virtual HFONT Font(bool bold) const = 0;
     // Fonts and places of the controls inside container, made after the window was laid out.
     virtual void LayOut(Control& container) = 0;
+    // Whether the window has not been on the screen yet. Until it has, a control may put off a
+    // window that only readers and other programs ask (a label's: its container draws it); the
+    // host makes those windows when it first shows (MakePutOffWindow).
+    virtual bool BeforeFirstShow() const = 0;
 
   protected:
     ~ControlHost() = default;
@@ -105,11 +109,11 @@ class Control : public AccessibleSource {
     bool BoldFont() const { return bold_; }
     // Gives the window the font, unless it is the one given last (the window is made in its
     // font, and only the form gives it another).
-    void GiveFont(HFONT font, bool redraw);
+    virtual void GiveFont(HFONT font, bool redraw);
 
-    std::wstring Text() const;
+    virtual std::wstring Text() const;
     void SetText(const std::wstring& text);
-    void SetVisible(bool visible);
+    virtual void SetVisible(bool visible);
 
     // Called by the form with the scaled rectangle (in the parent's client coordinates).
     virtual void PlaceAt(const RECT& r);
@@ -137,6 +141,9 @@ class Control : public AccessibleSource {
     // Draws the control on its container's context, for a control that its container draws
     // (a label); the others draw themselves.
     virtual void DrawOnContainer(HDC) const {}
+    // Makes the window that the control put off until its window first showed, if any
+    // (BeforeFirstShow).
+    virtual void MakePutOffWindow() {}
 
     // What screen readers are told of the control where the system's standard object says
     // otherwise (Accessible.h). Setting it makes the control answer WM_GETOBJECT.

@@ -22,6 +22,28 @@ bool AdjustForDpi(RECT* r, DWORD style, DWORD exStyle, int dpi) {
     return AdjustWindowRectEx(r, style, FALSE, exStyle);
 }
 
+// The rectangle that spans all monitors, asked once: each of the four virtual-screen metrics is
+// a question of its own to the display configuration, where one enumeration of the monitors
+// answers all four.
+RECT VirtualScreen() {
+    RECT all{};
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, RECT* monitor, LPARAM param) WINAPI -> BOOL {
+            auto* all = reinterpret_cast<RECT*>(param);
+            UnionRect(all, all, monitor);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    if (IsRectEmpty(&all)) {
+        all.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        all.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        all.right = all.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        all.bottom = all.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    }
+    return all;
+}
+
 }  // namespace
 
 int DpiOfWindow(HWND hwnd) {
@@ -203,10 +225,9 @@ RECT Form::CentredRect(DWORD style, DWORD exStyle) const {
     AdjustForDpi(&r, style, exStyle, dpi_);
     const int w = r.right - r.left, h = r.bottom - r.top;
     // Centred on the desktop: the rectangle that spans all monitors.
-    const int x =
-        GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - w) / 2;
-    const int y =
-        GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2;
+    const RECT desktop = VirtualScreen();
+    const int x = desktop.left + (desktop.right - desktop.left - w) / 2;
+    const int y = desktop.top + (desktop.bottom - desktop.top - h) / 2;
     return RECT{x, y, x + w, y + h};
 }
 
@@ -239,6 +260,7 @@ LRESULT Form::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     // clang-format off
     switch (msg) {
         case WM_SIZE:            return OnSize(static_cast<UINT>(wParam));
+        case WM_WINDOWPOSCHANGED: return OnPositionChanged(*reinterpret_cast<const WINDOWPOS*>(lParam));
         case WM_DPICHANGED:      return OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         case WM_TIMER:           return OnTimer(wParam);
         case WM_ACTIVATE:        return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
@@ -254,6 +276,23 @@ LRESULT Form::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT Form::OnSize(UINT sizing) {
     if (sizing != SIZE_MINIMIZED) LayoutChildren(this);
     return 0;
+}
+
+LRESULT Form::OnPositionChanged(const WINDOWPOS& position) {
+    // The window is on the screen from here on, before its first paint: the windows that only
+    // readers and other programs ask are made now, at their controls' places and states.
+    if (!shownOnce_ && (position.flags & SWP_SHOWWINDOW)) {
+        shownOnce_ = true;
+        std::function<void(Control*)> make = [&](Control* c) {
+            for (Control* child : c->Children()) {
+                child->MakePutOffWindow();
+                make(child);
+            }
+        };
+        make(this);
+    }
+    // The default processing sends WM_SIZE and WM_MOVE.
+    return Default();
 }
 
 LRESULT Form::OnDpiChanged(int newDpi, const RECT& suggested) {

@@ -44,6 +44,7 @@ class Form : public Control, public ControlHost {
     void Relayout();
     void LayOut(Control& container) override;
     void AddTooltip(HWND tool, const std::wstring& text) override;
+    bool BeforeFirstShow() const override { return !shownOnce_; }
 
     // Timer: a period in milliseconds and the handler.
     class Timer {
@@ -98,6 +99,8 @@ class Form : public Control, public ControlHost {
     // The top-level window's own messages, decoded, then those of every control.
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnSize(UINT sizing);
+    // WM_WINDOWPOSCHANGED: at the window's first show, the windows its controls put off.
+    LRESULT OnPositionChanged(const WINDOWPOS& position);
     LRESULT OnDpiChanged(int newDpi, const RECT& suggested);
     LRESULT OnTimer(UINT_PTR id);
     LRESULT OnActivate(int state, bool minimized);
@@ -146,6 +149,7 @@ class Form : public Control, public ControlHost {
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<std::unique_ptr<Timer>> timers_;
     HWND savedFocus_ = nullptr;  // the focused control when the window was last deactivated
+    bool shownOnce_ = false;
     HCURSOR busyCursor_ = nullptr;
 };
 

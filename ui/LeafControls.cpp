@@ -22,8 +22,8 @@ constexpr wchar_t kLabelClass[] = L"TLabel";
 
 // ---- Label --------------------------------------------------------------------------------------
 
-// The label's window carries its text, font and place for the layout and for readers from
-// outside; it draws nothing and lets the mouse through to its container, which draws it.
+// The label's window carries its text, font and place for readers and for programs that ask
+// from outside; it draws nothing and lets the mouse through to its container, which draws it.
 LRESULT Label::OnPaint() {
     ValidateRect(hwnd_, nullptr);
     return 0;
@@ -35,7 +35,9 @@ LRESULT Label::OnSetFont(HFONT font, bool redraw) {
     return 0;
 }
 
-LRESULT Label::OnSetText(const wchar_t*) {
+LRESULT Label::OnSetText(const wchar_t* text) {
+    // Asked of the window as well, from outside: the label shows what its window says.
+    text_ = text ? text : L"";
     const LRESULT result = Default();
     InvalidateInContainer();
     return result;
@@ -45,26 +47,56 @@ Label::Label(const CreateArgs& args)
     : Control(PlacementOf(args)),
       autoSize_(args.autoSize),
       textColor_(args.textColor),
-      endEllipsis_(args.endEllipsis) {
+      endEllipsis_(args.endEllipsis),
+      text_(args.caption),
+      shown_(args.visible) {
     RegisterClassOnce(kLabelClass);
-    Create(kLabelClass, args.caption.c_str(), 0, WS_EX_TRANSPARENT, args.visible);
+    // Placed where the layout will put it, in the font that the form is about to give it.
+    lastPlace_ = Control::PlaceAtCreation(text_.c_str());
+    HFONT font = usesFont_ ? Host().Font(bold_) : nullptr;
+    place_ = Fitted(lastPlace_, text_, font ? font : TextFont());
+    if (font) GiveFont(font, false);
+    // Before the window is on the screen nobody can ask the label's window: it is made then.
+    if (!Host().BeforeFirstShow()) MakeWindow();
+}
+
+void Label::MakeWindow() {
+    if (!hwnd_) Create(kLabelClass, text_.c_str(), 0, WS_EX_TRANSPARENT, shown_);
+}
+
+RECT Label::PlaceAtCreation(const wchar_t*) const { return place_; }
+
+void Label::GiveFont(HFONT font, bool redraw) {
+    if (!font || font == givenFont_) return;
+    givenFont_ = font;
+    if (hwnd_) {
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+        return;
+    }
+    font_ = platform::BorrowedFont(font);
+    if (redraw) InvalidateInContainer();
 }
 
 void Label::SetCaption(const std::wstring& caption) {
-    SetText(caption);
+    if (hwnd_) {
+        SetWindowTextW(hwnd_, caption.c_str());
+    } else {
+        text_ = caption;
+        InvalidateInContainer();
+    }
     if (autoSize_) PlaceAt(lastPlace_);
 }
 
-RECT Label::PlaceInContainer() const {
-    RECT r;
-    GetWindowRect(hwnd_, &r);
-    MapWindowPoints(HWND_DESKTOP, ParentHandle(), reinterpret_cast<POINT*>(&r), 2);
-    return r;
+void Label::SetVisible(bool visible) {
+    if (visible == shown_) return;
+    shown_ = visible;
+    if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+    InvalidateInContainer();
 }
 
 void Label::InvalidateInContainer() const {
     // Descenders may reach below a tight label: its whole line is redrawn.
-    RECT r = PlaceInContainer();
+    RECT r = place_;
     r.bottom = std::max(r.bottom, r.top + LineHeight());
     InvalidateRect(ParentHandle(), &r, TRUE);
 }
@@ -78,12 +110,12 @@ int Label::LineHeight() const {
 }
 
 void Label::DrawOnContainer(HDC dc) const {
-    RECT r = PlaceInContainer();
-    std::wstring text = Text();
+    if (!shown_) return;
+    RECT r = place_;
     const platform::SelectedObject font(dc, TextFont());
     // A high-contrast theme's pair: its text colour on the face colour its containers take.
     SetTextColor(dc, HighContrastOn() ? GetSysColor(COLOR_BTNTEXT) : textColor_);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &r,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX |
                   (endEllipsis_ ? DT_END_ELLIPSIS : DT_NOCLIP));
 }
@@ -100,21 +132,17 @@ RECT Label::Fitted(const RECT& r, const std::wstring& text, HGDIOBJ font) const 
     return place;
 }
 
-RECT Label::PlaceAtCreation(const wchar_t* text) const {
-    // Made in the font that the form is about to give it.
-    HGDIOBJ font = Host().Font(false);
-    return Fitted(Control::PlaceAtCreation(text), text, font ? font : TextFont());
-}
-
 void Label::PlaceAt(const RECT& r) {
     lastPlace_ = r;
     // The label sizes itself to its text in the font it draws with.
-    const RECT place = Fitted(r, Text(), TextFont());
-    if (AlreadyPlaced(place, false)) return;
+    const RECT place = Fitted(r, text_, TextFont());
+    if (EqualRect(&place, &place_)) return;
     // The container draws the label: where it was and where it goes are drawn anew.
     InvalidateInContainer();
-    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    place_ = place;
+    if (hwnd_)
+        SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateInContainer();
 }
 
@@ -123,7 +151,17 @@ void Label::PlaceAt(const RECT& r) {
 Image::Image(CreateArgs args) : Control(PlacementOf(args)), bitmap_(std::move(args.bitmap)) {
     RegisterClassOnce(kImageClass);
     usesFont_ = false;
-    Create(kImageClass, L"", 0);
+    place_ = Control::PlaceAtCreation(L"");
+    if (!Host().BeforeFirstShow()) MakeWindow();
+}
+
+void Image::MakeWindow() {
+    if (!hwnd_) Create(kImageClass, L"", 0);
+}
+
+void Image::PlaceAt(const RECT& r) {
+    place_ = r;
+    if (hwnd_) Control::PlaceAt(r);
 }
 
 LRESULT Image::OnPaint() {
@@ -253,12 +291,12 @@ std::wstring ListBox::SelectedText() const { return Item(ItemIndex()); }
 // ---- Memo ---------------------------------------------------------------------------------------
 
 Memo::Memo(const CreateArgs& args) : Control(PlacementOf(args)) {
+    // Made with its text: a window that was never drawn has nothing to draw anew.
     Create(
-        WC_EDITW, L"",
+        WC_EDITW, args.text.c_str(),
         WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
         WS_EX_CLIENTEDGE);
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no 32K limit: the pane edits whole files
-    if (!args.text.empty()) SetText(args.text);
 }
 
 std::wstring Memo::Text() const {

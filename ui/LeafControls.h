@@ -15,7 +15,9 @@ namespace ui {
 
 // A label as windowless labels are: its container draws its text over the container's own
 // background, so overlapping labels never cover each other. Only our containers (Panel,
-// TabSheet) hold labels.
+// TabSheet) hold labels. The label keeps its text, place, font and visibility itself; its window
+// carries them for readers and other programs, and a label made before the window first shows
+// makes it then (MakePutOffWindow), for it draws nothing.
 class Label : public Control {
   public:
     struct CreateArgs {
@@ -28,10 +30,16 @@ class Label : public Control {
     };
     explicit Label(const CreateArgs& args);
     void SetCaption(const std::wstring& caption);
+    std::wstring Text() const override { return text_; }
+    void SetVisible(bool visible) override;
+    void GiveFont(HFONT font, bool redraw) override;
     void PlaceAt(const RECT& r) override;
     RECT PlaceAtCreation(const wchar_t* text) const override;
+    // Where the container draws the label, in its client coordinates.
+    const RECT& Place() const { return place_; }
     // Draws the text at the label's place on the container's device context.
     void DrawOnContainer(HDC dc) const override;
+    void MakePutOffWindow() override { MakeWindow(); }
 
   protected:
     LRESULT OnEraseBackground(HDC) override { return 1; }
@@ -42,9 +50,9 @@ class Label : public Control {
     LRESULT OnSetText(const wchar_t* text) override;
 
   private:
+    void MakeWindow();
     // The place r, as wide as text in font when the label sizes itself.
     RECT Fitted(const RECT& r, const std::wstring& text, HGDIOBJ font) const;
-    RECT PlaceInContainer() const;
     void InvalidateInContainer() const;
     int LineHeight() const;
     // The font the label measures and draws its text with: the one set on it (the form's, at
@@ -54,11 +62,16 @@ class Label : public Control {
     bool autoSize_;
     COLORREF textColor_;
     bool endEllipsis_;
-    RECT lastPlace_{};
-    platform::BorrowedFont font_;  // the form's, set by WM_SETFONT
+    std::wstring text_;
+    bool shown_;
+    RECT place_{};
+    RECT lastPlace_{};             // the place the layout gave, before the text's width
+    platform::BorrowedFont font_;  // the form's
 };
 
-// A picture that takes its bitmap's size; clicks are reported on button release.
+// A picture that takes its bitmap's size; clicks are reported on button release. Nothing is
+// drawn nor clicked before the window first shows, so a picture made before then makes its
+// window then (MakePutOffWindow).
 class Image : public Control {
   public:
     struct CreateArgs {
@@ -67,6 +80,9 @@ class Image : public Control {
     };
     explicit Image(CreateArgs args);
     std::function<void()> onClick;
+    void PlaceAt(const RECT& r) override;
+    RECT PlaceAtCreation(const wchar_t*) const override { return place_; }
+    void MakePutOffWindow() override { MakeWindow(); }
 
   protected:
     LRESULT OnPaint() override;
@@ -74,8 +90,11 @@ class Image : public Control {
     LRESULT OnLeftButtonUp(POINT at) override;
 
   private:
+    void MakeWindow();
+
     platform::OwnedBitmap bitmap_;
     bool pressed_ = false;
+    RECT place_{};  // where the window is, or is to be made
 };
 
 class PushButton : public Control {
@@ -139,7 +158,7 @@ class Memo : public Control {
     explicit Memo(const CreateArgs& args);
     // The whole text, as shown. A box whose window is gone has no text to give: that is a
     // failure, never an empty text (the text is saved as a file).
-    std::wstring Text() const;
+    std::wstring Text() const override;
     void SetText(const std::wstring& text);
     void Clear() { SetText(L""); }
     // Adds the line at the end by the append rule; the text already there is not changed.

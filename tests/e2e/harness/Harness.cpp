@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/BmpFile.h"
+#include "app/ControlIds.h"
 
 namespace e2e {
 
@@ -297,9 +298,22 @@ HWND Program::WaitForMainWindow(Millis timeout) {
             return main_ != nullptr || HasExited();
         },
         timeout);
-    if (!main_)
+    if (!main_) {
         ADD_FAILURE() << "no visible TForm1 window of process " << pid_ << " after "
                       << timeout.count() << " ms" << (HasExited() ? " (the process ended)" : "");
+        return main_;
+    }
+    // The window counts as visible a moment before its show has made the band's label and logo
+    // windows.
+    const auto labelsMade = [&] {
+        for (int id :
+             {IDC_Image1, IDC_entref_lbl, IDC_Label3, IDC_Label2, IDC_etat_lbl, IDC_fin_key_lbl})
+            if (!FindControl(main_, id)) return false;
+        return true;
+    };
+    if (!WaitUntil([&] { return labelsMade() || HasExited(); }, timeout) || !labelsMade())
+        ADD_FAILURE() << "the main window of process " << pid_ << " has no band labels after "
+                      << timeout.count() << " ms";
     return main_;
 }
 

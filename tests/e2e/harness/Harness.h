@@ -108,7 +108,8 @@ class Program {
 
     DWORD Pid() const { return pid_; }
     HANDLE Process() const { return process_.Get(); }
-    // The visible main window ("TForm1") of the process; fails the test after the timeout.
+    // The visible main window ("TForm1") of the process, once it has made the band's label and
+    // logo windows, which it makes as it first shows; fails the test after the timeout.
     HWND WaitForMainWindow(Millis timeout = kDefaultTimeout);
     HWND MainWindow() const { return main_; }
     bool HasExited() const;

@@ -136,9 +136,12 @@ TEST(Label, IsAsWideAsItsTextInTheFontItDrawsWith) {
         {.parent = band, .bounds = {166, 4, 12, 13}, .id = 2, .caption = L"...", .autoSize = true});
     const std::wstring code = L"Code Client:000 WWW";
 
-    // As the show handler sets it: before the form has given any font.
+    // As the show handler sets it: before the form has given any font, and before the window
+    // first shows, which makes the label's window at the label's place.
     label->SetCaption(code);
-    EXPECT_EQ(Width(label->Handle()), TextWidth(GetStockObject(DEFAULT_GUI_FONT), code));
+    EXPECT_EQ(label->Handle(), nullptr);
+    EXPECT_EQ(label->Place().right - label->Place().left,
+              TextWidth(GetStockObject(DEFAULT_GUI_FONT), code));
 
     form.Show();
     MoveToMonitorAtOneAndAHalf(form);

@@ -67,6 +67,75 @@ TEST(MainWindowStart, NoControlIsMovedOnceMade) {
     }
 }
 
+// Made where it shows: centred on the rectangle that spans all monitors, as the system's
+// virtual-screen metrics give it.
+TEST(MainWindowStart, IsMadeCentredOnTheDesktop) {
+    InitControls();
+    TForm1 form{L"2.06"};
+    RECT r;
+    GetWindowRect(form.Handle(), &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_EQ(r.left,
+              GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - w) / 2);
+    EXPECT_EQ(r.top,
+              GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - h) / 2);
+}
+
+// The band's labels are drawn by the band. Their windows, which only readers and other programs
+// ask, are made when the window first shows, each with the text, place and visibility that its
+// label has by then; the labels' state before the show is their own. So is the logo's window,
+// which nothing draws nor clicks before then.
+TEST(MainWindowStart, LabelAndLogoWindowsAreMadeAtTheFirstShowAsTheyAreThen) {
+    InitControls();
+    TForm1 form{L"2.06"};
+    const std::vector<ui::Label*> band = {form.entref_lbl, form.Label3, form.Label2, form.etat_lbl,
+                                          form.fin_key_lbl};
+    for (ui::Label* label : band) EXPECT_EQ(label->Handle(), nullptr);
+    EXPECT_EQ(form.Image1->Handle(), nullptr);
+    // What the show handler and a session may change before the window is on the screen.
+    form.entref_lbl->SetCaption(L"Code Client:4711");
+    form.Label3->SetVisible(false);
+    form.etat_lbl->SetCaption(L"Session avec Élodie");
+    form.etat_lbl->SetVisible(true);
+    const RECT widened = form.entref_lbl->Place();
+    EXPECT_GT(widened.right - widened.left, 50);
+
+    ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    for (ui::Label* label : band) {
+        SCOPED_TRACE(label->Id());
+        const HWND hwnd = label->Handle();
+        ASSERT_NE(hwnd, nullptr);
+        wchar_t text[64] = {};
+        GetWindowTextW(hwnd, text, 64);
+        EXPECT_EQ(text, label->Text());
+        EXPECT_EQ(IsWindowVisible(hwnd) != FALSE,
+                  label != form.Label3 && label != form.fin_key_lbl);
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_TRUE(EqualRect(&r, &label->Place()));
+    }
+    EXPECT_EQ(form.entref_lbl->Text(), L"Code Client:4711");
+    ASSERT_NE(form.Image1->Handle(), nullptr);
+    RECT logo;
+    GetWindowRect(form.Image1->Handle(), &logo);
+    MapWindowPoints(HWND_DESKTOP, form.Panel3->Handle(), reinterpret_cast<POINT*>(&logo), 2);
+    EXPECT_EQ(logo.left, form.Scale(3));
+    EXPECT_EQ(logo.top, form.Scale(4));
+    EXPECT_EQ(logo.right - logo.left, form.Scale(148));
+    EXPECT_EQ(logo.bottom - logo.top, form.Scale(40));
+
+    // From then on the window follows its label, and a later show makes none anew.
+    const HWND code = form.entref_lbl->Handle();
+    form.entref_lbl->SetCaption(L"Code Client:42");
+    wchar_t text[64] = {};
+    GetWindowTextW(code, text, 64);
+    EXPECT_STREQ(text, L"Code Client:42");
+    ShowWindow(form.Handle(), SW_HIDE);
+    ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    EXPECT_EQ(form.entref_lbl->Handle(), code);
+}
+
 // "Mode avancé" and "Outils" have no window until they are first shown, by the user's choice or
 // by the program's; then each makes its window and its controls once, at their final places, and
 // keeps them.
