@@ -25,10 +25,22 @@ platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     const void* data = loaded ? LockResource(loaded) : nullptr;
     const DWORD size = found ? SizeofResource(program, found) : 0;
     if (!data || !size) return {};
-    std::string file;
+    // The file is inflated into pages of its own, given back to the system once the bitmap has
+    // its pixels: a buffer of the heap would stay with the program for its whole life.
+    struct Pages {
+        void* base;
+        ~Pages() {
+            if (base) VirtualFree(base, 0, MEM_RELEASE);
+        }
+    } pages{nullptr};
+    std::string_view file;
     try {
-        file = directory::InflateGzipMember(std::string_view(static_cast<const char*>(data), size),
-                                            kMaxPictureBytes);
+        const std::string_view compressed(static_cast<const char*>(data), size);
+        const size_t bytes = directory::GzipMemberSize(compressed, kMaxPictureBytes);
+        pages.base = VirtualAlloc(nullptr, bytes + 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!pages.base) return {};
+        directory::InflateGzipMemberInto(compressed, static_cast<char*>(pages.base), bytes);
+        file = std::string_view(static_cast<const char*>(pages.base), bytes);
     } catch (const platform::Failure&) {
         // Swallowed on purpose: a picture that does not inflate is one that cannot be read,
         // which gives none, as a missing one does; the control then shows nothing.

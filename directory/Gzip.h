@@ -21,6 +21,12 @@ std::string InflateGzip(const std::string& compressed);
 // on damaged or cut-off data, on a recorded size above maxBytes and on one that the member does
 // not give.
 std::string InflateGzipMember(std::string_view compressed, size_t maxBytes);
+// The same in two steps, for a caller that keeps the output elsewhere: the size that the
+// member's trailer records (at most maxBytes), then the member inflated into output, which has
+// room for size + 1 bytes (the one more shows a member that gives more than it records). Both
+// throw as InflateGzipMember does.
+size_t GzipMemberSize(std::string_view compressed, size_t maxBytes);
+void InflateGzipMemberInto(std::string_view compressed, char* output, size_t size);
 
 // "Impossible de décompresser la réponse du serveur"
 std::wstring DamagedGzipMessage();
