@@ -95,7 +95,7 @@ TEST(MainWindowStart, LabelAndLogoWindowsAreMadeAtTheFirstShowAsTheyAreThen) {
     // What the show handler and a session may change before the window is on the screen.
     form.entref_lbl->SetCaption(L"Code Client:4711");
     form.Label3->SetVisible(false);
-    form.etat_lbl->SetCaption(L"Session avec Élodie");
+    form.etat_lbl->SetCaption(L"Session avec \u00c9lodie");
     form.etat_lbl->SetVisible(true);
     const RECT widened = form.entref_lbl->Place();
     EXPECT_GT(widened.right - widened.left, 50);
