@@ -44,6 +44,14 @@ RECT VirtualScreen() {
     return all;
 }
 
+// Every control below root, each before its own children.
+void ForEachDescendant(Control& root, const std::function<void(Control&)>& visit) {
+    for (Control* child : root.Children()) {
+        visit(*child);
+        ForEachDescendant(*child, visit);
+    }
+}
+
 }  // namespace
 
 int DpiOfWindow(HWND hwnd) {
@@ -283,13 +291,7 @@ LRESULT Form::OnPositionChanged(const WINDOWPOS& position) {
     // readers and other programs ask are made now, at their controls' places and states.
     if (!shownOnce_ && (position.flags & SWP_SHOWWINDOW)) {
         shownOnce_ = true;
-        std::function<void(Control*)> make = [&](Control* c) {
-            for (Control* child : c->Children()) {
-                child->MakePutOffWindow();
-                make(child);
-            }
-        };
-        make(this);
+        ForEachDescendant(*this, [](Control& c) { c.MakePutOffWindow(); });
     }
     // The default processing sends WM_SIZE and WM_MOVE.
     return Default();
@@ -299,13 +301,7 @@ LRESULT Form::OnDpiChanged(int newDpi, const RECT& suggested) {
     const int oldDpi = dpi_;
     dpi_ = newDpi;
     MakeFonts();
-    std::function<void(Control*)> rescale = [&](Control* c) {
-        for (Control* child : c->Children()) {
-            child->ChangeScale(dpi_, oldDpi);
-            rescale(child);
-        }
-    };
-    rescale(this);
+    ForEachDescendant(*this, [&](Control& c) { c.ChangeScale(dpi_, oldDpi); });
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     Relayout();
