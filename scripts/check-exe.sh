@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the delivered kalvane.exe without running it: a 32-bit Windows GUI program that
 # imports only known DLLs (safe from a Downloads folder), carries its manifest, icon and version
-# resource, and stays within 0.6 MB; and, when given, the Windows kalvdir.exe's imports.
+# resource, keeps the code that the start never runs apart, and stays within 0.6 MB; and, when
+# given, the Windows kalvdir.exe's imports.
 #   scripts/check-exe.sh build/win32/app/kalvane.exe [build/win32/tools/kalvdir/kalvdir.exe]
 set -uo pipefail
 
@@ -58,6 +59,13 @@ size=$(stat -c %s "$exe")
 limit=$((6 * 1024 * 1024 / 10))
 [ "$size" -le "$limit" ]
 kv_check "size $size bytes <= $limit" $?
+
+# The code that the start never runs follows the rest in a section of its own
+# (cmake/cold-code.ld), read-only like all code.
+order=$(i686-w64-mingw32-objdump -h "$exe" | awk '/^ +[0-9]+ / {name = $2; next}
+  name != "" {print name, ($0 ~ /READONLY/ && $0 ~ /CODE/) ? "code" : "other"; name = ""}' | tr '\n' ' ')
+grep -q '^\.text code \.textc code ' <<<"$order"
+kv_check "code the start never runs after the rest (.textc)" $? "sections: $order"
 
 # The manifest, icon and version resources, read from the PE resource directory.
 python3 "$(dirname "${BASH_SOURCE[0]}")/check_exe_resources.py" "$exe"
