@@ -119,10 +119,9 @@ void Form::MakeFonts() {
 
 void Form::ApplyFonts(Control* control) {
     const BOOL redraw = IsWindowVisible(hwnd_);
-    for (Control* child : control->Children()) {
-        if (child->UsesFont()) child->GiveFont(Font(child->BoldFont()), redraw);
-        ApplyFonts(child);
-    }
+    ForEachDescendant(*control, [&](Control& c) {
+        if (c.UsesFont()) c.GiveFont(Font(c.BoldFont()), redraw);
+    });
 }
 
 void Form::Relayout() { LayOut(*this); }
