@@ -1,5 +1,6 @@
 // BMP layout: a 14-byte file header ("BM", size, offset of the pixels), a BITMAPINFOHEADER of at
-// least 40 bytes, then the pixels, bottom row first unless the height is negative.
+// least 40 bytes, the colour table of a picture of up to 8 bits per pixel, then the pixels,
+// bottom row first unless the height is negative.
 #include "app/BmpFile.h"
 
 #include <cstdint>
@@ -37,17 +38,26 @@ std::optional<Layout> Read(std::string_view file) {
     const uint16_t planes = U16(file, 26);
     layout.bitsPerPixel = U16(file, 28);
     const uint32_t compression = U32(file, 30);
+    const int bits = layout.bitsPerPixel;
     if (infoBytes < kInfoHeaderBytes || infoBytes > file.size() - kFileHeaderBytes || planes != 1 ||
-        compression != kUncompressed || (layout.bitsPerPixel != 24 && layout.bitsPerPixel != 32))
+        compression != kUncompressed || (bits != 4 && bits != 8 && bits != 24 && bits != 32))
         return std::nullopt;
+    layout.colourOffset = kFileHeaderBytes + infoBytes;
+    if (bits <= 8) {
+        // biClrUsed: the entries the table has, all that the bits can index when 0.
+        const uint32_t used = U32(file, 46);
+        const uint32_t most = uint32_t(1) << bits;
+        if (used > most) return std::nullopt;
+        layout.colours = used ? used : most;
+    }
     const int rows = std::abs(layout.height);
     if (layout.width <= 0 || layout.width > kMaxSide || rows == 0 || rows > kMaxSide)
         return std::nullopt;
-    const size_t stride = (size_t(layout.width) * layout.bitsPerPixel / 8 + 3) & ~size_t(3);
+    const size_t stride = ((size_t(layout.width) * bits + 7) / 8 + 3) & ~size_t(3);
     layout.pixelBytes = stride * size_t(rows);
     layout.pixelOffset = U32(file, 10);
-    if (layout.pixelOffset < kFileHeaderBytes + infoBytes || layout.pixelOffset > file.size() ||
-        file.size() - layout.pixelOffset < layout.pixelBytes)
+    if (layout.pixelOffset < layout.colourOffset + 4 * layout.colours ||
+        layout.pixelOffset > file.size() || file.size() - layout.pixelOffset < layout.pixelBytes)
         return std::nullopt;
     return layout;
 }

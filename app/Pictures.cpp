@@ -48,13 +48,19 @@ platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     }
     const auto layout = bmp_file::Read(file);
     if (!layout) return {};
-    // The header as the file has it; a picture of 24 or 32 bits has no colour table.
-    BITMAPINFO info{};
-    std::memcpy(&info.bmiHeader, file.data() + layout->infoOffset, sizeof(info.bmiHeader));
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    // The header as the file has it, then its colour table: a picture of few colours keeps its
+    // pixels as indices into it, a half or an eighth of the memory of 24 bits of colour.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info{};
+    std::memcpy(&info.header, file.data() + layout->infoOffset, sizeof(info.header));
+    info.header.biSize = sizeof(info.header);
+    info.header.biClrUsed = DWORD(layout->colours);
+    std::memcpy(info.colours, file.data() + layout->colourOffset, 4 * layout->colours);
     void* bits = nullptr;
-    platform::OwnedBitmap bitmap(
-        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    platform::OwnedBitmap bitmap(CreateDIBSection(
+        nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap.Get() || !bits) return {};
     std::memcpy(bits, file.data() + layout->pixelOffset, layout->pixelBytes);
     return bitmap;

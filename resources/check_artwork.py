@@ -38,6 +38,15 @@ def parse_bmp(data):
     assert header == 40 and planes == 1 and compression == 0, "not a plain BITMAPINFOHEADER BMP"
     assert height > 0, "rows must be stored bottom-up"
     rows = []
+    if bits == 4:
+        used = struct.unpack_from("<I", data, 46)[0] or 16
+        table = [(data[54 + 4 * i + 2], data[54 + 4 * i + 1], data[54 + 4 * i]) for i in range(used)]
+        stride = ((width + 1) // 2 + 3) & ~3
+        assert offset >= 54 + 4 * used and offset + stride * height <= len(data), "cut short"
+        for y in range(height):
+            start = offset + (height - 1 - y) * stride
+            rows.append([table[(data[start + x // 2] >> (0 if x % 2 else 4)) & 15]
+                         for x in range(width)])
     if bits == 24:
         stride = (width * 3 + 3) & ~3
         assert offset + stride * height <= len(data), "pixel data cut short"
@@ -65,7 +74,7 @@ def face_level(pixels):
 class LogoTest(unittest.TestCase):
     def test_light_lettering_on_near_black(self):
         width, height, bits, rows = parse_bmp(read("logo.bmp"))
-        self.assertEqual((width, height, bits), (148, 40, 24))
+        self.assertEqual((width, height, bits), (148, 40, 4))
         for corner in (rows[0][0], rows[0][-1], rows[-1][0], rows[-1][-1]):
             self.assertLess(max(corner), 40, "background must be near-black")
         light = sum(1 for row in rows for p in row if min(p) > 200)

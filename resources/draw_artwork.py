@@ -378,6 +378,31 @@ def bmp24(canvas):
     return file_header + info + bytes(pixels)
 
 
+def bmp4(canvas):
+    """Windows BMP, BITMAPINFOHEADER, 4 bits per pixel with a table of the picture's own colours
+    (at most 16, in order of first appearance from the top left), rows stored bottom-up. The
+    program keeps such a picture at an eighth of the memory of 24 bits."""
+    table = []
+    for y in range(canvas.height):
+        for x in range(canvas.width):
+            if canvas.get(x, y) not in table:
+                table.append(canvas.get(x, y))
+    assert len(table) <= 16, "more colours than 4 bits can index"
+    stride = ((canvas.width + 1) // 2 + 3) & ~3
+    pixels = bytearray()
+    for y in range(canvas.height - 1, -1, -1):
+        row = bytearray(stride)
+        for x in range(canvas.width):
+            row[x // 2] |= table.index(canvas.get(x, y)) << (0 if x % 2 else 4)
+        pixels += row
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in table)
+    header_size = 14 + 40 + len(colours)
+    file_header = struct.pack("<2sIHHI", b"BM", header_size + len(pixels), 0, 0, header_size)
+    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 4, 0, len(pixels),
+                       2835, 2835, len(table), len(table))
+    return file_header + info + colours + bytes(pixels)
+
+
 def ico32(canvas):
     """One-image .ico: 32 bpp BGRA (alpha 0 or 255) plus the matching 1-bit AND mask."""
     w, h = canvas.width, canvas.height
@@ -404,7 +429,7 @@ def ico32(canvas):
 def render_all():
     """Every picture as {file name: file bytes}; check_artwork.py compares these to the files."""
     return {
-        "logo.bmp": bmp24(logo()),
+        "logo.bmp": bmp4(logo()),
         "glyph_download.bmp": bmp24(glyph_strip(draw_download)),
         "glyph_refresh.bmp": bmp24(glyph_strip(draw_refresh)),
         "glyph_tick.bmp": bmp24(glyph_strip(draw_tick)),

@@ -1,6 +1,6 @@
 // End-to-end: kalvane.exe started in a temporary program folder; its version record and its
-// window (controls, texts, layout at 96 and 144 dots per inch, resizing, the log pane's "x" and
-// "S") checked from outside.
+// window (controls, texts, the logo's pixels, layout at 96 and 144 dots per inch, resizing, the
+// log pane's "x" and "S") checked from outside.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +27,31 @@ std::vector<std::wstring> IniSections(const fs::path& file) {
     for (const wchar_t* p = names; p < names + length && *p; p += wcslen(p) + 1)
         sections.emplace_back(p);
     return sections;
+}
+
+// The pixels of a BMP of 4 bits per pixel with its colour table (the logo as drawn by
+// resources/draw_artwork.py), read here by the fields' places in the format.
+Picture LoadBmp4(const fs::path& file) {
+    const std::string b = ReadFileBytes(file);
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(b.at(at))) | uint32_t(uint8_t(b.at(at + 1))) << 8 |
+               uint32_t(uint8_t(b.at(at + 2))) << 16 | uint32_t(uint8_t(b.at(at + 3))) << 24;
+    };
+    Picture picture;
+    if (b.size() < 54 || (uint8_t(b[28]) | uint8_t(b[29]) << 8) != 4) return picture;
+    const size_t pixels = u32(10), table = 14 + u32(14);
+    picture.width = int(u32(18));
+    picture.height = int(u32(22));  // bottom row first
+    const size_t stride = (size_t(picture.width + 1) / 2 + 3) & ~size_t(3);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t pair =
+                uint8_t(b.at(pixels + stride * size_t(picture.height - 1 - y) + size_t(x) / 2));
+            const size_t entry = table + 4 * size_t(x % 2 ? pair & 15 : pair >> 4);
+            picture.pixels.push_back(
+                RGB(uint8_t(b.at(entry + 2)), uint8_t(b.at(entry + 1)), uint8_t(b.at(entry))));
+        }
+    return picture;
 }
 
 // A started program whose main window is there; every test ends it again.
@@ -181,6 +206,28 @@ TEST(MainWindow, ControlsCarryTheirDesignedTexts) {
     EXPECT_FALSE(IsChecked(app.Control(IDC_chk_gardeconnection2)));
     // The log pane starts with one empty line; the startup's lines come under it.
     EXPECT_EQ(TextOf(app.Control(IDC_Memo2)).substr(0, 2), L"\r\n");
+}
+
+TEST(MainWindow, TheLogoShowsEachPixelOfItsPicture) {
+    if (ScreenDotsPerInch() != 96) GTEST_SKIP() << "drawn one to one at 96 dots per inch only";
+    const Picture logo = LoadBmp4(SourceDir() / L"resources" / L"logo.bmp");
+    ASSERT_EQ(logo.width, 148);
+    ASSERT_EQ(logo.height, 40);
+    Started app;
+    ASSERT_NE(app.form, nullptr);
+    SetForegroundWindow(app.form);
+    RECT r{};
+    GetWindowRect(app.Control(IDC_Image1), &r);
+    ASSERT_EQ(Width(r), logo.width);
+    ASSERT_EQ(Height(r), logo.height);
+    // Its colours as stored, each pixel in its place: a misread table or order of the two
+    // pixels of a byte shows here.
+    std::vector<COLORREF> screen;
+    EXPECT_TRUE(WaitUntil([&] { return (screen = ScreenPixels(r)) == logo.pixels; }, 5s));
+    size_t wrong = 0;
+    for (size_t i = 0; i < screen.size() && i < logo.pixels.size(); ++i)
+        wrong += screen[i] != logo.pixels[i];
+    EXPECT_EQ(wrong, 0u) << "of " << logo.pixels.size() << " pixels";
 }
 
 TEST(MainWindow, ClickingATabShowsItsPageAlone) {

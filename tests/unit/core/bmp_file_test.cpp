@@ -1,4 +1,4 @@
-// Reading the layout of the program's stored pictures: a whole BMP of 24 or 32 bits is taken,
+// Reading the layout of the program's stored pictures: a whole BMP of 4, 8, 24 or 32 bits is taken,
 // anything that would make the program read past the file or misread its pixels is refused.
 #include <gtest/gtest.h>
 
@@ -18,19 +18,22 @@ void Put16(std::string& s, size_t at, uint16_t v) {
     s[at + 1] = char(v >> 8);
 }
 
-// A BMP as the pictures are written: file header, 40-byte info header, then the rows.
-std::string Bmp(int width, int height, int bits) {
-    const size_t stride = (size_t(width) * bits / 8 + 3) & ~size_t(3);
-    std::string s(54 + stride * size_t(height < 0 ? -height : height), '\0');
+// A BMP as the pictures are written: file header, 40-byte info header, the table of COLOURS
+// entries (biClrUsed), then the rows.
+std::string Bmp(int width, int height, int bits, uint32_t colours = 0) {
+    const size_t stride = ((size_t(width) * bits + 7) / 8 + 3) & ~size_t(3);
+    const size_t pixels = 54 + 4 * size_t(colours);
+    std::string s(pixels + stride * size_t(height < 0 ? -height : height), '\0');
     s[0] = 'B';
     s[1] = 'M';
     Put32(s, 2, uint32_t(s.size()));
-    Put32(s, 10, 54);
+    Put32(s, 10, uint32_t(pixels));
     Put32(s, 14, 40);
     Put32(s, 18, uint32_t(width));
     Put32(s, 22, uint32_t(height));
     Put16(s, 26, 1);
     Put16(s, 28, uint16_t(bits));
+    Put32(s, 46, colours);
     return s;
 }
 
@@ -54,6 +57,30 @@ TEST(BmpFile, ReadsWholeUncompressedPicturesOf24And32Bits) {
     ASSERT_TRUE(topDown);
     EXPECT_EQ(topDown->height, -40);
     EXPECT_EQ(topDown->pixelBytes, 148u * 4u * 40u);
+    EXPECT_EQ(topDown->colours, 0u);
+}
+
+TEST(BmpFile, ReadsTheColourTableOfPicturesOf4And8Bits) {
+    // The logo: 5 colours, two pixels a byte, 74 bytes a row padded to 76.
+    const auto logo = bmp_file::Read(Bmp(148, 40, 4, 5));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->colourOffset, 54u);
+    EXPECT_EQ(logo->colours, 5u);
+    EXPECT_EQ(logo->pixelOffset, 54u + 5u * 4u);
+    EXPECT_EQ(logo->pixelBytes, 76u * 40u);
+
+    // An odd width: the last byte of a row holds one pixel.
+    const auto odd = bmp_file::Read(Bmp(7, 1, 4, 16));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->pixelBytes, 4u);
+
+    // biClrUsed 0: the whole table that the bits can index.
+    std::string full = Bmp(3, 2, 8, 256);
+    Put32(full, 46, 0);
+    const auto eight = bmp_file::Read(full);
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->colours, 256u);
+    EXPECT_EQ(eight->pixelBytes, 2u * 4u);
 }
 
 TEST(BmpFile, RefusesWhatItCannotReadSafely) {
@@ -71,7 +98,21 @@ TEST(BmpFile, RefusesWhatItCannotReadSafely) {
              s[0] = 'X';
              return s;
          }()},
-        {"8 bits", Bmp(36, 112, 8)},
+        {"1 bit", Bmp(36, 112, 1, 2)},
+        {"16 bits", Bmp(36, 112, 16)},
+        {"more colours than the bits index", Bmp(36, 112, 4, 17)},
+        {"pixels inside the colour table",
+         [&] {
+             std::string s = Bmp(148, 40, 4, 5);
+             Put32(s, 10, 54 + 4 * 4);
+             return s;
+         }()},
+        {"more entries than the file holds",
+         [&] {
+             std::string s = Bmp(148, 40, 4, 5);
+             Put32(s, 46, 0);  // 16 entries, of which the file holds 5
+             return s;
+         }()},
         {"compressed",
          [&] {
              std::string s = good;
