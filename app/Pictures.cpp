@@ -49,7 +49,7 @@ platform::OwnedBitmap LoadPictureResource(const wchar_t* name) {
     const auto layout = bmp_file::Read(file);
     if (!layout) return {};
     // The header as the file has it, then its colour table: a picture of few colours keeps its
-    // pixels as indices into it, a half or an eighth of the memory of 24 bits of colour.
+    // pixels as indices into it, a third or a sixth of the memory of 24 bits of colour.
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colours[256];

@@ -360,6 +360,16 @@ def icon():
 
 
 # ---- File formats ---------------------------------------------------------------------------
+def bmp_file(canvas, bits, pixels, table=()):
+    """The file around PIXELS: its header, a BITMAPINFOHEADER and the colour TABLE (r, g, b)."""
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in table)
+    header_size = 14 + 40 + len(colours)
+    file_header = struct.pack("<2sIHHI", b"BM", header_size + len(pixels), 0, 0, header_size)
+    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, bits, 0, len(pixels),
+                       2835, 2835, len(table), len(table))
+    return file_header + info + colours + bytes(pixels)
+
+
 def bmp24(canvas):
     """Windows BMP, BITMAPINFOHEADER, 24 bits per pixel, rows stored bottom-up."""
     stride = (canvas.width * 3 + 3) & ~3
@@ -371,17 +381,13 @@ def bmp24(canvas):
             row += bytes((b, g, r))
         row += b"\0" * (stride - len(row))
         pixels += row
-    header_size = 14 + 40
-    file_header = struct.pack("<2sIHHI", b"BM", header_size + len(pixels), 0, 0, header_size)
-    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 24, 0, len(pixels),
-                       2835, 2835, 0, 0)
-    return file_header + info + bytes(pixels)
+    return bmp_file(canvas, 24, pixels)
 
 
 def bmp4(canvas):
     """Windows BMP, BITMAPINFOHEADER, 4 bits per pixel with a table of the picture's own colours
     (at most 16, in order of first appearance from the top left), rows stored bottom-up. The
-    program keeps such a picture at an eighth of the memory of 24 bits."""
+    program keeps such a picture at a sixth of the memory of 24 bits."""
     table = []
     for y in range(canvas.height):
         for x in range(canvas.width):
@@ -395,12 +401,7 @@ def bmp4(canvas):
         for x in range(canvas.width):
             row[x // 2] |= table.index(canvas.get(x, y)) << (0 if x % 2 else 4)
         pixels += row
-    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in table)
-    header_size = 14 + 40 + len(colours)
-    file_header = struct.pack("<2sIHHI", b"BM", header_size + len(pixels), 0, 0, header_size)
-    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 4, 0, len(pixels),
-                       2835, 2835, len(table), len(table))
-    return file_header + info + colours + bytes(pixels)
+    return bmp_file(canvas, 4, pixels, table)
 
 
 def ico32(canvas):
