@@ -18,11 +18,6 @@ case ${1:-} in
   *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 
-# Nothing here reads the standard input. Started with it closed (a CI without one), Wine's
-# launches of programs fail ("wine client error:0: recvmsg: Socket operation on non-socket", the
-# unit tests' launches of cmd.exe among them): the empty input instead.
-[ -e /dev/fd/0 ] || exec </dev/null
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 1
 # shellcheck source=lib/wine-session.sh

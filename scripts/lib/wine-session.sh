@@ -21,6 +21,10 @@ export WINEDEBUG=-all
 # The product is French, its tests must not depend on the machine's language: Wine takes its
 # Windows locale (code page 1252, ":" as time separator) from these.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# None of the scripts reads its standard input. Started with it closed (a CI without one), Wine's
+# launches of programs fail ("wine client error:0: recvmsg: Socket operation on non-socket", the
+# unit tests' launches of cmd.exe among them): the empty input instead.
+[ -e /dev/fd/0 ] || exec </dev/null
 
 kv_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 
