@@ -5,50 +5,29 @@
    64 KB around it that are already in memory, and Windows reads image pages in clusters too.
    Code that runs only in a session, a download, a save or a failure, spread among the code
    of the start, so cost memory from the first second whether or not it ever ran. Gathered at
-   the end of the code, the windows that hold only such code are never mapped at start (about
-   90 KB of the 32-bit program's 350 KB of code).
+   the end of the code, the windows that hold only such code are never mapped at start.
 
-   What belongs here: whole source files and run-time objects of which nothing runs before the
-   window shows and waits, measured with the start-up benchmark (docs/benchmarks.md says how).
-   A file named here that the start does run costs nothing but that memory back; the program
-   works the same with or without this script. Only the plain code sections of our own files
-   move: the shared copies of inline and template functions stay where the linker keeps them,
-   since the start may use them from elsewhere.
+   What belongs here:
+   - our own functions that neither a start from a bare program folder nor one from an installed
+     folder enters before its window shows and waits: cmake/cold-functions.ld, made by
+     scripts/update-cold-functions.sh from the program's own starts (docs/benchmarks.md says
+     how). Our code is compiled with each function in a section of its own (.text$NAME), so the
+     list names functions, inline and template copies included, not files;
+   - whole run-time objects of which nothing runs at start, measured with the start-up
+     benchmark.
+   A function named here that the start does run costs a 64 KB window of memory, nothing more;
+   one that the list does not name (written since the list was made) stays with the rest. The
+   program works the same with or without this script.
 
-   Read by GNU ld as an addition to its default script (INSERT), so every other section stays
-   where the default puts it. */
+   Read by GNU ld as an addition to its default script (INSERT): the sections named here come
+   here, every other section stays where the default puts it. */
 SECTIONS
 {
   .textc BLOCK(__section_alignment__) :
   {
-    /* The directory's download, its check and its save. */
-    *DirectoryDownload.cpp.obj(.text)
-    *Fetch.cpp.obj(.text)
-    *ProxyDiscovery.cpp.obj(.text)
-    *DownloadError.cpp.obj(.text)
-    *DownloadProgress.cpp.obj(.text)
-    *BodyText.cpp.obj(.text)
-    *Charset.cpp.obj(.text)
-    *SignatureCheck.cpp.obj(.text)
-    *Crypt32.cpp.obj(.text)
-    *Crypt32Text.cpp.obj(.text)
-    *CodePageText.cpp.obj(.text)
-    /* The session: its connection, its signs, its icon, its end key and its clock. */
-    *Connection.cpp.obj(.text)
-    *AddressRule.cpp.obj(.text)
-    *TcpTable.cpp.obj(.text)
-    *CommandLines.cpp.obj(.text)
-    *SessionSigns.cpp.obj(.text)
-    *SessionIcon.cpp.obj(.text)
-    *EndKeyHook.cpp.obj(.text)
-    *Clock.cpp.obj(.text)
-    *HeldLines.cpp.obj(.text)
-    *MediaPlayer.cpp.obj(.text)
-    /* Asked for by a screen reader or another program only. */
-    *Accessible.cpp.obj(.text)
-    *Contrast.cpp.obj(.text)
-    *Failure.cpp.obj(.text)
-    /* The run-time's exceptions as thrown, their messages, and its numbers' formatting. */
+    INCLUDE cold-functions.ld
+    /* The run-time's exceptions as thrown, their messages, and its numbers' formatting (in
+       wide text too). */
     *libstdc++.a:cow-string-inst.o(.text .text$* .text.*)
     *libstdc++.a:cow-stdexcept.o(.text .text$* .text.*)
     *libstdc++.a:stdexcept.o(.text .text$* .text.*)
@@ -60,6 +39,7 @@ SECTIONS
     *libmingwex.a:*-misc.o(.text .text$* .text.*)
     *libmingwex.a:*-dmisc.o(.text .text$* .text.*)
     *libmingwex.a:*-gmisc.o(.text .text$* .text.*)
+    *libmingwex.a:*-mingw_pformatw.o(.text .text$* .text.*)
   }
 }
 INSERT AFTER .text;

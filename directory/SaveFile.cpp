@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "directory/TextCodec.h"
+#include "platform/DecimalText.h"
 #include "platform/Failure.h"
 #include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
@@ -71,7 +72,8 @@ void SaveTextFileUtf8(const std::wstring& path, const std::wstring& text) {
 
     // Same folder, so the final move is a rename on one volume and happens in one step.
     const std::string bytes = EncodeUtf8(text);
-    TemporaryFile temporary(LongPathForm(path + L".tmp-" + std::to_wstring(GetCurrentProcessId())));
+    TemporaryFile temporary(
+        LongPathForm(path + L".tmp-" + platform::DecimalText(GetCurrentProcessId())));
     {
         const platform::OwnedFile file(CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0,
                                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/AsciiText.h"
+#include "platform/DecimalText.h"
 #include "platform/Failure.h"
 
 namespace watchdog {
@@ -23,7 +24,7 @@ std::wstring MakeProcessEntry(const wchar_t* exeFile, uint32_t pid) {
     // The snapshot gives bare names, but a folder prefix would be cut here all the same.
     const size_t cut = name.find_last_of(L"\\:");
     const std::wstring bare = cut == std::wstring::npos ? name : name.substr(cut + 1);
-    return name + L"-" + bare + L"(" + std::to_wstring(pid) + L")";
+    return name + L"-" + bare + L"(" + platform::DecimalText(pid) + L")";
 }
 
 bool IsVncEntry(const std::wstring& entry) {
