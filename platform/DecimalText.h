@@ -7,7 +7,7 @@
 namespace platform {
 
 // As std::to_wstring writes it, without the C library's formatting, which the start would
-// otherwise load for the process ids of its scan and its saves alone.
+// otherwise run for the process ids of its scan and its saves alone.
 inline std::wstring DecimalText(uint64_t value) {
     wchar_t digits[20];
     wchar_t* first = digits + 20;
