@@ -73,7 +73,6 @@ traced_start() {
     [ -s "$folder/functions-entered.txt" ] && break
     sleep 0.1
   done
-  sleep 0.5
   "$KV_WINE64" taskkill /f /im kalvane.exe >/dev/null 2>&1 || true
   wait "$pid" || true
   [ -s "$folder/functions-entered.txt" ] || { echo "$exe wrote no functions-entered.txt" >&2; return 1; }

@@ -3,7 +3,8 @@
 // Every function of ours calls __cyg_profile_func_enter on entry, inline ones included; the
 // first entry of each is kept, and 4 s after the first of all (the window has long shown and
 // painted by then) their addresses, less the program's base, go to functions-entered.txt in the
-// current folder, one hexadecimal number a line, in the order of first entry.
+// current folder, one hexadecimal number a line, in the order of first entry. The list is written
+// under another name and renamed when whole, so that a reader who sees the file sees all of it.
 #include <windows.h>
 
 #include <cstdint>
@@ -20,14 +21,16 @@ volatile LONG writerStarted = 0;
 __attribute__((no_instrument_function)) DWORD WINAPI WriteAfterTheStart(void*) {
     Sleep(4000);
     const auto base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-    FILE* file = _wfopen(L"functions-entered.txt", L"w");
+    const wchar_t* const partial = L"functions-entered.part";
+    FILE* file = _wfopen(partial, L"w");
     if (!file) return 0;
     const LONG count = enteredCount < LONG(kSlots) ? enteredCount : LONG(kSlots);
     for (LONG i = 0; i < count; ++i)
         std::fprintf(
             file, "%llx\n",
             static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(entered[i]) - base));
-    std::fclose(file);
+    if (std::fclose(file) == 0)
+        MoveFileExW(partial, L"functions-entered.txt", MOVEFILE_REPLACE_EXISTING);
     return 0;
 }
 
